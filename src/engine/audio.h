@@ -1,0 +1,8 @@
+// Audio: PCM clips, sources and the software mixer.
+#pragma once
+
+namespace engine {
+
+class AudioMixer {};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+// Input: platform events become one frame's pointer and key state.
+#pragma once
+
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+enum class Key { Escape };
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+    Type type = Type::PointerMove;
+    int pointer_id = 0; // mouse: 0; touches: their ids
+    Vec2 position{0.0f}; // pixels, origin bottom-left, y up
+    Key key = Key::Escape;
+};
+
+class Input {
+public:
+    // With multi-touch off only the first finger down is followed until it lifts.
+    bool multi_touch = true;
+    // While set (a full-screen ad shows), the game sees no input at all.
+    bool blocked = false;
+
+    bool pointer_down() const { return down_; }
+    bool pointer_up() const { return up_; }
+    bool pointer_held() const { return held_; }
+    Vec2 pointer_position() const { return position_; }
+    bool key_down(Key) const { return escape_down_; }
+    bool key_up(Key) const { return escape_up_; }
+    bool key_held(Key) const { return escape_held_; }
+
+    void begin_frame(const std::vector<InputEvent>& events);
+
+private:
+    bool down_ = false, up_ = false, held_ = false;
+    Vec2 position_{0.0f};
+    int primary_ = -1;
+    bool escape_down_ = false, escape_up_ = false, escape_held_ = false;
+};
+
+} // namespace engine
