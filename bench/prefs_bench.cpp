@@ -25,8 +25,10 @@ void fill_game_sized(engine::PrefStore& store) {
     store.set_int("progress.lives", 5);
     store.set_int("progress.last_life_refill", 1717000000);
     store.set_int("tutorial.done", 1);
-    for (int i = 0; i < 24; ++i) store.set_int("level." + std::to_string(i) + ".best_score", 1000 + i * 37);
-    for (int i = 0; i < 6; ++i) store.set_float("stats.avg_moves." + std::to_string(i), 17.25f + static_cast<float>(i));
+    for (int i = 0; i < 24; ++i)
+        store.set_int("level." + std::to_string(i) + ".best_score", 1000 + i * 37);
+    for (int i = 0; i < 6; ++i)
+        store.set_float("stats.avg_moves." + std::to_string(i), 17.25f + static_cast<float>(i));
 }
 
 fs::path make_temp_dir() {
@@ -59,7 +61,8 @@ BENCHMARK(BM_FileFlush40Keys)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Re
 void BM_Encode40Keys(benchmark::State& state) {
     engine::PrefStore store(std::make_unique<engine::MemoryPrefBackend>());
     fill_game_sized(store);
-    for (auto _ : state) benchmark::DoNotOptimize(engine::encode_prefs(store.values()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::encode_prefs(store.values()));
 }
 BENCHMARK(BM_Encode40Keys)->Unit(benchmark::kMicrosecond);
 

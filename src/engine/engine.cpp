@@ -29,9 +29,16 @@ Engine::Engine(Platform& platform, BuildTable table, std::unique_ptr<PrefBackend
     g_current = this;
     prefs_ = std::make_unique<PrefStore>(std::move(prefs_backend));
     // ---- effects services ----
-    tweens_ = std::make_unique<TweenManager>();
+    // Step 6 runs them in this order: tweens, animators (which may override tweened tracks), particles,
+    // then the audio clock.
+    tweens_ = std::make_unique<TweenManager>(time_);
     audio_ = std::make_unique<AudioMixer>();
+    animators_ = make_animator_system();
+    particles_ = make_particle_manager();
     add_system(tweens_.get());
+    add_system(animators_.get());
+    add_system(particles_.get());
+    add_system(audio_.get());
     // ---- end effects services ----
 }
 

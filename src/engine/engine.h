@@ -35,6 +35,8 @@ class PrefStore;
 class PrefBackend;
 class TweenManager;
 class AudioMixer;
+class AnimatorSystem;
+class ParticleManager;
 
 // Something the engine advances once per frame after the update pass (step 6).
 class FrameSystem {
@@ -65,6 +67,17 @@ public:
     // ---- effects services (tweens, audio, animation) ----
     TweenManager& tweens() { return *tweens_; }
     AudioMixer& audio() { return *audio_; }
+    AnimatorSystem& animators();  // defined in animator.cpp
+    ParticleManager& particles(); // defined in particles.cpp
+
+private:
+    // Held as their FrameSystem base and made by their own files, so this file needs no more headers.
+    static std::unique_ptr<FrameSystem> make_animator_system();
+    static std::unique_ptr<FrameSystem> make_particle_manager();
+    std::unique_ptr<FrameSystem> animators_;
+    std::unique_ptr<FrameSystem> particles_;
+
+public:
     // ---- end effects services ----
 
     // One frame, in the order above.

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/math.h"
@@ -18,20 +17,21 @@ class Transform;
 class Scene;
 
 // Old object -> its copy, for remapping references inside a cloned hierarchy.
+// A flat list: filled once per clone, searched only by components that hold references.
 class CloneMap {
 public:
-    void add(const Object& from, Object& to) { map_[from.slot()] = &to; }
+    void add(const Object& from, Object& to) { map_.emplace_back(from.slot(), &to); }
     template <class T>
     Ref<T> remap(const Ref<T>& ref) const {
         T* p = ref.get();
         if (!p) return ref;
-        auto it = map_.find(p->slot());
-        if (it == map_.end()) return ref;
-        return Ref<T>(dynamic_cast<T*>(it->second));
+        for (auto& [slot, to] : map_)
+            if (slot == p->slot()) return Ref<T>(dynamic_cast<T*>(to));
+        return ref;
     }
 
 private:
-    std::unordered_map<std::uint32_t, Object*> map_;
+    std::vector<std::pair<std::uint32_t, Object*>> map_;
 };
 
 class Component : public Object {

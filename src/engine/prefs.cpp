@@ -36,7 +36,8 @@ constexpr std::array<std::uint32_t, 256> make_crc_table() {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         table[i] = c;
     }
     return table;
@@ -87,8 +88,7 @@ std::optional<std::string> unescape_key(std::string_view field) {
     return key;
 }
 
-template <class T>
-bool parse_whole(std::string_view text, T& out) {
+template <class T> bool parse_whole(std::string_view text, T& out) {
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
@@ -187,7 +187,8 @@ bool sync_dir(const fs::path& dir, std::string& error) {
 
 // Renames a damaged file out of the way under a name no other file has. Returns the new path.
 std::optional<fs::path> set_aside(const fs::path& path, std::string& error) {
-    const std::string base = path.string() + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string base =
+        path.string() + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     for (int n = 0; n < 1000; ++n) {
         const fs::path target = n == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
         std::error_code ec;
@@ -233,7 +234,8 @@ FileState load_one(const fs::path& path, const char* what, PrefMap& out) {
 
 std::uint32_t prefs_checksum(std::string_view bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
-    for (char ch : bytes) c = k_crc_table[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
+    for (char ch : bytes)
+        c = k_crc_table[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -272,14 +274,15 @@ std::optional<PrefMap> decode_prefs(std::string_view text, std::string* error) {
     const std::size_t header_end = text.find('\n');
     if (header_end == std::string_view::npos) return fail("truncated");
     if (text.substr(0, header_end) != k_header)
-        return fail("unsupported version '" + std::string(text.substr(k_magic.size(), header_end - k_magic.size())) +
-                    "'");
+        return fail("unsupported version '" +
+                    std::string(text.substr(k_magic.size(), header_end - k_magic.size())) + "'");
 
     // Every good file ends with a newline right after the checksum line.
     if (text.back() != '\n') return fail("truncated");
     const std::size_t last_start = text.rfind('\n', text.size() - 2) + 1;
     const std::string_view last = text.substr(last_start, text.size() - 1 - last_start);
-    if (last_start <= header_end || !last.starts_with(k_checksum_tag)) return fail("truncated (no checksum line)");
+    if (last_start <= header_end || !last.starts_with(k_checksum_tag))
+        return fail("truncated (no checksum line)");
     const std::string_view sum_text = last.substr(k_checksum_tag.size());
     std::uint32_t stored = 0;
     if (sum_text.size() != 8) return fail("bad checksum line");
@@ -298,7 +301,9 @@ std::optional<PrefMap> decode_prefs(std::string_view text, std::string* error) {
         const std::size_t eol = body.find('\n', pos);
         const std::string_view line = body.substr(pos, eol - pos);
         pos = eol + 1;
-        const auto bad = [&](const char* why) { return fail("line " + std::to_string(line_no) + ": " + why); };
+        const auto bad = [&](const char* why) {
+            return fail("line " + std::to_string(line_no) + ": " + why);
+        };
 
         if (line.size() < 4 || line[1] != ' ') return bad("malformed record");
         const std::size_t key_end = line.find(' ', 2);
@@ -352,7 +357,8 @@ PrefMap FilePrefBackend::load() {
     const FileState backup = load_one(backup_path(), "backup", values);
     if (backup == FileState::Good) {
         Log::warning("prefs: restored " + std::to_string(values.size()) + " values from backup " +
-                     backup_path().string() + (primary == FileState::Missing ? " (prefs file was missing)" : ""));
+                     backup_path().string() +
+                     (primary == FileState::Missing ? " (prefs file was missing)" : ""));
         return values;
     }
     if (primary == FileState::Damaged || backup == FileState::Damaged)

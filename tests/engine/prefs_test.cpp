@@ -1,4 +1,4 @@
-// Tests for the preference store: values and dirty tracking, the file format, recovery, failed writes, crashes.
+// Tests for the preference store: values, dirty tracking, file format, recovery, failed writes, crashes.
 #include "engine/prefs.h"
 
 #include "engine/log.h"
@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +48,8 @@ std::vector<fs::path> entries_starting_with(const fs::path& dir, std::string_vie
 // LogCapture matches whole lines; these lines carry paths and reasons that vary.
 int lines_containing(const LogCapture& log, std::string_view part) {
     int n = 0;
-    for (const auto& t : log.texts()) n += t.find(part) != std::string::npos;
+    for (const auto& t : log.texts())
+        n += t.find(part) != std::string::npos;
     return n;
 }
 
@@ -143,8 +144,10 @@ TEST_F(PrefFileTest, RoundTripsValuesAndOddKeysAcrossReopen) {
     {
         PrefStore store = open_store();
         for (const auto& [key, value] : cases) {
-            if (const auto* i = std::get_if<std::int32_t>(&value)) store.set_int(key, *i);
-            else store.set_float(key, std::get<float>(value));
+            if (const auto* i = std::get_if<std::int32_t>(&value))
+                store.set_int(key, *i);
+            else
+                store.set_float(key, std::get<float>(value));
         }
         ASSERT_TRUE(store.flush());
     }
@@ -163,8 +166,10 @@ TEST_F(PrefFileTest, RoundTripsValuesAndOddKeysAcrossReopen) {
     }
     // Setting every value again finds nothing changed: the file gave back the same bits and types.
     for (const auto& [key, value] : cases) {
-        if (const auto* i = std::get_if<std::int32_t>(&value)) reopened.set_int(key, *i);
-        else if (!std::isnan(std::get<float>(value))) reopened.set_float(key, std::get<float>(value));
+        if (const auto* i = std::get_if<std::int32_t>(&value))
+            reopened.set_int(key, *i);
+        else if (!std::isnan(std::get<float>(value)))
+            reopened.set_float(key, std::get<float>(value));
     }
     EXPECT_FALSE(reopened.dirty());
 }
@@ -250,8 +255,8 @@ TEST_F(PrefFileTest, DamagedPrimaryIsSetAsideAndBackupUsed) {
     };
     const std::vector<Case> cases = {
         {"garbage", [](const fs::path& p) { write_bytes(p, "not prefs at all\n"); }, true},
-        {"truncated", [](const fs::path& p) { write_bytes(p, read_bytes(p).substr(0, read_bytes(p).size() - 5)); },
-         true},
+        {"truncated",
+         [](const fs::path& p) { write_bytes(p, read_bytes(p).substr(0, read_bytes(p).size() - 5)); }, true},
         {"value changed",
          [](const fs::path& p) {
              std::string t = read_bytes(p);
@@ -285,7 +290,8 @@ TEST_F(PrefFileTest, DamagedPrimaryIsSetAsideAndBackupUsed) {
         LogCapture log;
         PrefStore store = open_store();
         EXPECT_EQ(store.get_int("score"), 1);
-        EXPECT_EQ(lines_containing(log, "restored 1 values from backup"), 1) << ::testing::PrintToString(log.texts());
+        EXPECT_EQ(lines_containing(log, "restored 1 values from backup"), 1)
+            << ::testing::PrintToString(log.texts());
 
         const auto aside = entries_starting_with(dir_, "prefs.txt.corrupt-");
         if (!c.sets_aside) {
@@ -294,8 +300,10 @@ TEST_F(PrefFileTest, DamagedPrimaryIsSetAsideAndBackupUsed) {
         }
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(lines_containing(log, "set aside as " + aside[0].filename().string()), 1);
-        if (was_folder) EXPECT_TRUE(fs::exists(aside[0] / "inside"));
-        else EXPECT_EQ(read_bytes(aside[0]), damaged);
+        if (was_folder)
+            EXPECT_TRUE(fs::exists(aside[0] / "inside"));
+        else
+            EXPECT_EQ(read_bytes(aside[0]), damaged);
         EXPECT_FALSE(fs::exists(primary()));
 
         // The next save puts a good primary back.
@@ -314,7 +322,8 @@ TEST_F(PrefFileTest, BothDamagedStartsEmptyAndKeepsEveryDamagedFile) {
         LogCapture log;
         PrefStore store = open_store();
         EXPECT_TRUE(store.values().empty());
-        EXPECT_TRUE(log.contains("prefs: no usable backup; starting with empty prefs")) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(log.contains("prefs: no usable backup; starting with empty prefs"))
+            << ::testing::PrintToString(log.texts());
         EXPECT_EQ(lines_containing(log, "prefs: backup " + backup().string() + " is damaged"), 1);
     }
     EXPECT_EQ(entries_starting_with(dir_, "prefs.txt.corrupt-").size(), 2u);
@@ -336,7 +345,8 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
              write_bytes(d, "in the way");
          },
          [](const fs::path& d) { fs::remove(d); }},
-        {"temporary file path taken by a folder", [](const fs::path& d) { fs::create_directory(d / "prefs.txt.tmp"); },
+        {"temporary file path taken by a folder",
+         [](const fs::path& d) { fs::create_directory(d / "prefs.txt.tmp"); },
          [](const fs::path& d) { fs::remove(d / "prefs.txt.tmp"); }},
     };
     for (const auto& c : cases) {
@@ -362,7 +372,8 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
         c.unblock(dir_);
         EXPECT_TRUE(store.flush_if_dirty());
         EXPECT_FALSE(store.dirty());
-        EXPECT_TRUE(log.contains("prefs: saved after 2 failed attempts")) << ::testing::PrintToString(log.texts());
+        EXPECT_TRUE(log.contains("prefs: saved after 2 failed attempts"))
+            << ::testing::PrintToString(log.texts());
         EXPECT_EQ(open_store().get_int("score"), 2);
     }
 }
@@ -376,21 +387,29 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
         store.set_int("counter", counter);
         store.set_float("half", static_cast<float>(counter) * 0.5f);
         store.set_int("odd key=\n%", -counter);
-        for (int i = 0; i < fillers; ++i) store.set_int("filler." + std::to_string(i), counter + i);
+        for (int i = 0; i < fillers; ++i)
+            store.set_int("filler." + std::to_string(i), counter + i);
         if (!store.flush()) ::_exit(3);
         if (::write(report_fd, &counter, sizeof counter) != static_cast<ssize_t>(sizeof counter)) ::_exit(4);
     }
 }
 
+// Waits up to `timeout_ms` for the writer's next report.
+bool next_report(int fd, int& counter, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) != 1) return false;
+    return ::read(fd, &counter, sizeof counter) == static_cast<ssize_t>(sizeof counter);
+}
+
 TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
-    constexpr int kKills = 48;
+    constexpr int kKills = 64;
     constexpr int kFillers = 40;
     std::mt19937 rng(20240611);
-    // Up to a few flushes per run, so kills land in start-up, mid-write and between flushes.
-    std::uniform_int_distribution<int> delay_us(0, 15000);
-    const auto started = std::chrono::steady_clock::now();
+    // Kill points follow the writer's progress rather than the clock, so a slow or busy machine
+    // spreads them the same way: after 0-4 reported flushes, then up to about two flushes more.
+    std::uniform_int_distribution<int> flushes_first(0, 4);
+    std::uniform_int_distribution<int> delay_us(0, 1500);
     int floor = 0; // every counter up to this one was reported as flushed
-    int runs_with_flushes = 0;
     for (int kill_no = 0; kill_no < kKills; ++kill_no) {
         SCOPED_TRACE("kill " + std::to_string(kill_no));
         int fds[2];
@@ -402,21 +421,23 @@ TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
             write_until_killed(dir_, fds[1], kFillers);
         }
         ::close(fds[1]);
+        int reported = floor;
+        bool reporting = true;
+        for (int n = flushes_first(rng); n > 0 && reporting; --n)
+            reporting = next_report(fds[0], reported, 5000);
         ::usleep(static_cast<useconds_t>(delay_us(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer exited on its own: " << status;
-
-        int reported = 0;
-        bool any = false;
-        while (::read(fds[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) any = true;
-        ::close(fds[0]);
-        if (any) {
-            ASSERT_GT(reported, floor);
-            floor = reported;
-            ++runs_with_flushes;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "writer exited on its own: " << status;
+        ASSERT_TRUE(reporting) << "writer stopped reporting flushes";
+        // The writer is gone, so this ends at its last report.
+        while (next_report(fds[0], reported, 0)) {
         }
+        ::close(fds[0]);
+        ASSERT_GE(reported, floor);
+        floor = reported;
 
         LogCapture log;
         PrefStore store = open_store();
@@ -427,7 +448,8 @@ TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
         ASSERT_LE(counter, floor + 1);
         ASSERT_EQ(store.get_float("half"), static_cast<float>(counter) * 0.5f);
         ASSERT_EQ(store.get_int("odd key=\n%"), -counter);
-        for (int i = 0; i < kFillers && counter > 0; ++i) ASSERT_EQ(store.get_int("filler." + std::to_string(i)), counter + i);
+        for (int i = 0; i < kFillers && counter > 0; ++i)
+            ASSERT_EQ(store.get_int("filler." + std::to_string(i)), counter + i);
         // The backup must be whole at every instant too.
         if (fs::exists(backup())) {
             const auto kept = decode_prefs(read_bytes(backup()));
@@ -436,8 +458,6 @@ TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
         }
         floor = counter;
     }
-    EXPECT_GT(runs_with_flushes, kKills / 2) << "the writer rarely got to flush: kills too early to test much";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+// Solver timing over boards grown like the game's levels, one row per difficulty band.
+#include "tools/solver.h"
+
+#include "engine/random.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using lab::Dir;
+using lab::Kind;
+using lab::PlainBoard;
+using lab::PlainCell;
+
+// Slices s and extra items a: s slices and s - 1 + a items, drawn per board from the ranges.
+struct Band {
+    int slices_min, slices_max;
+    int extras_min, extras_max;
+    std::uint64_t seed;
+};
+
+constexpr int k_boards_per_band = 1000;
+
+// The grid leaves room around the group so its shape is not forced by the walls.
+int grid_side(int pieces) {
+    return std::max(3, static_cast<int>(std::ceil(std::sqrt(2.0 * pieces))));
+}
+
+// Grows a connected group the way the level generator does: keep extending from the cell placed last while it
+// has a free neighbour, otherwise from anywhere on the group's border. Pieces follow placement order
+// S S I I S S I I ..., with slice places taking items once every slice is down (and the other way round).
+PlainBoard make_level(engine::Random& rng, int slices, int extras) {
+    const int items = slices - 1 + extras;
+    const int pieces = slices + items;
+    const int side = grid_side(pieces);
+    std::vector<int> order;
+    std::vector<bool> taken(static_cast<std::size_t>(side * side), false);
+    auto free_neighbours = [&](int at, std::vector<int>& out) {
+        const int c = at % side;
+        const int r = at / side;
+        if (r > 0 && !taken[static_cast<std::size_t>(at - side)]) out.push_back(at - side);
+        if (c + 1 < side && !taken[static_cast<std::size_t>(at + 1)]) out.push_back(at + 1);
+        if (r + 1 < side && !taken[static_cast<std::size_t>(at + side)]) out.push_back(at + side);
+        if (c > 0 && !taken[static_cast<std::size_t>(at - 1)]) out.push_back(at - 1);
+    };
+    const int first = rng.range(0, side * side);
+    order.push_back(first);
+    taken[static_cast<std::size_t>(first)] = true;
+    std::vector<int> options;
+    while (static_cast<int>(order.size()) < pieces) {
+        options.clear();
+        free_neighbours(order.back(), options);
+        if (options.empty()) {
+            for (int at : order) free_neighbours(at, options);
+            std::sort(options.begin(), options.end());
+            options.erase(std::unique(options.begin(), options.end()), options.end());
+        }
+        const int next = options[static_cast<std::size_t>(rng.range(0, static_cast<int>(options.size())))];
+        taken[static_cast<std::size_t>(next)] = true;
+        order.push_back(next);
+    }
+
+    PlainBoard board;
+    std::vector<int> cell_at(taken.size(), -1);
+    int slices_left = slices;
+    int items_left = items;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        bool slice = p % 4 < 2;
+        if (slice && slices_left == 0) slice = false;
+        if (!slice && items_left == 0) slice = true;
+        (slice ? slices_left : items_left) -= 1;
+        PlainCell cell;
+        cell.col = order[p] % side;
+        cell.row = order[p] / side;
+        cell.stack.push_back(slice ? Kind::Slice : Kind::Item);
+        cell_at[static_cast<std::size_t>(order[p])] = static_cast<int>(board.cells.size());
+        board.cells.push_back(cell);
+    }
+    for (PlainCell& cell : board.cells) {
+        const int at = cell.row * side + cell.col;
+        auto link = [&](Dir dir, bool inside, int to) {
+            cell.link[static_cast<std::size_t>(dir)] = inside ? cell_at[static_cast<std::size_t>(to)] : -1;
+        };
+        link(Dir::Up, cell.row > 0, at - side);
+        link(Dir::Right, cell.col + 1 < side, at + 1);
+        link(Dir::Down, cell.row + 1 < side, at + side);
+        link(Dir::Left, cell.col > 0, at - 1);
+    }
+    return board;
+}
+
+bool replays(PlainBoard board, const std::vector<lab::Move>& moves) {
+    int target = -1;
+    for (const lab::Move& move : moves) {
+        const int cell = board.find_cell(move.col, move.row);
+        if (cell < 0) return false;
+        target = board.cells[static_cast<std::size_t>(cell)].link[static_cast<std::size_t>(move.dir)];
+        if (!board.apply(cell, move.dir)) return false;
+    }
+    return static_cast<int>(moves.size()) == board.total_items() - 1 && board.is_solved_stack(target);
+}
+
+// One pass solves the band's whole fixed set of boards; the figures that matter are the counters.
+void BM_SolveBand(benchmark::State& state, Band band) {
+    std::vector<double> times_us;
+    int unsolvable = 0;
+    int bad_solutions = 0;
+    int most_pieces = 0;
+    std::uint64_t most_states = 0;
+    for (auto _ : state) {
+        times_us.clear();
+        unsolvable = bad_solutions = most_pieces = 0;
+        most_states = 0;
+        engine::Random rng;
+        rng.seed(band.seed);
+        for (int i = 0; i < k_boards_per_band; ++i) {
+            const int slices = rng.range(band.slices_min, band.slices_max + 1);
+            const int extras = rng.range(band.extras_min, band.extras_max + 1);
+            const PlainBoard board = make_level(rng, slices, extras);
+            const auto start = std::chrono::steady_clock::now();
+            const lab::SolveResult result = lab::solve(board);
+            const auto stop = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(result.solved);
+            times_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
+            most_pieces = std::max(most_pieces, board.total_items());
+            most_states = std::max(most_states, result.stats.states_visited);
+            if (!result.solved) ++unsolvable;
+            else if (!replays(board, result.moves)) ++bad_solutions;
+            if (!result.stats.exhaustive) ++bad_solutions;
+        }
+    }
+    std::sort(times_us.begin(), times_us.end());
+    state.counters["median_us"] = times_us[times_us.size() / 2];
+    state.counters["worst_us"] = times_us.back();
+    state.counters["unsolvable_pct"] = 100.0 * unsolvable / k_boards_per_band;
+    state.counters["max_pieces"] = most_pieces;
+    state.counters["max_states"] = static_cast<double>(most_states);
+    state.counters["bad"] = bad_solutions;  // solutions that fail to replay, or searches cut short: must stay 0
+}
+
+#define SOLVER_BAND(name, s_min, s_max, a_min, a_max, seed)                                            \
+    BENCHMARK_CAPTURE(BM_SolveBand, name, Band{s_min, s_max, a_min, a_max, seed})                      \
+        ->Iterations(1)                                                                                \
+        ->Unit(benchmark::kMillisecond)
+
+SOLVER_BAND(s2_a0, 2, 2, 0, 0, 101);
+SOLVER_BAND(s2_a1, 2, 2, 1, 1, 102);
+SOLVER_BAND(s2_a3, 2, 2, 3, 3, 103);
+SOLVER_BAND(s3_a4, 3, 3, 4, 4, 104);
+SOLVER_BAND(s3_a5, 3, 3, 5, 5, 105);
+SOLVER_BAND(s3_a7, 3, 3, 7, 7, 106);
+SOLVER_BAND(s4_a4to7, 4, 4, 4, 7, 107);
+SOLVER_BAND(s4_a5to8, 4, 4, 5, 8, 108);
+SOLVER_BAND(s2to3_a0to9, 2, 3, 0, 9, 109);
+SOLVER_BAND(s2to3_a0to14, 2, 3, 0, 14, 110);
+// Every board at the 19-piece ceiling, to pin down the worst case.
+SOLVER_BAND(s3_a14, 3, 3, 14, 14, 111);
+
+}  // namespace

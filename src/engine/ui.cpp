@@ -1,0 +1,63 @@
+// Widget layout and click dispatch.
+#include "engine/ui.h"
+
+#include "engine/engine.h"
+
+namespace engine {
+
+ScreenRect UiRect::rect() const {
+    ScreenRect parent;
+    const Transform* p = transform().parent();
+    const UiRect* pr = nullptr;
+    for (; p && !pr; p = p->parent()) pr = p->game_object().get_component<UiRect>();
+    if (pr) {
+        parent = pr->rect();
+    } else {
+        auto s = Engine::current().screen_size();
+        parent = ScreenRect{0, 0, static_cast<float>(s.x), static_cast<float>(s.y)};
+    }
+    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x;
+    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y;
+    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x;
+    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y;
+    return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void Button::click() {
+    auto copy = listeners;
+    for (auto& l : copy)
+        if (l.fn) l.fn();
+}
+
+std::string Button::calls() const {
+    std::string out;
+    for (auto& l : listeners) {
+        if (!out.empty()) out += "; ";
+        out += l.call;
+    }
+    return out;
+}
+
+Button* Canvas::button_at(Vec2 p) const {
+    std::vector<Button*> buttons;
+    game_object().get_components_in_children(buttons);
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        Button* b = *it;
+        if (!b->enabled() || !b->interactable) continue;
+        auto* r = b->game_object().get_component<UiRect>();
+        if (r && r->rect().contains(p)) return b;
+    }
+    return nullptr;
+}
+
+void Canvas::update() {
+    auto& in = Engine::current().input();
+    if (in.pointer_down()) pressed_ = Ref<Button>(button_at(in.pointer_position()));
+    if (in.pointer_up()) {
+        Button* b = pressed_.get();
+        pressed_.reset();
+        if (b && b == button_at(in.pointer_position())) b->click();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,82 @@
+// UI widgets: screen-anchored rectangles, panels, images, text labels and buttons, under a canvas.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+
+namespace engine {
+
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0; // pixels, origin bottom-left
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+// Places an object's widget inside its parent's rectangle (the screen at the root):
+// anchors are fractions of the parent, offsets are pixels added to the anchored corners.
+class UiRect : public ComponentT<UiRect> {
+public:
+    Vec2 anchor_min{0.0f}, anchor_max{1.0f};
+    Vec2 offset_min{0.0f}, offset_max{0.0f};
+    ScreenRect rect() const;
+
+    // Convenience: a box of size w x h pixels centred at (ax, ay) of the parent, shifted by (dx, dy).
+    void set_box(float ax, float ay, float w, float h, float dx = 0, float dy = 0) {
+        anchor_min = anchor_max = {ax, ay};
+        offset_min = {dx - w / 2, dy - h / 2};
+        offset_max = {dx + w / 2, dy + h / 2};
+    }
+    void set_stretch(Vec2 amin = Vec2(0), Vec2 amax = Vec2(1)) {
+        anchor_min = amin;
+        anchor_max = amax;
+        offset_min = offset_max = Vec2(0);
+    }
+};
+
+class Text : public ComponentT<Text> {
+public:
+    std::string text;
+    float font_size = 48.0f; // pixels on a 1080-wide reference screen
+    Vec4 colour{1.0f};
+};
+
+class Image : public ComponentT<Image> {
+public:
+    enum class Fill { Horizontal, Radial };
+    Vec4 colour{1.0f};
+    int sprite = 0;           // 0: a plain (rounded) panel
+    float fill_amount = 1.0f; // 0..1 of the image shown
+    Fill fill = Fill::Horizontal;
+};
+
+class Button : public ComponentT<Button> {
+public:
+    struct Listener {
+        std::string call; // as a scene editor shows it: "Class.Operation(args)"
+        std::function<void()> fn;
+    };
+    bool interactable = true;
+    std::vector<Listener> listeners;
+
+    void on_click(std::string call, std::function<void()> fn) { listeners.push_back({std::move(call), std::move(fn)}); }
+    // Runs the listeners in order (a listener may destroy or hide the button; a copy is run).
+    void click();
+    std::string calls() const; // "A.B(); C.D(1)"
+};
+
+// Root of a UI tree: turns a press and release over the same button into a click.
+class Canvas : public ComponentT<Canvas> {
+public:
+    int sort_order = 0;
+    void update() override;
+
+    // Topmost active, interactable button under the point, or none.
+    Button* button_at(Vec2 p) const;
+
+private:
+    Ref<Button> pressed_;
+};
+
+} // namespace engine

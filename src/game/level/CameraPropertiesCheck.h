@@ -1,0 +1,41 @@
+// Fits the orthographic camera so the bottom edge of the screen spans 6.1 world units; keeps it per run.
+#pragma once
+
+#include "engine/camera.h"
+#include "engine/game_object.h"
+
+namespace game {
+
+class CameraPropertiesCheck : public engine::ComponentT<CameraPropertiesCheck> {
+public:
+    static constexpr float kTargetWidth = 6.1f;
+    static constexpr float kStep = 0.01f;
+    static constexpr float kMarkerDepth = 10.0f;
+
+    engine::Ref<engine::Camera> mainCam;
+    engine::Ref<engine::Transform> leftSide;
+    engine::Ref<engine::Transform> rightSide;
+    static inline float cameraSize = 0.0f;
+
+    void awake() override;
+
+private:
+    float place_markers(engine::Camera& main);
+};
+
+// Switches off the animator on its object when asked (animation events call it).
+class Animator;
+class AnimatorControl : public engine::ComponentT<AnimatorControl> {
+public:
+    engine::Ref<engine::Component> _Animator;
+    void start() override;
+    void Disable_Animator();
+};
+
+// Scene-building helper: names and tags the children of a holder "Q1", "Q2", ... in child order.
+// It is an editing step, so it runs when a builder calls it, never during play.
+struct validateMe {
+    static void apply(engine::GameObject& holder);
+};
+
+} // namespace game

@@ -1,0 +1,115 @@
+// The board layouts. Each is connected and holds at least the largest piece count its band draws;
+// five columns at 1.1 units stay inside the 6.1-unit width the camera shows.
+#include "game/scenes/board_layouts.h"
+
+#include <sstream>
+
+namespace game {
+namespace {
+
+// One block per layout (index 0 first), separated by blank lines.
+constexpr const char* kLayouts = R"(
+###
+###
+
+####
+####
+
+###
+###
+###
+
+####
+####
+####
+
+.##.
+####
+####
+####
+
+####
+####
+####
+####
+
+.####
+#####
+#####
+.###.
+
+#####
+#####
+#####
+#####
+
+#####
+##.##
+#####
+.###.
+
+.###.
+#####
+#####
+#####
+.###.
+)";
+
+std::vector<BoardLayout> parse() {
+    std::vector<BoardLayout> out;
+    std::istringstream in(kLayouts);
+    std::string line;
+    BoardLayout cur;
+    auto flush = [&] {
+        if (cur.grid.empty()) return;
+        cur.rows = static_cast<int>(cur.grid.size());
+        out.push_back(cur);
+        cur = BoardLayout{};
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            flush();
+            continue;
+        }
+        cur.cols = std::max(cur.cols, static_cast<int>(line.size()));
+        cur.grid.push_back(line);
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+int BoardLayout::node_count() const {
+    int n = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) n += has(c, r) ? 1 : 0;
+    return n;
+}
+
+bool BoardLayout::connected() const {
+    std::vector<char> seen(static_cast<std::size_t>(rows * cols), 0);
+    std::vector<std::pair<int, int>> todo;
+    for (int r = 0; r < rows && todo.empty(); ++r)
+        for (int c = 0; c < cols && todo.empty(); ++c)
+            if (has(c, r)) todo.emplace_back(c, r);
+    int reached = 0;
+    while (!todo.empty()) {
+        auto [c, r] = todo.back();
+        todo.pop_back();
+        if (!has(c, r)) continue;
+        auto& s = seen[static_cast<std::size_t>(r * cols + c)];
+        if (s) continue;
+        s = 1;
+        ++reached;
+        todo.insert(todo.end(), {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}});
+    }
+    return reached == node_count();
+}
+
+const std::vector<BoardLayout>& board_layouts() {
+    static const std::vector<BoardLayout> layouts = parse();
+    return layouts;
+}
+
+} // namespace game

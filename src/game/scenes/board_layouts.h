@@ -1,0 +1,26 @@
+// The ten board layouts, drawn as ASCII grids; links come from orthogonal neighbours.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct BoardLayout {
+    int cols = 0;
+    int rows = 0;
+    std::vector<std::string> grid; // '#' a node, '.' none; row 0 at the top
+    bool has(int col, int row) const {
+        return row >= 0 && row < rows && col >= 0 && col < static_cast<int>(grid[static_cast<std::size_t>(row)].size()) &&
+               grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] == '#';
+    }
+    int node_count() const;
+    bool connected() const;
+};
+
+// Spacing between node centres, world units.
+inline constexpr float kNodeSpacing = 1.1f;
+
+const std::vector<BoardLayout>& board_layouts();
+
+} // namespace game

@@ -1,0 +1,18 @@
+// Mesh identifiers that scene data puts on objects' visuals; the renderer builds each procedurally.
+#pragma once
+
+namespace game::mesh {
+
+enum : int {
+    None = 0,
+    BreadQuarter = 1,     // a quarter of a bread slice, crust and crumb
+    IngredientQuarter = 2, // + look index 0..7: tomato, cheese, lettuce, ham, cucumber, egg, onion, bacon
+    Plate = 20,
+    Cell = 21,
+    Table = 22,
+    Crumbs = 23,
+};
+
+inline constexpr int kLookCount = 8;
+
+} // namespace game::mesh

@@ -1,0 +1,51 @@
+// Scene UI builders.
+#include "game/scenes/ui_kit.h"
+
+namespace game::ui {
+using engine::GameObject;
+
+GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order) {
+    auto& c = s.create(name);
+    c.add_component<engine::UiRect>().set_stretch();
+    c.add_component<engine::Canvas>().sort_order = sort_order;
+    return c;
+}
+
+GameObject& panel(engine::Scene& s, const std::string& name, GameObject& parent, engine::Vec2 amin, engine::Vec2 amax,
+                  engine::Vec4 colour) {
+    auto& p = s.create(name, &parent);
+    p.add_component<engine::UiRect>().set_stretch(amin, amax);
+    p.add_component<engine::Image>().colour = colour;
+    return p;
+}
+
+engine::Text& label(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
+                    const std::string& text, float size) {
+    auto& o = s.create(name, &parent);
+    o.add_component<engine::UiRect>().set_box(ax, ay, w, h);
+    auto& t = o.add_component<engine::Text>();
+    t.text = text;
+    t.font_size = size;
+    return t;
+}
+
+GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
+                   const std::string& caption, const std::string& call, std::function<void()> fn, int icon) {
+    auto& b = s.create(name, &parent);
+    b.add_component<engine::UiRect>().set_box(ax, ay, w, h);
+    auto& img = b.add_component<engine::Image>();
+    img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
+    img.sprite = icon;
+    auto& btn = b.add_component<engine::Button>();
+    if (!call.empty()) btn.on_click(call, std::move(fn));
+    if (!caption.empty()) {
+        auto& t = s.create("Caption", &b);
+        t.add_component<engine::UiRect>().set_stretch();
+        auto& text = t.add_component<engine::Text>();
+        text.text = caption;
+        text.font_size = 44.0f;
+    }
+    return b;
+}
+
+} // namespace game::ui

@@ -1,0 +1,24 @@
+// Small builders for scene UI: canvases, panels, labels and wired buttons.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/scene.h"
+#include "engine/ui.h"
+
+namespace game::ui {
+
+engine::GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order = 0);
+// A coloured panel stretched over the parent between the given anchors.
+engine::GameObject& panel(engine::Scene& s, const std::string& name, engine::GameObject& parent, engine::Vec2 amin,
+                          engine::Vec2 amax, engine::Vec4 colour);
+// A label centred at (ax, ay) of the parent, w x h pixels.
+engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
+                    float h, const std::string& text, float size = 48.0f);
+// A button centred at (ax, ay) of the parent; `call` is its wiring text, `fn` what it does.
+engine::GameObject& button(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay,
+                           float w, float h, const std::string& caption, const std::string& call,
+                           std::function<void()> fn, int icon = 0);
+
+} // namespace game::ui

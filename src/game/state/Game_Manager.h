@@ -1,0 +1,36 @@
+// The game-wide record of one run: flags and values shared by scenes, never saved.
+#pragma once
+
+#include <string>
+
+namespace game {
+
+class Game_Manager {
+public:
+    // Created on first use; the same record for the rest of the process.
+    static Game_Manager& Instance() {
+        static Game_Manager record;
+        return record;
+    }
+
+    bool is_TimeBased = false;
+    bool IsTutorial = false;
+    bool Is_Story = false;
+    bool Is_PlayedBefore = false;
+    float Level_Time = 0.0f;
+    std::string Instructions;
+    int Total_Items = 0;
+    bool SimpleReward = false;
+    bool SpecialReward = false;
+    bool SkipReward = false;
+
+private:
+    friend void reset_run_state();
+    Game_Manager() = default;
+};
+
+// Puts every per-run static back to its start value, as a new process would see it.
+// Tools and tests use it to simulate a restart inside one process.
+void reset_run_state();
+
+} // namespace game

@@ -1,0 +1,53 @@
+// Command-line parsing for the lab.
+#include "tools/lab_args.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/settings.h"
+
+namespace lab {
+
+std::optional<std::int64_t> Args::integer(const std::string& name) {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    std::int64_t v = 0;
+    const std::string& s = it->second;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) {
+        errors.push_back("--" + name + " needs a whole number, got '" + s + "'");
+        return std::nullopt;
+    }
+    return v;
+}
+
+Args parse_args(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
+    Args a;
+    auto is = [](const std::vector<std::string>& list, const std::string& n) {
+        return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            if (a.command.empty()) a.command = arg;
+            else a.errors.push_back("unexpected argument '" + arg + "'");
+            continue;
+        }
+        std::string name = arg.substr(2);
+        if (name == "set") {
+            if (i + 1 >= argc || !engine::Settings::global().set_assignment(argv[i + 1]))
+                a.errors.push_back("--set needs NAME=VALUE");
+            ++i;
+        } else if (is(flags, name)) {
+            a.options[name] = "1";
+        } else if (is(valued, name)) {
+            if (i + 1 >= argc) a.errors.push_back("--" + name + " needs a value");
+            else a.options[name] = argv[++i];
+        } else {
+            a.errors.push_back("unknown option '" + arg + "'");
+        }
+    }
+    return a;
+}
+
+} // namespace lab

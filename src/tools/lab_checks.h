@@ -1,0 +1,17 @@
+// Checks of the board's invariants on the real scene, while no move or undo runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lab_session.h"
+
+namespace lab {
+
+// Every broken invariant, as a readable line; empty when the board is sound.
+std::vector<std::string> board_invariant_errors(const Session& session);
+
+// Differences between two plain boards' stacks (kinds per cell), as readable lines.
+std::vector<std::string> plain_board_differences(const PlainBoard& a, const PlainBoard& b);
+
+} // namespace lab

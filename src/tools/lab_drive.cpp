@@ -1,0 +1,252 @@
+// The drive script interpreter and the dump of the real scene.
+#include "tools/lab_drive.h"
+
+#include <sstream>
+
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/ui.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "game/state/Game_Manager.h"
+#include "sdk/vibration/vibration.h"
+
+namespace lab {
+using nlohmann::json;
+
+struct Driver::Recorders {
+    engine::LogCapture log;
+    std::shared_ptr<sdk::RecordingVibrationDevice> vibration = std::make_shared<sdk::RecordingVibrationDevice>();
+};
+
+Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
+    sdk::set_vibration_device(rec_->vibration);
+}
+
+Driver::~Driver() { sdk::set_vibration_device(nullptr); }
+
+namespace {
+game::Sandwich_Behavior* play_component() {
+    auto v = engine::Engine::current().find_objects_of_type<game::Sandwich_Behavior>();
+    return v.empty() ? nullptr : v.front();
+}
+
+std::vector<engine::Button*> active_buttons() {
+    std::vector<engine::Button*> out;
+    auto& e = engine::Engine::current();
+    for (auto* b : e.find_objects_of_type<engine::Button>()) out.push_back(b);
+    return out;
+}
+
+json rect_json(const engine::GameObject& o) {
+    if (auto* r = o.get_component<engine::UiRect>()) {
+        auto q = r->rect();
+        return json::array({q.x, q.y, q.w, q.h});
+    }
+    return nullptr;
+}
+} // namespace
+
+json Driver::dump() {
+    auto& e = s_.engine();
+    json j;
+    j["frame"] = e.time().frame;
+    j["time"] = e.time().time;
+    auto* scene = e.scenes().active_scene();
+    j["scene"] = scene ? scene->build_index() : -1;
+    j["time_scale"] = e.time().time_scale;
+    auto* play = play_component();
+    j["input_enabled"] = play ? json(play->Is_InputEnabled) : json(nullptr);
+    j["move_count"] = play ? json(play->Move_Count) : json(nullptr);
+    j["tap_count"] = play ? json(play->TapCount) : json(nullptr);
+    j["total_items"] = game::Game_Manager::Instance().Total_Items;
+    json stacks = json::array();
+    for (auto& st : s_.stacks())
+        stacks.push_back({{"cell", {st.col, st.row}}, {"screen", {st.screen.x, st.screen.y}}, {"kinds", st.kinds}});
+    j["stacks"] = stacks;
+    json active = json::array();
+    for (auto* r : e.find_objects_of_type<engine::UiRect>()) active.push_back(r->game_object().name);
+    j["active"] = active;
+    json buttons = json::array();
+    for (auto* b : active_buttons())
+        buttons.push_back({{"name", b->game_object().name},
+                           {"calls", b->calls()},
+                           {"interactable", b->interactable},
+                           {"rect", rect_json(b->game_object())}});
+    j["buttons"] = buttons;
+    j["log"] = rec_->log.take_texts();
+    j["vibrations"] = rec_->vibration->take_vibrations();
+    j["sounds"] = e.audio().take_played();
+    j["opened_urls"] = s_.app().platform().take_opened_urls();
+    json prefs = json::object();
+    for (auto& [k, v] : e.prefs().values()) {
+        if (std::holds_alternative<std::int32_t>(v)) prefs[k] = std::get<std::int32_t>(v);
+        else prefs[k] = std::get<float>(v);
+    }
+    j["prefs"] = prefs;
+    return j;
+}
+
+bool Driver::swipe(int col, int row, const std::string& dir, float pixels) {
+    auto at = s_.cell_screen_point(col, row);
+    if (!at) return false;
+    engine::Vec2 d(0.0f);
+    if (dir == "up") d = {0, pixels};
+    else if (dir == "down") d = {0, -pixels};
+    else if (dir == "left") d = {-pixels, 0};
+    else if (dir == "right") d = {pixels, 0};
+    else return false;
+    auto& p = s_.app().platform();
+    p.press(*at);
+    s_.app().frame();
+    p.move(*at + d);
+    s_.app().frame();
+    p.release();
+    s_.app().frame();
+    return true;
+}
+
+bool Driver::click(const std::string& name) {
+    bool by_call = name.find('(') != std::string::npos;
+    for (auto* b : active_buttons()) {
+        bool match = false;
+        if (by_call) {
+            for (auto& l : b->listeners) match |= l.call == name;
+        } else {
+            match = b->game_object().name == name;
+        }
+        if (match) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Driver::tap(const std::string& name) {
+    for (auto* b : active_buttons()) {
+        if (b->game_object().name != name) continue;
+        auto* r = b->game_object().get_component<engine::UiRect>();
+        if (!r) return false;
+        auto q = r->rect();
+        engine::Vec2 c(q.x + q.w / 2, q.y + q.h / 2);
+        auto& p = s_.app().platform();
+        p.press(c);
+        s_.app().frame();
+        p.release();
+        s_.app().frame();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+bool read_float(std::istringstream& in, float& v) { return static_cast<bool>(in >> v); }
+bool at_end(std::istringstream& in) {
+    std::string rest;
+    return !(in >> rest);
+}
+} // namespace
+
+bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& error) {
+    std::string line = raw.substr(0, raw.find('#'));
+    std::istringstream in(line);
+    std::string cmd;
+    if (!(in >> cmd)) return true; // blank or comment
+    auto& app = s_.app();
+    auto& p = app.platform();
+    if (cmd == "frames") {
+        long n = 0;
+        if (!(in >> n) || n < 0 || n > 10'000'000 || !at_end(in)) return error = "frames needs a count", false;
+        app.frames(static_cast<int>(n));
+    } else if (cmd == "seconds") {
+        float t = 0;
+        if (!read_float(in, t) || t < 0 || t > 100000 || !at_end(in)) return error = "seconds needs a duration", false;
+        app.seconds(t);
+    } else if (cmd == "press" || cmd == "move") {
+        float x = 0, y = 0;
+        if (!read_float(in, x) || !read_float(in, y) || !at_end(in)) return error = cmd + " needs X Y", false;
+        if (cmd == "press") p.press({x, y});
+        else p.move({x, y});
+    } else if (cmd == "release") {
+        if (!at_end(in)) return error = "release takes no arguments", false;
+        p.release();
+    } else if (cmd == "swipe") {
+        int col = 0, row = 0;
+        std::string dir;
+        float px = 60.0f;
+        if (!(in >> col >> row >> dir)) return error = "swipe needs COL ROW up|down|left|right [PIXELS]", false;
+        std::string extra;
+        if (in >> extra) {
+            try {
+                std::size_t used = 0;
+                px = std::stof(extra, &used);
+                if (used != extra.size()) throw std::invalid_argument("pixels");
+            } catch (...) {
+                return error = "swipe PIXELS must be a number", false;
+            }
+            if (!at_end(in)) return error = "swipe takes at most four arguments", false;
+        }
+        if (dir != "up" && dir != "down" && dir != "left" && dir != "right") return error = "swipe direction must be up, down, left or right", false;
+        if (!swipe(col, row, dir, px)) return error = "no node at cell " + std::to_string(col) + " " + std::to_string(row), false;
+    } else if (cmd == "click") {
+        std::string name;
+        std::getline(in, name);
+        auto b = name.find_first_not_of(" \t");
+        name = b == std::string::npos ? "" : name.substr(b);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r')) name.pop_back();
+        if (name.empty()) return error = "click needs a button name", false;
+        if (!click(name)) return error = "no active button '" + name + "'", false;
+    } else if (cmd == "key") {
+        std::string k, state;
+        if (!(in >> k >> state) || k != "escape" || (state != "down" && state != "up") || !at_end(in))
+            return error = "key needs: escape down|up", false;
+        p.key(engine::Key::Escape, state == "down");
+    } else if (cmd == "set-pref") {
+        std::string key, type, value;
+        if (!(in >> key >> type >> value) || !at_end(in)) return error = "set-pref needs KEY int|float VALUE", false;
+        try {
+            std::size_t used = 0;
+            if (type == "int") {
+                int v = std::stoi(value, &used);
+                if (used != value.size()) throw std::invalid_argument("int");
+                s_.engine().prefs().set_int(key, v);
+            } else if (type == "float") {
+                float v = std::stof(value, &used);
+                if (used != value.size()) throw std::invalid_argument("float");
+                s_.engine().prefs().set_float(key, v);
+            } else {
+                return error = "set-pref type must be int or float", false;
+            }
+        } catch (...) {
+            return error = "set-pref value '" + value + "' is not a " + type, false;
+        }
+    } else if (cmd == "time-scale") {
+        float x = 0;
+        if (!read_float(in, x) || x < 0 || !at_end(in)) return error = "time-scale needs a value of 0 or more", false;
+        s_.engine().time().time_scale = x;
+    } else if (cmd == "dump") {
+        if (!at_end(in)) return error = "dump takes no arguments", false;
+        out << dump().dump() << "\n";
+    } else {
+        return error = "unknown command '" + cmd + "'", false;
+    }
+    return true;
+}
+
+int Driver::run_script(std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        std::string error;
+        if (!run_line(line, out, error)) {
+            err << "snackstack-lab: line " << n << ": " << error << "\n";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace lab

@@ -1,0 +1,61 @@
+// snackstack-lab: drives the real game headless (generate boards, scripted sessions, solving, autoplay).
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "engine/log.h"
+#include "tools/lab_args.h"
+#include "tools/lab_commands.h"
+
+namespace {
+constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
+
+commands:
+  generate --level L [--seed S] [--width W --height H]
+      load the gameplay scene headless with "MySelected_Level" = L, run its first frame and
+      print the board as one JSON object
+  drive [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
+      run a script from stdin against the real headless scene (default scene 3), one command a line:
+        frames N | seconds T | press X Y | move X Y | release
+        swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
+        key escape down|up | set-pref KEY int|float VALUE | time-scale X | dump
+      '#' starts a comment; a bad line is reported with its number (exit 2)
+  solve --level L --seed S
+      print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"
+  play --level L --seed S
+      solve the board, make every move as a real swipe, eat, and wait for the success panel
+  --help
+      this text
+
+options:
+  --level L       level index (0-based)
+  --seed S        seed of the shared random draw: the same arguments give the same board
+  --width W       screen width in pixels (default 1080)
+  --height H      screen height in pixels (default 1920)
+  --scene N       build index to load (drive; default 3)
+  --data-dir D    keep the preference store in D (drive; default a fresh temporary folder)
+  --set NAME=VALUE  change a setting
+)";
+} // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::set_stderr_level(engine::LogLevel::Error);
+    lab::Args args = lab::parse_args(argc, argv, {"level", "seed", "width", "height", "scene", "data-dir", "levels"},
+                                     {"help"});
+    if (args.has("help") || args.command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    int rc = 2;
+    if (args.command == "generate") rc = lab::cmd_generate(args);
+    else if (args.command == "drive") rc = lab::cmd_drive(args);
+    else if (args.command == "solve") rc = lab::cmd_solve(args);
+    else if (args.command == "play") rc = lab::cmd_play(args);
+    else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + args.command + "'");
+    if (!args.errors.empty()) {
+        for (auto& e : args.errors) std::fprintf(stderr, "snackstack-lab: %s\n", e.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return rc;
+}

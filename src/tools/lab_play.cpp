@@ -1,0 +1,54 @@
+// Autoplay through the headless input, waiting for each move to finish.
+#include "tools/lab_play.h"
+
+#include "engine/engine.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+
+namespace lab {
+
+namespace {
+game::Sandwich_Behavior* play_component() {
+    auto v = engine::Engine::current().find_objects_of_type<game::Sandwich_Behavior>();
+    return v.empty() ? nullptr : v.front();
+}
+
+// Steps frames until `done` holds; false after `limit` frames.
+template <class F>
+bool step_until(Session& s, F done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        s.app().frame();
+    }
+    return done();
+}
+} // namespace
+
+PlayResult autoplay(Session& s, Driver& d) {
+    PlayResult r;
+    const auto start_frame = s.engine().time().frame;
+    auto* play = play_component();
+    if (!play) return r.failure = "the scene has no play component", r;
+    PlainBoard board = s.plain_board();
+    SolveResult sol = solve(board);
+    if (!sol.solved) return r.failure = "unsolvable", r;
+    for (const Move& m : sol.moves) {
+        int before = play->finished_moves();
+        if (!d.swipe(m.col, m.row, dir_name(m.dir), 60.0f))
+            return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
+        if (!step_until(s, [&] { return play->finished_moves() > before && play->Is_InputEnabled; }, 60 * 30))
+            return r.failure = "move " + std::to_string(r.moves + 1) + " did not finish", r;
+        ++r.moves;
+    }
+    if (!play->sandwich_ready()) return r.failure = "the sandwich is not ready after the solution", r;
+    for (int tap = 0; tap < 4; ++tap)
+        if (!d.tap("_TapToEat")) return r.failure = "no tap-to-eat button for tap " + std::to_string(tap + 1), r;
+    auto lm = game::levelManager::Instance;
+    if (!step_until(s, [&] { return lm && lm->LevelComplete_Panel && lm->LevelComplete_Panel->active_self(); }, 60 * 10))
+        return r.failure = "no success panel", r;
+    r.ok = true;
+    r.frames = static_cast<long>(s.engine().time().frame - start_frame);
+    return r;
+}
+
+} // namespace lab

@@ -1,0 +1,20 @@
+// Autoplay: solve the real board, make every move as a real swipe, eat, reach the success panel.
+#pragma once
+
+#include <string>
+
+#include "tools/lab_drive.h"
+
+namespace lab {
+
+struct PlayResult {
+    bool ok = false;
+    int moves = 0;
+    long frames = 0;
+    std::string failure; // what went wrong when !ok
+};
+
+// Plays the level the session has loaded, to its success panel.
+PlayResult autoplay(Session& session, Driver& driver);
+
+} // namespace lab

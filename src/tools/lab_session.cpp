@@ -1,0 +1,145 @@
+// The lab's session: scene set-up and reads of the real scene objects.
+#include "tools/lab_session.h"
+
+#include <cstdlib>
+
+#include "engine/camera.h"
+#include "engine/prefs.h"
+#include "game/board/GraphInformation.h"
+#include "game/board/Graph_Creation.h"
+#include "game/level/CameraPropertiesCheck.h"
+#include "game/level/levelManager.h"
+#include "game/scenes/build_table.h"
+#include "game/state/Game_Manager.h"
+#include "game/state/pref_keys.h"
+
+namespace lab {
+using game::GraphInformation;
+
+Session::Session(const SessionOptions& o) {
+    game::reset_run_state();
+    std::unique_ptr<engine::PrefBackend> backend;
+    std::string dir = o.data_dir;
+    if (dir.empty() && o.temp_data_dir) {
+        char tmpl[] = "/tmp/snackstack-lab-XXXXXX";
+        if (char* made = mkdtemp(tmpl)) temp_dir_ = dir = made;
+    }
+    if (!dir.empty()) backend = std::make_unique<engine::FilePrefBackend>(dir);
+    app_ = std::make_unique<platform::HeadlessApp>(game::make_build_table(), std::move(backend),
+                                                   glm::ivec2{o.width, o.height});
+    if (o.seed) engine().random().seed(*o.seed);
+    if (o.level) engine().prefs().set_int(game::keys::MySelected_Level, *o.level);
+    engine().scenes().load_now(o.scene);
+    app_->frame();
+}
+
+Session::~Session() {
+    app_.reset();
+    if (!temp_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temp_dir_, ec);
+    }
+}
+
+game::Graph_Creation* Session::generator() const {
+    auto lm = game::levelManager::Instance;
+    if (!lm) return nullptr;
+    auto n = static_cast<std::size_t>(lm->GraphNo);
+    if (n >= lm->Graph.size() || !lm->Graph[n]) return nullptr;
+    return lm->Graph[n]->get_component<game::Graph_Creation>();
+}
+
+namespace {
+std::vector<engine::Transform*> nodes_of(game::Graph_Creation* gen) {
+    std::vector<engine::Transform*> out;
+    if (!gen) return out;
+    for (auto* t : gen->transform().children())
+        if (t->game_object().get_component<GraphInformation>() && !t->game_object().pending_destroy()) out.push_back(t);
+    return out;
+}
+} // namespace
+
+std::optional<engine::Vec2> Session::cell_screen_point(int col, int row) const {
+    auto* cam = engine::Camera::main();
+    if (!cam) return std::nullopt;
+    for (auto* t : nodes_of(generator())) {
+        auto* cell = t->game_object().get_component<game::BoardCell>();
+        if (cell && cell->col == col && cell->row == row) {
+            engine::Vec3 s = cam->world_to_screen(t->position());
+            return engine::Vec2(s.x, s.y);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<StackView> Session::stacks() const {
+    std::vector<StackView> out;
+    auto* cam = engine::Camera::main();
+    for (auto* t : nodes_of(generator())) {
+        auto* info = t->game_object().get_component<GraphInformation>();
+        auto* cell = t->game_object().get_component<game::BoardCell>();
+        if (info->IsMoved || !cell) continue;
+        StackView v;
+        v.col = cell->col;
+        v.row = cell->row;
+        if (cam) {
+            engine::Vec3 s = cam->world_to_screen(t->position());
+            v.screen = {s.x, s.y};
+        }
+        for (auto& n : info->ObjStack)
+            if (n) v.kinds.push_back(n->game_object().tag);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+PlainBoard Session::plain_board() const {
+    PlainBoard b;
+    auto nodes = nodes_of(generator());
+    auto index_of = [&](const engine::Ref<engine::Transform>& r) -> int {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (r.get() == nodes[i]) return static_cast<int>(i);
+        return -1;
+    };
+    for (auto* t : nodes) {
+        auto* info = t->game_object().get_component<GraphInformation>();
+        auto* cell = t->game_object().get_component<game::BoardCell>();
+        PlainCell c;
+        c.col = cell ? cell->col : 0;
+        c.row = cell ? cell->row : 0;
+        c.link = {index_of(info->MyNeighbour_Up), index_of(info->MyNeighbour_Right), index_of(info->MyNeighbour_Down),
+                  index_of(info->MyNeighbour_Left)};
+        if (!info->IsMoved)
+            for (auto& n : info->ObjStack)
+                if (n) c.stack.push_back(n->game_object().tag == "Slice" ? Kind::Slice : Kind::Item);
+        b.cells.push_back(std::move(c));
+    }
+    return b;
+}
+
+nlohmann::json Session::generate_json() const {
+    nlohmann::json j;
+    auto lm = game::levelManager::Instance;
+    j["level"] = lm ? lm->level_id : engine::Engine::current().prefs().get_int(game::keys::MySelected_Level);
+    j["layout"] = lm ? lm->GraphNo : -1;
+    j["max_slice"] = lm ? lm->Max_Slice : 0;
+    j["addons"] = lm ? lm->AddOns : 0;
+    j["total_items"] = game::Game_Manager::Instance().Total_Items;
+    auto* cam = engine::Camera::main();
+    j["camera_size"] = cam ? cam->orthographic_size : 0.0f;
+    nlohmann::json pieces = nlohmann::json::array();
+    if (auto* gen = generator()) {
+        int order = 0;
+        for (auto& node : gen->ActiveItems) {
+            if (!node) continue;
+            auto* cell = node->game_object().get_component<game::BoardCell>();
+            pieces.push_back({{"cell", {cell ? cell->col : -1, cell ? cell->row : -1}},
+                              {"kind", node->game_object().tag},
+                              {"order", order++}});
+        }
+    }
+    j["pieces"] = pieces;
+    return j;
+}
+
+} // namespace lab

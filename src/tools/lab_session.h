@@ -1,0 +1,59 @@
+// A headless game session for the lab: loads a scene, reads the real board, drives input.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/headless/headless_app.h"
+#include "tools/solver.h"
+
+namespace game {
+class Graph_Creation;
+}
+
+namespace lab {
+
+struct SessionOptions {
+    int scene = 3;
+    std::optional<int> level;
+    std::optional<std::uint64_t> seed;
+    int width = 1080;
+    int height = 1920;
+    std::string data_dir;      // empty: the store lives in memory
+    bool temp_data_dir = false; // a fresh temporary folder, removed afterwards
+};
+
+struct StackView {
+    int col = 0, row = 0;
+    engine::Vec2 screen{0.0f};
+    std::vector<std::string> kinds; // bottom first
+};
+
+class Session {
+public:
+    // Runs the scene up to and including its first frame.
+    explicit Session(const SessionOptions& options);
+    ~Session();
+
+    platform::HeadlessApp& app() { return *app_; }
+    engine::Engine& engine() { return app_->engine(); }
+
+    game::Graph_Creation* generator() const; // of the layout the level controller switched on
+    std::vector<StackView> stacks() const;   // bases only, in the layout's child order
+    PlainBoard plain_board() const;
+    std::optional<engine::Vec2> cell_screen_point(int col, int row) const;
+
+    nlohmann::json generate_json() const;
+
+private:
+    std::unique_ptr<platform::HeadlessApp> app_;
+    std::filesystem::path temp_dir_;
+};
+
+} // namespace lab

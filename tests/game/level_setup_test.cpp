@@ -1,0 +1,412 @@
+// Level setup: difficulty bands, layout choice, the generated board and the camera fit, on the real scene.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "game/board/GraphInformation.h"
+#include "game/board/Graph_Creation.h"
+#include "game/level/CameraPropertiesCheck.h"
+#include "game/level/levelManager.h"
+#include "game/scenes/board_layouts.h"
+#include "game/scenes/build_table.h"
+#include "game/state/Game_Manager.h"
+#include "tools/lab_session.h"
+
+using game::levelManager;
+using lab::Session;
+using lab::SessionOptions;
+
+namespace {
+
+struct Band {
+    int first, last;     // level indices
+    int slice_lo, slice_hi; // inclusive
+    int add_lo, add_hi;
+    int layout;
+};
+const Band kBands[] = {
+    {0, 4, 2, 2, 0, 0, 0},        {5, 9, 2, 2, 1, 1, 1},        {10, 14, 2, 2, 3, 3, 2},
+    {15, 25, 3, 3, 4, 4, 3},      {26, 36, 3, 3, 5, 5, 4},      {37, 49, 3, 3, 7, 7, 5},
+    {50, 79, 4, 4, 4, 7, 6},      {80, 99, 4, 4, 5, 8, 7},      {100, 124, 2, 3, 0, 9, 8},
+    {125, 139, 2, 3, 0, 10, 9},   {140, 159, 2, 3, 0, 11, 9},   {160, 179, 2, 3, 0, 12, 9},
+    {180, 199, 2, 3, 0, 13, 9},   {200, 100000, 2, 3, 0, 14, 9},
+};
+
+// Kinds in placement order: S S I I S S I I ..., slice places taking ingredients once slices run out.
+std::vector<std::string> expected_kinds(int slices, int addons) {
+    std::vector<std::string> out;
+    int s = 0, items = 0, max_item = addons + slices - 1;
+    for (int k = 0; static_cast<int>(out.size()) < slices + max_item; ++k) {
+        bool slice_place = (k % 4 == 0 || k % 4 == 1);
+        if (slice_place && s < slices) {
+            out.push_back("Slice");
+            ++s;
+        } else {
+            out.push_back("Item");
+            ++items;
+        }
+    }
+    return out;
+}
+
+bool connected(const nlohmann::json& pieces) {
+    std::set<std::pair<int, int>> cells, seen;
+    for (auto& p : pieces) cells.insert({p["cell"][0].get<int>(), p["cell"][1].get<int>()});
+    if (cells.empty()) return true;
+    std::vector<std::pair<int, int>> todo{*cells.begin()};
+    while (!todo.empty()) {
+        auto c = todo.back();
+        todo.pop_back();
+        if (!cells.count(c) || !seen.insert(c).second) continue;
+        todo.insert(todo.end(), {{c.first + 1, c.second}, {c.first - 1, c.second}, {c.first, c.second + 1},
+                                 {c.first, c.second - 1}});
+    }
+    return seen.size() == cells.size();
+}
+
+} // namespace
+
+TEST(LevelSetup, EveryBandGivesItsCountsLayoutAndKindOrderOverManySeeds) {
+    engine::Log::set_stderr_enabled(false);
+    for (const Band& b : kBands) {
+        for (int level : {b.first, b.last, (b.first + b.last) / 2}) {
+            for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+                SessionOptions o;
+                o.level = level;
+                o.seed = seed * 7919 + static_cast<std::uint64_t>(level);
+                Session s(o);
+                auto j = s.generate_json();
+                SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(*o.seed));
+                EXPECT_EQ(j["layout"], b.layout);
+                int slices = j["max_slice"], addons = j["addons"];
+                EXPECT_GE(slices, b.slice_lo);
+                EXPECT_LE(slices, b.slice_hi);
+                EXPECT_GE(addons, b.add_lo);
+                EXPECT_LE(addons, b.add_hi);
+                EXPECT_EQ(engine::prefs().get_int("Max_Slice"), slices);
+                EXPECT_EQ(engine::prefs().get_int("AddOns"), addons);
+                int total = j["total_items"];
+                EXPECT_EQ(total, 2 * slices - 1 + addons);
+                auto& pieces = j["pieces"];
+                ASSERT_EQ(static_cast<int>(pieces.size()), total);
+                auto kinds = expected_kinds(slices, addons);
+                for (int k = 0; k < total; ++k) {
+                    EXPECT_EQ(pieces[static_cast<std::size_t>(k)]["order"], k);
+                    EXPECT_EQ(pieces[static_cast<std::size_t>(k)]["kind"], kinds[static_cast<std::size_t>(k)]);
+                }
+                EXPECT_TRUE(connected(pieces));
+                // The board keeps exactly the filled nodes, each with one piece whose tag it carries.
+                auto stacks = s.stacks();
+                EXPECT_EQ(static_cast<int>(stacks.size()), total);
+                for (auto& st : stacks) EXPECT_EQ(st.kinds.size(), 1u);
+            }
+        }
+    }
+    engine::Log::set_stderr_enabled(true);
+}
+
+TEST(LevelSetup, DrawsComeFromTheSharedGeneratorSliceCountFirst) {
+    for (int level : {5, 50, 100, 150, 250}) {
+        const std::uint64_t seed = 4242;
+        SessionOptions o;
+        o.level = level;
+        o.seed = seed;
+        Session s(o);
+        auto j = s.generate_json();
+        engine::Random r;
+        r.seed(seed);
+        int slices = 0, addons = 0;
+        if (level == 5) slices = 2, addons = r.range(1, 2);
+        if (level == 50) slices = 4, addons = r.range(4, 8);
+        if (level >= 100) {
+            slices = r.range(2, 4);
+            addons = r.range(0, level < 125 ? 10 : level < 160 ? 12 : 15);
+        }
+        EXPECT_EQ(j["max_slice"], slices) << level;
+        EXPECT_EQ(j["addons"], addons) << level;
+    }
+}
+
+TEST(LevelSetup, SameArgumentsGiveTheSameBoard) {
+    SessionOptions o;
+    o.level = 230;
+    o.seed = 99;
+    std::string a = Session(o).generate_json().dump();
+    std::string b = Session(o).generate_json().dump();
+    EXPECT_EQ(a, b);
+}
+
+TEST(LevelSetup, NegativeIndexKeepsTheFieldValuesAndPlacesNothingWithoutSlices) {
+    engine::LogCapture log;
+    SessionOptions o;
+    o.level = -3;
+    Session s(o);
+    auto lm = levelManager::Instance;
+    ASSERT_TRUE(lm);
+    EXPECT_EQ(lm->Max_Slice, 0);
+    EXPECT_EQ(lm->AddOns, 0);
+    EXPECT_EQ(lm->GraphNo, 0);
+    EXPECT_EQ(engine::prefs().get_int("Max_Slice"), 0);
+    EXPECT_TRUE(s.stacks().empty());
+    bool logged = false;
+    for (auto& t : log.texts()) logged |= t.find("Max_Slice") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(LevelSetup, LinksToRemovedNodesReadNoneAfterTheGeneratingFrame) {
+    SessionOptions o;
+    o.level = 0; // 3 pieces on a 6-node layout: three nodes go
+    o.seed = 5;
+    Session s(o);
+    auto* gen = s.generator();
+    ASSERT_NE(gen, nullptr);
+    EXPECT_FALSE(gen->enabled()) << "the filter disables the generator";
+    EXPECT_EQ(gen->transform().child_count(), 3);
+    int links = 0;
+    for (auto* t : gen->transform().children()) {
+        auto* info = t->game_object().get_component<game::GraphInformation>();
+        for (auto* l : {&info->MyNeighbour_Up, &info->MyNeighbour_Down, &info->MyNeighbour_Left, &info->MyNeighbour_Right})
+            if (*l) {
+                ++links;
+                EXPECT_EQ((*l)->transform().parent(), &gen->transform());
+            }
+        EXPECT_EQ(t->game_object().name, t->game_object().tag);
+        EXPECT_EQ(t->child_count(), 1);
+        EXPECT_EQ(t->child(0)->game_object().tag, t->game_object().tag);
+    }
+    EXPECT_GE(links, 4) << "three connected nodes have at least two links each way";
+}
+
+namespace {
+// A scene with one hand-made layout, for the generator's edge cases.
+engine::BuildTable one_layout_table(std::vector<std::string> grid, int slices, int addons) {
+    engine::BuildTable t;
+    t.add(0, "G", [=](engine::Scene& s) {
+        auto& tmpl = s.create("T");
+        tmpl.set_active(false);
+        auto& slice = s.create("S", &tmpl);
+        slice.tag = "Slice";
+        auto& item = s.create("I", &tmpl);
+        item.tag = "Item";
+        auto& board = s.create("Tiny");
+        auto& gen = board.add_component<game::Graph_Creation>();
+        gen.Item = {engine::Ref<engine::GameObject>(slice), engine::Ref<engine::GameObject>(item)};
+        std::vector<game::GraphInformation*> nodes;
+        std::vector<std::pair<int, int>> at;
+        for (int r = 0; r < static_cast<int>(grid.size()); ++r)
+            for (int c = 0; c < static_cast<int>(grid[static_cast<std::size_t>(r)].size()); ++c)
+                if (grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '#') {
+                    auto& n = s.create("Node", &board);
+                    nodes.push_back(&n.add_component<game::GraphInformation>());
+                    at.push_back({c, r});
+                }
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                auto [c, r] = at[i];
+                auto [c2, r2] = at[k];
+                engine::Ref<engine::Transform> tk(nodes[k]->transform());
+                if (c2 == c && r2 == r - 1) nodes[i]->MyNeighbour_Up = tk;
+                if (c2 == c && r2 == r + 1) nodes[i]->MyNeighbour_Down = tk;
+                if (c2 == c - 1 && r2 == r) nodes[i]->MyNeighbour_Left = tk;
+                if (c2 == c + 1 && r2 == r) nodes[i]->MyNeighbour_Right = tk;
+            }
+    });
+    (void)slices;
+    (void)addons;
+    return t;
+}
+
+struct TinyBoard {
+    platform::HeadlessApp app;
+    game::Graph_Creation* gen = nullptr;
+    TinyBoard(std::vector<std::string> grid, int slices, int addons, std::uint64_t seed)
+        : app(one_layout_table(grid, slices, addons)) {
+        game::reset_run_state();
+        app.engine().random().seed(seed);
+        app.engine().prefs().set_int("Max_Slice", slices);
+        app.engine().prefs().set_int("AddOns", addons);
+        app.engine().scenes().load_now(0);
+        app.frame();
+        gen = app.engine().find("Tiny")->get_component<game::Graph_Creation>();
+    }
+};
+} // namespace
+
+TEST(Generator, ExactlyFullLayoutIsFilledAndNothingDestroyed) {
+    for (std::uint64_t seed = 1; seed < 20; ++seed) {
+        TinyBoard b({"###"}, 2, 0, seed);
+        EXPECT_EQ(b.gen->transform().child_count(), 3);
+        EXPECT_EQ(b.gen->ActiveItems.size(), 3u);
+        EXPECT_EQ(game::Game_Manager::Instance().Total_Items, 3);
+        EXPECT_FALSE(b.gen->enabled());
+        std::vector<std::string> kinds;
+        for (auto& n : b.gen->ActiveItems) kinds.push_back(n->game_object().tag);
+        EXPECT_EQ(kinds, (std::vector<std::string>{"Slice", "Slice", "Item"}));
+    }
+}
+
+TEST(Generator, TooSmallOrSplitLayoutStopsWithAnErrorAndNeverStacksTwoPieces) {
+    struct Case {
+        std::vector<std::string> grid;
+    };
+    for (const Case& c : {Case{{"##"}}, Case{{"##.##"}}}) {
+        engine::LogCapture log;
+        TinyBoard b(c.grid, 2, 1, 3); // 4 pieces wanted
+        for (auto* t : b.gen->transform().children()) EXPECT_LE(t->child_count(), 1);
+        bool named = false;
+        for (auto& t : log.texts()) named |= t.find("board layout 'Tiny'") != std::string::npos;
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(b.gen->generation_failed());
+        EXPECT_EQ(game::Game_Manager::Instance().Total_Items, static_cast<int>(b.gen->ActiveItems.size()));
+    }
+}
+
+TEST(Generator, GroupBranchesFromTheFrontierWhenTheLastNodeIsCornered) {
+    // A plus shape: growth from the centre's arm tip has nowhere to go but back through the frontier.
+    int branched = 0;
+    for (std::uint64_t seed = 1; seed < 40; ++seed) {
+        TinyBoard b({".#.", "###", ".#."}, 2, 2, seed); // 5 pieces fill all five nodes
+        EXPECT_EQ(b.gen->ActiveItems.size(), 5u);
+        EXPECT_EQ(b.gen->transform().child_count(), 5);
+        // Consecutive placements that are not neighbours mean a frontier pick happened.
+        for (std::size_t i = 1; i < b.gen->ActiveItems.size(); ++i) {
+            auto* prev = b.gen->ActiveItems[i - 1]->game_object().get_component<game::GraphInformation>();
+            auto cur = b.gen->ActiveItems[i];
+            if (prev->MyNeighbour_Up != cur && prev->MyNeighbour_Down != cur && prev->MyNeighbour_Left != cur &&
+                prev->MyNeighbour_Right != cur)
+                ++branched;
+        }
+    }
+    EXPECT_GT(branched, 0);
+}
+
+TEST(CameraFit, FirstWakeFitsAfreshLaterScenesApplyTheKeptSize) {
+    auto dir = std::filesystem::temp_directory_path() / "snack-camera-fit";
+    std::filesystem::remove_all(dir);
+    {
+        engine::FilePrefBackend stale(dir);
+        engine::PrefStore p(std::make_unique<engine::FilePrefBackend>(dir));
+        p.set_float("CameraSize", 9.5f); // left by an earlier run
+        p.flush();
+    }
+    SessionOptions o;
+    o.level = 0;
+    o.data_dir = dir.string();
+    Session s(o);
+    float fitted = game::CameraPropertiesCheck::cameraSize;
+    EXPECT_NE(fitted, 9.5f);
+    EXPECT_FLOAT_EQ(engine::prefs().get_float("CameraSize"), fitted);
+    auto* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_FLOAT_EQ(cam->orthographic_size, fitted);
+    auto l = cam->screen_to_world({0, 0, 10}), r = cam->screen_to_world({1080, 0, 10});
+    float width = glm::distance(l, r);
+    EXPECT_GE(width, 6.1f - 1e-4f);
+    EXPECT_LT(width, 6.1f + 0.03f);
+    // Portrait 1080 x 1920 from a starting size of 5: growth stops at the first size giving 6.1 or more.
+    EXPECT_NEAR(fitted, 5.43f, 0.006f);
+
+    // The next scene of the same run: the kept size, markers left alone.
+    auto* left = s.engine().find("leftSide");
+    left->transform().local_position = {42, 0, 0};
+    s.engine().scenes().load_now(3);
+    s.app().frame();
+    EXPECT_FLOAT_EQ(engine::Camera::main()->orthographic_size, fitted);
+    EXPECT_EQ(s.engine().find("leftSide")->transform().local_position, engine::Vec3(0.0f));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CameraFit, ShrinksFromTooLargeAndSkipsAZeroWidthScreen) {
+    {
+        SessionOptions o;
+        o.level = 0;
+        o.width = 1920; // landscape: the start size 5 shows far more than 6.1 units
+        o.height = 1080;
+        Session s(o);
+        auto* cam = engine::Camera::main();
+        float w = glm::distance(cam->screen_to_world({0, 0, 10}), cam->screen_to_world({1920, 0, 10}));
+        EXPECT_LE(w, 6.1f + 1e-4f);
+        EXPECT_GT(w, 6.1f - 0.05f);
+    }
+    {
+        engine::LogCapture log;
+        SessionOptions o;
+        o.level = 0;
+        o.width = 0;
+        o.height = 100;
+        Session s(o);
+        EXPECT_EQ(game::CameraPropertiesCheck::cameraSize, 0.0f);
+        EXPECT_FLOAT_EQ(engine::Camera::main()->orthographic_size, 5.0f) << "size kept";
+        int lines = 0;
+        for (auto& t : log.texts()) lines += t.rfind("camera fit skipped", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
+TEST(LevelControls, StepOperationsStoreAndShowTheirValues) {
+    SessionOptions o;
+    o.level = 0;
+    Session s(o);
+    auto lm = levelManager::Instance;
+    auto& label = s.engine().scenes().active_scene()->create("label").add_component<engine::Text>();
+    lm->Adonss = engine::Ref<engine::Text>(label);
+    lm->DisplayLevel_Text = engine::Ref<engine::Text>(label);
+    auto& p = engine::prefs();
+    p.set_int("AddOns", 0);
+    lm->Decrease_Addons();
+    EXPECT_EQ(p.get_int("AddOns"), 0);
+    EXPECT_EQ(label.text, "0");
+    lm->Increase_Addons();
+    lm->Increase_Addons();
+    EXPECT_EQ(p.get_int("AddOns"), 2);
+    lm->Decrease_Addons();
+    EXPECT_EQ(label.text, "1");
+    lm->SetSliceCount(7);
+    EXPECT_EQ(p.get_int("Max_Slice"), 7);
+    lm->DecreaseLevel();
+    EXPECT_EQ(p.get_int("MySelected_Level"), 0);
+    EXPECT_EQ(label.text, "1") << "level index 0 shows as level 1";
+    lm->IncreaseLevel();
+    lm->IncreaseLevel();
+    EXPECT_EQ(p.get_int("MySelected_Level"), 2);
+    EXPECT_EQ(lm->nextlevel, 3);
+    EXPECT_EQ(label.text, "3");
+}
+
+TEST(LevelControls, TestModeStoresTheEditorValuesBeforeTheBandChoice) {
+    engine::BuildTable t = game::make_build_table();
+    t.add(9, "TestMode", [](engine::Scene& s) {
+        game::make_build_table().builder(3)(s);
+        for (auto& o : s.objects())
+            if (auto* lm = o->get_component<levelManager>()) {
+                lm->Is_TestMode = true;
+                lm->level_id = 12;
+                lm->MyBalance = 340;
+            }
+    });
+    game::reset_run_state();
+    platform::HeadlessApp app(std::move(t));
+    app.engine().scenes().load_now(9);
+    app.frame();
+    auto& p = app.engine().prefs();
+    EXPECT_EQ(p.get_int("MySelected_Level"), 12);
+    EXPECT_EQ(p.get_int("MyBalance"), 340);
+    EXPECT_EQ(p.get_int("Max_Slice"), 2);
+    EXPECT_EQ(p.get_int("AddOns"), 3);
+    EXPECT_EQ(levelManager::Instance->GraphNo, 2);
+}
+
+TEST(Layouts, EveryLayoutIsConnectedLargeEnoughAndFitsTheWidth) {
+    const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
+    const auto& layouts = game::board_layouts();
+    ASSERT_EQ(layouts.size(), 10u);
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        EXPECT_TRUE(layouts[i].connected()) << i;
+        EXPECT_GE(layouts[i].node_count(), largest[i]) << i;
+        EXPECT_LE(static_cast<float>(layouts[i].cols - 1) * game::kNodeSpacing + 1.0f, 6.1f) << i;
+    }
+}

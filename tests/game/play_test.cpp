@@ -1,0 +1,302 @@
+// Play on the real headless scene: swipes and their threshold, refusals, jumping moves, undo, eating.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "game/board/GraphInformation.h"
+#include "game/board/Graph_Creation.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "game/state/Game_Manager.h"
+#include "sdk/vibration/vibration.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_play.h"
+
+using namespace lab;
+using game::GraphInformation;
+using game::Sandwich_Behavior;
+
+namespace {
+
+struct PlayFixture : ::testing::Test {
+    std::unique_ptr<Session> s;
+    std::unique_ptr<Driver> d;
+    Sandwich_Behavior* play = nullptr;
+
+    void open(int level, std::uint64_t seed) {
+        d.reset();
+        s.reset();
+        SessionOptions o;
+        o.level = level;
+        o.seed = seed;
+        s = std::make_unique<Session>(o);
+        d = std::make_unique<Driver>(*s);
+        auto v = s->engine().find_objects_of_type<Sandwich_Behavior>();
+        ASSERT_EQ(v.size(), 1u);
+        play = v.front();
+        d->dump(); // forget what start-up logged and played
+    }
+    void frames(int n) { s->app().frames(n); }
+    // The first legal (or first refused, when `legal` is false) move on the board.
+    std::optional<Move> find_move(bool legal) {
+        PlainBoard b = s->plain_board();
+        for (std::size_t i = 0; i < b.cells.size(); ++i)
+            for (Dir dir : {Dir::Up, Dir::Right, Dir::Down, Dir::Left}) {
+                int t = b.cells[i].link[static_cast<int>(dir)];
+                if (b.cells[i].stack.empty() || t < 0 || b.cells[static_cast<std::size_t>(t)].stack.empty()) continue;
+                if (b.can_move(static_cast<int>(i), dir) == legal) return Move{b.cells[i].col, b.cells[i].row, dir};
+            }
+        return std::nullopt;
+    }
+    engine::Vec2 offset(Dir dir, float px) {
+        switch (dir) {
+        case Dir::Up: return {0, px};
+        case Dir::Down: return {0, -px};
+        case Dir::Left: return {-px, 0};
+        case Dir::Right: return {px, 0};
+        }
+        return {0, 0};
+    }
+    // Snapshot of every node's stack, IsMoved and collider state.
+    std::vector<std::string> snapshot() {
+        std::vector<std::string> out;
+        for (auto* t : s->generator()->transform().children()) {
+            auto* info = t->game_object().get_component<GraphInformation>();
+            std::string line = info->IsMoved ? "moved " : "base ";
+            line += t->game_object().get_component<engine::BoxCollider>()->enabled() ? "on " : "off ";
+            for (auto& n : info->ObjStack) line += std::to_string(n->game_object().slot()) + ",";
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayFixture, ASwipeActsOnlyPastTwentyFivePixelsAndATieCountsAsVertical) {
+    open(0, 11);
+    auto m = find_move(true);
+    ASSERT_TRUE(m);
+    auto at = *s->cell_screen_point(m->col, m->row);
+    auto& p = s->app().platform();
+    p.press(at);
+    frames(1);
+    EXPECT_TRUE(play->isDragging);
+    p.move(at + offset(m->dir, 25.0f));
+    frames(1);
+    EXPECT_TRUE(play->Is_InputEnabled) << "exactly 25 pixels does nothing";
+    EXPECT_EQ(play->Move_Count, 0);
+    p.move(at + offset(m->dir, 25.5f));
+    frames(1);
+    EXPECT_FALSE(play->Is_InputEnabled);
+    EXPECT_EQ(play->Move_Count, 1);
+
+    // Equal travel both ways: vertical wins.
+    for (std::uint64_t seed = 1; seed < 60; ++seed) {
+        open(20, seed);
+        PlainBoard b = s->plain_board();
+        for (std::size_t i = 0; i < b.cells.size(); ++i) {
+            if (!b.can_move(static_cast<int>(i), Dir::Up)) continue;
+            auto from = *s->cell_screen_point(b.cells[i].col, b.cells[i].row);
+            auto& plat = s->app().platform();
+            plat.press(from);
+            frames(1);
+            plat.move(from + engine::Vec2(30, 30));
+            frames(1);
+            ASSERT_EQ(play->PositionObject.size(), 1u);
+            auto up = b.cells[static_cast<std::size_t>(b.cells[i].link[static_cast<int>(Dir::Up)])];
+            auto* cell = play->PositionObject[0]->game_object().get_component<game::BoardCell>();
+            EXPECT_EQ(cell->col, up.col);
+            EXPECT_EQ(cell->row, up.row);
+            return;
+        }
+    }
+    FAIL() << "no board with a legal upward move found";
+}
+
+TEST_F(PlayFixture, RefusedMoveLogsVibratesSoundsAndWobblesBothSlices) {
+    // Level 0 boards are S S I: a slice next to a slice is the usual start.
+    for (std::uint64_t seed = 1; seed < 50; ++seed) {
+        open(0, seed);
+        if (auto m = find_move(false)) {
+            ASSERT_TRUE(d->swipe(m->col, m->row, dir_name(m->dir), 60));
+            auto j = d->dump();
+            auto log = j["log"].get<std::vector<std::string>>();
+            EXPECT_NE(std::find(log.begin(), log.end(), "Slice & Slice"), log.end());
+            EXPECT_NE(std::find(log.begin(), log.end(), "anim 1"), log.end());
+            EXPECT_NE(std::find(log.begin(), log.end(), "anim 2"), log.end());
+            auto vib = j["vibrations"].get<std::vector<std::int64_t>>();
+            EXPECT_NE(std::find(vib.begin(), vib.end(), 80), vib.end());
+            auto sounds = j["sounds"].get<std::vector<std::string>>();
+            EXPECT_NE(std::find(sounds.begin(), sounds.end(), "ErrorSfx"), sounds.end());
+            EXPECT_TRUE(play->Is_InputEnabled) << "input is accepted again at once";
+            EXPECT_EQ(play->Move_Count, 0);
+            ASSERT_TRUE(play->ToMove_Animator);
+            ASSERT_TRUE(play->Towards_Animator);
+            EXPECT_TRUE(play->ToMove_Animator->enabled());
+            EXPECT_TRUE(play->Towards_Animator->enabled());
+            return;
+        }
+    }
+    FAIL() << "no board with a refused move found";
+}
+
+TEST_F(PlayFixture, AMoveOfKNodesTakesKTenthsWithASoundAndVibrationPerNode) {
+    open(20, 3);
+    {
+        PlainBoard b = s->plain_board();
+        SolveResult sol = solve(b);
+        ASSERT_TRUE(sol.solved);
+        // Play the solution and time each move by its stack height.
+        for (const Move& m : sol.moves) {
+            int from = b.find_cell(m.col, m.row);
+            int k = static_cast<int>(b.cells[static_cast<std::size_t>(from)].stack.size());
+            b.apply(from, m.dir);
+            d->dump();
+            int before = play->finished_moves();
+            auto at = *s->cell_screen_point(m.col, m.row);
+            auto& p = s->app().platform();
+            p.press(at);
+            frames(1);
+            p.move(at + offset(m.dir, 60));
+            frames(1); // the move starts in this frame
+            p.release();
+            int n = 0;
+            while (play->finished_moves() == before && n < 1000) {
+                frames(1);
+                ++n;
+            }
+            EXPECT_EQ(n, 6 * k) << "k = " << k;
+            auto j = d->dump();
+            auto sounds = j["sounds"].get<std::vector<std::string>>();
+            EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "MoveSfx"), k);
+            auto vib = j["vibrations"].get<std::vector<std::int64_t>>();
+            EXPECT_EQ(std::count(vib.begin(), vib.end(), 30), k);
+            // The gated player vibrates with each sound; the last move also sounds the ready chime.
+            bool last = &m == &sol.moves.back();
+            EXPECT_EQ(std::count(vib.begin(), vib.end(), 20), k + (last ? 1 : 0));
+        }
+    }
+}
+
+TEST_F(PlayFixture, UndoRestoresEveryListFlagAndColliderAndIgnoresBusyPresses) {
+    open(30, 8);
+    auto start = snapshot();
+    d->dump();
+    play->Undo();
+    EXPECT_TRUE(play->Is_InputEnabled) << "undo with no move does nothing";
+    std::vector<std::vector<std::string>> states{start};
+    SolveResult sol = solve(s->plain_board());
+    ASSERT_TRUE(sol.solved);
+    for (int i = 0; i < 3; ++i) {
+        const Move& m = sol.moves[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
+        play->Undo(); // busy: ignored
+        d->click("_Undo");
+        frames(200);
+        EXPECT_EQ(play->Move_Count, i + 1);
+        states.push_back(snapshot());
+    }
+    EXPECT_EQ(play->MovedObject.size(), 3u);
+    d->dump();
+    for (int i = 3; i > 0; --i) {
+        ASSERT_TRUE(d->click("_Undo"));
+        EXPECT_FALSE(play->Is_InputEnabled);
+        play->Undo(); // while undoing: ignored
+        frames(200);
+        EXPECT_TRUE(play->Is_InputEnabled);
+        EXPECT_EQ(snapshot(), states[static_cast<std::size_t>(i - 1)]);
+    }
+    EXPECT_EQ(play->Move_Count, 0);
+    EXPECT_TRUE(play->MovedObject.empty() && play->PositionObject.empty() && play->LastPosition.empty() &&
+                play->MovedStackItems.empty());
+    auto j = d->dump();
+    auto vib = j["vibrations"].get<std::vector<std::int64_t>>();
+    auto sounds = j["sounds"].get<std::vector<std::string>>();
+    EXPECT_EQ(std::count(vib.begin(), vib.end(), 30), 0) << "returning nodes do not vibrate by themselves";
+    EXPECT_GE(std::count(sounds.begin(), sounds.end(), "MoveSfx"), 3);
+}
+
+TEST_F(PlayFixture, ASecondFingerAndPressesDuringAMoveAreIgnored) {
+    open(12, 5);
+    auto m = find_move(true);
+    ASSERT_TRUE(m);
+    auto at = *s->cell_screen_point(m->col, m->row);
+    auto& p = s->app().platform();
+    p.press(at, 0);
+    frames(1);
+    p.press(at + engine::Vec2(400, 0), 1); // second finger
+    p.move(at + engine::Vec2(400, 300), 1);
+    frames(1);
+    EXPECT_TRUE(play->Is_InputEnabled) << "the second finger's travel is not a swipe";
+    p.move(at + offset(m->dir, 60), 0);
+    frames(1);
+    ASSERT_FALSE(play->Is_InputEnabled);
+    p.release(0); // during the move: ignored
+    frames(1);
+    EXPECT_FALSE(play->Is_InputEnabled);
+    EXPECT_EQ(play->Move_Count, 1);
+}
+
+TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {
+    open(3, 21);
+    SolveResult sol = solve(s->plain_board());
+    ASSERT_TRUE(sol.solved);
+    for (auto& m : sol.moves) {
+        ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
+        frames(60);
+    }
+    ASSERT_TRUE(play->sandwich_ready());
+    auto j = d->dump();
+    auto active = j["active"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(active.begin(), active.end(), "_TapToEat"), active.end());
+    EXPECT_EQ(std::find(active.begin(), active.end(), "_Undo"), active.end());
+    EXPECT_NEAR(play->Plate->local_scale.x, 1.5f, 1e-6f);
+    for (auto& node : play->Obj_ToWards_Info ? play->Obj_ToWards_Info->ObjStack : std::vector<engine::Ref<engine::Transform>>{})
+        EXPECT_EQ(node->parent(), play->Plate.get());
+    auto lm = game::levelManager::Instance;
+    int q1_before = static_cast<int>(play->Q1.size());
+    EXPECT_GE(q1_before, game::Game_Manager::Instance().Total_Items) << "one quarter of every piece";
+    for (int tap = 1; tap <= 3; ++tap) {
+        ASSERT_TRUE(d->tap("_TapToEat"));
+        for (auto& q : tap == 1 ? play->Q1 : tap == 2 ? play->Q2 : play->Q3) EXPECT_FALSE(q->active_self());
+        EXPECT_TRUE(play->Churp[static_cast<std::size_t>(tap - 1)]->active_self());
+        frames(90);
+        EXPECT_FALSE(lm->LevelComplete_Panel->active_self());
+    }
+    ASSERT_TRUE(d->tap("_TapToEat"));
+    EXPECT_FALSE(play->_TapToEat->active_self());
+    frames(58);
+    EXPECT_FALSE(lm->LevelComplete_Panel->active_self()) << "one second after the fourth tap";
+    frames(4);
+    EXPECT_TRUE(lm->LevelComplete_Panel->active_self());
+    auto sounds = d->dump()["sounds"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "EatCompleteSfx"), sounds.end());
+}
+
+TEST(Autoplay, PlaysLevelsOfEveryBandToTheSuccessPanel) {
+    engine::Log::set_stderr_enabled(false);
+    int played = 0, unsolvable = 0;
+    for (int level : {0, 7, 12, 20, 30, 45, 60, 90, 110, 130, 210}) {
+        SessionOptions o;
+        o.level = level;
+        o.seed = static_cast<std::uint64_t>(level) + 1;
+        Session s(o);
+        Driver d(s);
+        PlayResult r = autoplay(s, d);
+        if (r.failure == "unsolvable") {
+            ++unsolvable;
+            continue;
+        }
+        EXPECT_TRUE(r.ok) << level << ": " << r.failure;
+        EXPECT_EQ(r.moves, game::Game_Manager::Instance().Total_Items - 1);
+        ++played;
+    }
+    engine::Log::set_stderr_enabled(true);
+    EXPECT_GE(played, 8);
+}
