@@ -117,9 +117,9 @@ void Animator::restore_rest() {
     if (!current_->scale.empty()) tr.local_scale = rest_scale_;
 }
 
-bool Animator::fire_events(const AnimationClip& c, double from, double to, std::uint32_t serial) {
+bool Animator::fire_events(const AnimationClip& c, double after, double up_to, std::uint32_t serial) {
     for (const AnimationEvent& e : c.events) {
-        if (!(e.time > from && e.time <= to)) continue;
+        if (!(e.time > after && e.time <= up_to)) continue;
         // By index: a handler may add components to this object.
         GameObject& go = game_object();
         for (std::size_t i = 0; i < go.components().size(); ++i) {
@@ -163,14 +163,16 @@ void Animator::step(double now) {
         Engine::current().animators().remove(*this);
     }
     if (c.events.empty()) return;
+    // An event fires in the first frame whose clip time + kTimeEpsilon reaches it, as waits do.
+    constexpr double kAll = std::numeric_limits<double>::infinity();
     if (wrapped) {
-        const double from = fired_to_;
+        const double after = fired_to_;
         fired_to_ = -1.0;
-        if (!fire_events(c, from, len, serial)) return;
+        if (!fire_events(c, after, kAll, serial)) return; // the rest of the loop that just ended
     }
-    const double from = fired_to_;
-    fired_to_ = t;
-    fire_events(c, from, done ? std::numeric_limits<double>::infinity() : t, serial);
+    const double after = fired_to_;
+    fired_to_ = t + kTimeEpsilon;
+    fire_events(c, after, done ? kAll : fired_to_, serial);
 }
 
 // ---- AnimatorSystem ----

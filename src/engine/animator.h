@@ -83,14 +83,14 @@ private:
     void step(double now);
     void apply(float t);
     void restore_rest();
-    bool fire_events(const AnimationClip& c, double from, double to, std::uint32_t serial);
+    bool fire_events(const AnimationClip& c, double after, double up_to, std::uint32_t serial);
 
     AnimationClipPtr current_; // the clip of the current play
     double elapsed_ = 0.0;     // clip seconds since play(), unwrapped
     double clip_time_ = 0.0;
     double cycle_ = 0.0;       // whole loops done
     double last_clock_ = 0.0;
-    double fired_to_ = -1.0;   // clip time up to which events have fired this cycle
+    double fired_to_ = -1.0;   // events at or before this clip time have fired this loop
     Vec3 rest_position_{0.0f};
     Quat rest_rotation_ = quat_identity();
     Vec3 rest_scale_{1.0f};

@@ -140,6 +140,7 @@ void Engine::unregister_component(Component& c) {
 
 void Engine::wake_subtree(GameObject& root) {
     std::vector<GameObject*> objs;
+    objs.reserve(64);
     collect_subtree(root, objs);
     for (GameObject* o : objs) {
         // Earlier wakes may have switched this one off again.

@@ -163,6 +163,8 @@ GameObject::GameObject(Scene& scene, std::string object_name) : name(std::move(o
 
 GameObject::~GameObject() = default;
 
+
+
 void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.game_object_ = this;

@@ -21,6 +21,7 @@ class Scene;
 class CloneMap {
 public:
     void add(const Object& from, Object& to) { map_.emplace_back(from.slot(), &to); }
+    void reserve(std::size_t n) { map_.reserve(n); }
     template <class T>
     Ref<T> remap(const Ref<T>& ref) const {
         T* p = ref.get();

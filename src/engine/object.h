@@ -18,7 +18,9 @@ struct Slot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
 };
-std::vector<Slot>& slots();
+// Constant-initialised, so it exists before any object; read inline on every handle check.
+inline std::vector<Slot> g_slots;
+inline std::vector<Slot>& slots() { return g_slots; }
 std::uint32_t acquire_slot(Object* obj);
 void release_slot(std::uint32_t index);
 } // namespace detail
@@ -30,6 +32,13 @@ public:
     Object(const Object&) : Object() {}
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() { detail::release_slot(slot_); }
+
+    // Boards create and drop hundreds of objects and components in one frame: size-class free
+    // lists keep that off the general allocator (main thread only, like every scene object).
+#if !defined(__SANITIZE_ADDRESS__)
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+#endif
 
     std::uint32_t slot() const { return slot_; }
     std::uint32_t generation() const { return generation_; }

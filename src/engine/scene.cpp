@@ -62,9 +62,20 @@ GameObject& Scene::clone_into(const GameObject& original, GameObject* parent, Cl
     return copy;
 }
 
+namespace {
+std::size_t subtree_size(const GameObject& o) {
+    std::size_t n = 1;
+    for (auto* c : o.transform().children()) n += subtree_size(c->game_object());
+    return n;
+}
+} // namespace
+
 GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
+    const std::size_t n = subtree_size(original);
     CloneMap map;
+    map.reserve(2 * n);
     std::vector<GameObject*> created;
+    created.reserve(n);
     GameObject& copy = clone_into(original, parent, map, created);
     for (GameObject* o : created)
         for (auto& c : o->components_) c->remap_refs(map);

@@ -63,8 +63,10 @@ void AnimatorControl::Disable_Animator() {
 void validateMe::apply(engine::GameObject& holder) {
     for (int i = 0; i < holder.transform().child_count(); ++i) {
         auto& c = holder.transform().child(i)->game_object();
-        c.tag = "Q" + std::to_string(i + 1);
-        c.name = c.tag;
+        std::string q = std::to_string(i + 1);
+        q.insert(q.begin(), 'Q');
+        c.tag = q;
+        c.name = std::move(q);
     }
 }
 

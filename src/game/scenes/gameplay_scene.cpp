@@ -12,6 +12,7 @@
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/level/levelManager.h"
 #include "game/play/Ingridients.h"
+#include "game/play/QuarterModel.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/scenes/board_layouts.h"
 #include "game/scenes/meshes.h"
@@ -27,14 +28,11 @@ using engine::Vec4;
 
 namespace {
 
-// Four quarter wedges of one look, named and tagged Q1..Q4.
-void add_quarters(Scene& s, GameObject& holder, int mesh_id, Vec4 colour) {
-    for (int q = 0; q < 4; ++q) {
-        auto& quarter = s.create("quarter", &holder);
-        quarter.visual = {mesh_id, colour};
-        quarter.transform().set_local_euler_angles({0.0f, 90.0f * static_cast<float>(q), 0.0f});
-    }
-    validateMe::apply(holder);
+// Four quarter wedges of one look, named and tagged Q1..Q4, built when the look is first shown.
+void add_quarters(GameObject& holder, int mesh_id, Vec4 colour) {
+    auto& model = holder.add_component<QuarterModel>();
+    model.mesh = mesh_id;
+    model.colour = colour;
 }
 
 constexpr Vec4 kLookColours[mesh::kLookCount] = {
@@ -47,7 +45,7 @@ GameObject& make_slice_template(Scene& s, GameObject& holder) {
     slice.tag = "Slice";
     // The refusal wobble: plays when a move would land this slice on a slice.
     slice.add_component<engine::Animator>(engine::refusal_wobble_clip()).set_enabled(false);
-    add_quarters(s, slice, mesh::BreadQuarter, {0.93f, 0.76f, 0.48f, 1});
+    add_quarters(slice, mesh::BreadQuarter, {0.93f, 0.76f, 0.48f, 1});
     return slice;
 }
 
@@ -57,7 +55,7 @@ GameObject& make_item_template(Scene& s, GameObject& holder) {
     item.add_component<Ingridients>();
     for (int look = 0; look < mesh::kLookCount; ++look) {
         auto& l = s.create("Look" + std::to_string(look), &item);
-        add_quarters(s, l, mesh::IngredientQuarter + look, kLookColours[look]);
+        add_quarters(l, mesh::IngredientQuarter + look, kLookColours[look]);
         l.set_active(false);
     }
     return item;

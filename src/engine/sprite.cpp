@@ -1,0 +1,44 @@
+// The sprite registry.
+#include "engine/sprite.h"
+
+namespace engine {
+
+SpriteRegistry& SpriteRegistry::global() {
+    static SpriteRegistry registry;
+    return registry;
+}
+
+void SpriteRegistry::set(int id, SpriteImage image) {
+    if (id <= 0) return;
+    Entry& e = sprites_[id];
+    e.image = std::move(image);
+    e.revision = next_revision_++;
+}
+
+int SpriteRegistry::add(SpriteImage image) {
+    while (sprites_.count(next_runtime_id_)) ++next_runtime_id_;
+    int id = next_runtime_id_++;
+    set(id, std::move(image));
+    return id;
+}
+
+const SpriteImage* SpriteRegistry::find(int id) const {
+    auto it = sprites_.find(id);
+    return it == sprites_.end() ? nullptr : &it->second.image;
+}
+
+std::uint32_t SpriteRegistry::revision(int id) const {
+    auto it = sprites_.find(id);
+    return it == sprites_.end() ? 0 : it->second.revision;
+}
+
+std::vector<int> SpriteRegistry::ids() const {
+    std::vector<int> out;
+    for (auto& [id, e] : sprites_) out.push_back(id);
+    return out;
+}
+
+void SpriteRegistry::remove(int id) { sprites_.erase(id); }
+void SpriteRegistry::clear() { sprites_.clear(); }
+
+} // namespace engine

@@ -1,0 +1,367 @@
+// Web requests on libcurl's multi interface, image checks and decoding off the main thread, reachability.
+#include "engine/web.h"
+
+#include <curl/curl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+
+// ---- runtime sprites ----
+
+namespace {
+std::vector<Sprite>& sprites() {
+    static std::vector<Sprite> list;
+    return list;
+}
+} // namespace
+
+int register_sprite(Sprite sprite) {
+    sprites().push_back(std::move(sprite));
+    return kFirstRuntimeSprite + static_cast<int>(sprites().size()) - 1;
+}
+
+const Sprite* runtime_sprite(int id) {
+    const long i = static_cast<long>(id) - kFirstRuntimeSprite;
+    if (i < 0 || i >= static_cast<long>(sprites().size())) return nullptr;
+    return &sprites()[static_cast<std::size_t>(i)];
+}
+
+// ---- transfers ----
+
+struct WebRequest::State {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr; // set while the handle is in the multi
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    bool over_cap = false;
+    // Decoding runs on its own short-lived thread; the main thread only looks at `decoded`.
+    std::thread decoder;
+    std::atomic<bool> decoded{false};
+    std::shared_ptr<Texture> image;
+    std::string decode_error;
+
+    ~State() {
+        if (decoder.joinable()) decoder.join();
+        if (easy) {
+            if (multi) curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+        }
+    }
+};
+
+WebRequest::WebRequest(Kind kind, std::string url, std::size_t cap)
+    : kind_(kind), url_(std::move(url)), cap_(cap), state_(std::make_unique<State>()) {}
+
+WebRequest::~WebRequest() = default;
+
+namespace {
+
+bool is_png(const std::string& b) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+bool is_jpeg(const std::string& b) {
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
+           static_cast<unsigned char>(b[2]) == 0xFF;
+}
+
+} // namespace
+
+// The one multi handle of the process, and the requests that are still open in it. Main thread only.
+class WebClient {
+public:
+    static WebClient& get() {
+        static WebClient client;
+        return client;
+    }
+
+    void start(const std::shared_ptr<WebRequest>& r) {
+        const std::string scheme = url_scheme(r->url_);
+        if (scheme != "http" && scheme != "https") {
+            refuse(*r, "only http and https addresses are fetched");
+            return;
+        }
+        WebRequest::State& st = *r->state_;
+        st.easy = curl_easy_init();
+        if (!st.easy || !multi_) {
+            fail(*r, "the HTTP client could not be set up");
+            return;
+        }
+        CURL* e = st.easy;
+        curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(WebLimits::kMaxRedirects));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, WebLimits::kConnectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, WebLimits::kTotalTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->cap_));
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "snackstack/0.1");
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, st.error_buffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebClient::on_body);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
+        curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
+        if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+            fail(*r, "the request could not be started");
+            return;
+        }
+        st.multi = multi_;
+        open_.push_back(r);
+        pump();
+    }
+
+    void pump() {
+        if (pumping_) return;
+        pumping_ = true;
+        // A request nobody holds any more is cancelled.
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [](auto& r) { return r.use_count() == 1; }),
+                    open_.end());
+        int running = 0;
+        if (multi_) curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* m = multi_ ? curl_multi_info_read(multi_, &left) : nullptr) {
+            if (m->msg != CURLMSG_DONE) continue;
+            WebRequest* r = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
+            if (r) finish_transfer(*r, m->data.result);
+        }
+        for (auto& r : open_)
+            if (!r->done_ && r->state_->decoder.joinable() && r->state_->decoded.load(std::memory_order_acquire))
+                finish_decode(*r);
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [](auto& r) { return r->done_; }), open_.end());
+        pumping_ = false;
+    }
+
+    std::size_t open_count() const { return open_.size(); }
+
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& r = *static_cast<WebRequest*>(user);
+        const std::size_t n = size * count;
+        if (r.body_.size() + n > r.cap_) {
+            r.state_->over_cap = true;
+            return 0; // makes libcurl stop with a write error
+        }
+        r.body_.append(data, n);
+        return n;
+    }
+
+private:
+    WebClient() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+    }
+    ~WebClient() {
+        open_.clear();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+
+    static void detach(WebRequest& r) {
+        auto& st = *r.state_;
+        if (st.easy && st.multi) {
+            curl_multi_remove_handle(st.multi, st.easy);
+            st.multi = nullptr;
+        }
+    }
+
+    static void fail(WebRequest& r, std::string why) {
+        r.network_error_ = true;
+        r.error_ = std::move(why);
+        r.done_ = true;
+    }
+
+    // The refusals that protect the game are logged here, once, whoever asked.
+    static void refuse(WebRequest& r, const std::string& why) {
+        Log::warning("web: refused " + r.url_ + ": " + why);
+        r.body_.clear();
+        fail(r, why);
+    }
+
+    void finish_transfer(WebRequest& r, CURLcode result) {
+        auto& st = *r.state_;
+        long code = 0;
+        curl_easy_getinfo(st.easy, CURLINFO_RESPONSE_CODE, &code);
+        long redirects = 0;
+        curl_easy_getinfo(st.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        detach(r);
+        r.status_ = static_cast<int>(code);
+        if (result != CURLE_OK) {
+            if (st.over_cap || result == CURLE_FILESIZE_EXCEEDED)
+                return refuse(r, "body over " + std::to_string(r.cap_) + " bytes");
+            if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
+                return refuse(r, "redirect to a scheme other than http/https");
+            if (result == CURLE_TOO_MANY_REDIRECTS)
+                return refuse(r, "more than " + std::to_string(WebLimits::kMaxRedirects) + " redirects");
+            std::string why = curl_easy_strerror(result);
+            if (st.error_buffer[0]) why += std::string(": ") + st.error_buffer;
+            r.body_.clear();
+            return fail(r, why);
+        }
+        if (r.kind_ == WebRequest::Kind::Text || code != 200) {
+            r.done_ = true;
+            return;
+        }
+        if (!is_png(r.body_) && !is_jpeg(r.body_)) return refuse(r, "the image is neither PNG nor JPEG");
+        int w = 0, h = 0, comp = 0;
+        if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(r.body_.data()), static_cast<int>(r.body_.size()),
+                                   &w, &h, &comp))
+            return refuse(r, "the image header cannot be read");
+        if (w > WebLimits::kMaxImageSide || h > WebLimits::kMaxImageSide || w <= 0 || h <= 0)
+            return refuse(r, "image of " + std::to_string(w) + " x " + std::to_string(h) + " is over " +
+                                 std::to_string(WebLimits::kMaxImageSide) + " x " +
+                                 std::to_string(WebLimits::kMaxImageSide));
+        // The body moves to the decoder, which owns it until it signals.
+        st.decoder = std::thread([body = std::move(r.body_), &st] {
+            int dw = 0, dh = 0, dc = 0;
+            stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
+                                                static_cast<int>(body.size()), &dw, &dh, &dc, 4);
+            if (px) {
+                auto img = std::make_shared<Texture>();
+                img->width = dw;
+                img->height = dh;
+                img->pixels.assign(px, px + static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
+                stbi_image_free(px);
+                st.image = std::move(img);
+            } else {
+                const char* why = stbi_failure_reason();
+                st.decode_error = why ? why : "unknown";
+            }
+            st.decoded.store(true, std::memory_order_release);
+        });
+        r.body_.clear();
+    }
+
+    static void finish_decode(WebRequest& r) {
+        auto& st = *r.state_;
+        st.decoder.join();
+        if (!st.image) return refuse(r, "the image cannot be decoded (" + st.decode_error + ")");
+        r.texture_ = std::move(st.image);
+        r.done_ = true;
+    }
+
+    CURLM* multi_ = nullptr;
+    std::vector<std::shared_ptr<WebRequest>> open_;
+    bool pumping_ = false;
+};
+
+bool WebRequest::done() {
+    if (!done_) {
+        // Once per frame is enough; without an engine (tools) every poll pumps.
+        static std::uint64_t last_frame = ~0ull;
+        if (!Engine::exists()) WebClient::get().pump();
+        else if (auto f = Engine::current().time().frame; f != last_frame) {
+            last_frame = f;
+            WebClient::get().pump();
+        }
+    }
+    return done_;
+}
+
+std::shared_ptr<WebRequest> web_get_text(std::string url, std::size_t cap) {
+    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Text, std::move(url), cap);
+    WebClient::get().start(r);
+    return r;
+}
+
+std::shared_ptr<WebRequest> web_get_texture(std::string url) {
+    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Texture, std::move(url), WebLimits::kImageCap);
+    WebClient::get().start(r);
+    return r;
+}
+
+void web_pump() { WebClient::get().pump(); }
+
+std::size_t web_open_transfers() { return WebClient::get().open_count(); }
+
+detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request) {
+    return wait_until([request] { return request->done(); });
+}
+
+// ---- reachability ----
+
+bool internet_reachable() {
+    const std::string forced = Settings::global().get("reachable", "auto");
+    if (forced == "0") return false;
+    if (forced == "1") return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a && !up; a = a->ifa_next) {
+        if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP) || !(a->ifa_flags & IFF_RUNNING))
+            continue;
+        const int family = a->ifa_addr->sa_family;
+        up = family == AF_INET || family == AF_INET6;
+    }
+    freeifaddrs(list);
+    return up;
+}
+
+// ---- addresses ----
+
+std::string url_encode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string url_scheme(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string s;
+    for (char c : url.substr(0, colon)) {
+        auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+        s += static_cast<char>(std::tolower(u));
+    }
+    return std::isalpha(static_cast<unsigned char>(s[0])) ? s : std::string();
+}
+
+bool open_url_checked(const std::string& url) {
+    const std::string scheme = url_scheme(url);
+    if (scheme != "http" && scheme != "https" && scheme != "market") {
+        Log::warning("refused to open an address with scheme '" + scheme + "': " + url);
+        return false;
+    }
+    Engine::current().platform().open_url(url);
+    return true;
+}
+
+} // namespace engine
