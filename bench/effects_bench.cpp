@@ -12,6 +12,12 @@ namespace {
 
 using engine::Vec3;
 
+std::string numbered(const char* stem, int i) {
+    std::string s = stem;
+    s += std::to_string(i);
+    return s;
+}
+
 engine::BuildTable stage() {
     engine::BuildTable t;
     t.add(0, "Stage", [](engine::Scene&) {});
@@ -22,7 +28,7 @@ engine::BuildTable stage() {
 std::vector<engine::GameObject*> start_pairs(platform::HeadlessApp& app, int pairs) {
     std::vector<engine::GameObject*> objs;
     for (int i = 0; i < pairs; ++i) {
-        auto& o = app.engine().scenes().active_scene()->create("slice" + std::to_string(i));
+        auto& o = app.engine().scenes().active_scene()->create(numbered("slice", i));
         app.engine().tweens().jump_local(o.transform(), Vec3(static_cast<float>(i), 0.5f, 0.0f), 1.0f, 1, 1e6f);
         app.engine().tweens().rotate_world(o.transform(), Vec3(0.0f, 0.0f, 180.0f), 1e6f);
         objs.push_back(&o);
@@ -58,7 +64,7 @@ void BM_Mix512StereoFramesEightVoices(benchmark::State& state) {
     app.engine().scenes().load_now(0);
     auto clip = engine::make_tone("hum", 220.0f, 2.0f);
     for (int i = 0; i < 8; ++i) {
-        auto& s = app.engine().scenes().active_scene()->create("s" + std::to_string(i)).add_component<engine::AudioSource>(clip);
+        auto& s = app.engine().scenes().active_scene()->create(numbered("s", i)).add_component<engine::AudioSource>(clip);
         s.loop = true;
         s.play();
     }

@@ -31,6 +31,7 @@ AnimationClipPtr refusal_wobble_clip(float degrees, float seconds) {
     c->name = "refusal_wobble";
     c->length = seconds;
     c->relative = true;
+    c->disable_when_done = true;
     // Swings that shrink, ending on zero so the slice rests as it was.
     const float at[] = {0.0f, 0.125f, 0.375f, 0.625f, 0.875f, 1.0f};
     const float amount[] = {0.0f, 1.0f, -0.8f, 0.5f, -0.2f, 0.0f};
@@ -43,6 +44,7 @@ AnimationClipPtr plate_finish_clip(float grow, float seconds) {
     c->name = "plate_finish";
     c->length = seconds;
     c->relative = true;
+    c->disable_when_done = true;
     const float at[] = {0.0f, 0.35f, 0.65f, 0.85f, 1.0f};
     const float amount[] = {0.0f, 1.0f, -0.3f, 0.1f, 0.0f};
     for (int i = 0; i < 5; ++i) c->scale.push_back({at[i] * seconds, Vec3(1.0f + amount[i] * grow)});
@@ -162,17 +164,19 @@ void Animator::step(double now) {
         playing_ = false;
         Engine::current().animators().remove(*this);
     }
-    if (c.events.empty()) return;
-    // An event fires in the first frame whose clip time + kTimeEpsilon reaches it, as waits do.
-    constexpr double kAll = std::numeric_limits<double>::infinity();
-    if (wrapped) {
+    if (!c.events.empty()) {
+        // An event fires in the first frame whose clip time + kTimeEpsilon reaches it, as waits do.
+        constexpr double kAll = std::numeric_limits<double>::infinity();
+        if (wrapped) {
+            const double after = fired_to_;
+            fired_to_ = -1.0;
+            if (!fire_events(c, after, kAll, serial)) return; // the rest of the loop that just ended
+        }
         const double after = fired_to_;
-        fired_to_ = -1.0;
-        if (!fire_events(c, after, kAll, serial)) return; // the rest of the loop that just ended
+        fired_to_ = t + kTimeEpsilon;
+        if (!fire_events(c, after, done ? kAll : fired_to_, serial)) return;
     }
-    const double after = fired_to_;
-    fired_to_ = t + kTimeEpsilon;
-    fire_events(c, after, done ? kAll : fired_to_, serial);
+    if (done && c.disable_when_done) set_enabled(false);
 }
 
 // ---- AnimatorSystem ----

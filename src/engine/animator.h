@@ -32,6 +32,9 @@ struct AnimationClip {
     // rotations apply inside the rest rotation, scales multiply - so one clip suits objects wherever
     // they stand. Absolute: keys are the local values themselves.
     bool relative = false;
+    // A one-shot that switches its Animator off when done (holding its last key), so that enabling
+    // the Animator again replays it - the way the game triggers its one-shot effects. Ignored by loops.
+    bool disable_when_done = false;
     // Tracks with keys in time order; an empty track leaves that part of the pose alone.
     std::vector<Vec3Key> position;
     std::vector<Vec3Key> rotation; // local Euler degrees, interpolated as angles so a swing through 0 stays a swing
@@ -44,8 +47,9 @@ struct AnimationClip {
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
 // A slice that cannot go where it was sent shakes side to side about z and ends where it began.
+// Relative, one-shot (disable_when_done).
 AnimationClipPtr refusal_wobble_clip(float degrees = 12.0f, float seconds = 0.3f);
-// The finished plate swells a little, dips and settles back to its own scale.
+// The finished plate swells a little, dips and settles back to its own scale. Relative, one-shot.
 AnimationClipPtr plate_finish_clip(float grow = 0.15f, float seconds = 0.5f);
 
 class AnimationEventReceiver {

@@ -39,13 +39,17 @@ std::string Button::calls() const {
 }
 
 Button* Canvas::button_at(Vec2 p) const {
-    std::vector<Button*> buttons;
-    game_object().get_components_in_children(buttons);
-    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-        Button* b = *it;
-        if (!b->enabled() || !b->interactable) continue;
-        auto* r = b->game_object().get_component<UiRect>();
-        if (r && r->rect().contains(p)) return b;
+    // Pre-order is drawing order: later objects lie on top.
+    std::vector<UiRect*> rects;
+    game_object().get_components_in_children(rects);
+    for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+        GameObject& o = (*it)->game_object();
+        auto* b = o.get_component<Button>();
+        auto* img = o.get_component<Image>();
+        if (!b && !(img && img->enabled() && img->raycast_target)) continue;
+        if (!(*it)->rect().contains(p)) continue;
+        if (b && b->enabled() && b->interactable) return b;
+        return nullptr;
     }
     return nullptr;
 }

@@ -49,6 +49,7 @@ public:
     int sprite = 0;           // 0: a plain (rounded) panel
     float fill_amount = 1.0f; // 0..1 of the image shown
     Fill fill = Fill::Horizontal;
+    bool raycast_target = true; // takes presses, so buttons underneath get none
 };
 
 class Button : public ComponentT<Button> {
@@ -72,7 +73,8 @@ public:
     int sort_order = 0;
     void update() override;
 
-    // Topmost active, interactable button under the point, or none.
+    // The button that a press at `p` reaches: the topmost image or button under the point decides,
+    // so a panel shields the buttons beneath it. None if that is not an interactable button.
     Button* button_at(Vec2 p) const;
 
 private:

@@ -61,14 +61,32 @@ int cmd_solve(Args& args) {
 int cmd_play(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
+    auto levels = args.integer("levels");
+    if (!args.errors.empty()) return 2;
+    if (levels && (*levels < 1 || *levels > 100000)) {
+        args.errors.push_back("--levels must be 1 or more");
+        return 2;
+    }
     Session s(o);
     Driver d(s);
-    PlayResult r = autoplay(s, d);
-    if (!r.ok) {
-        std::cout << "failed: " << r.failure << "\n";
-        return 1;
+    for (std::int64_t k = 0; k < levels.value_or(1); ++k) {
+        if (k > 0) {
+            std::string failure;
+            if (!go_to_next_level(s, d, failure)) {
+                std::cout << "failed: " << failure << "\n";
+                return 1;
+            }
+        }
+        PlayResult r = autoplay(s, d);
+        int index = s.engine().prefs().get_int("MySelected_Level");
+        if (!r.ok) {
+            std::cout << "level " << index + 1 << " failed: " << r.failure << "\n";
+            return 1;
+        }
+        std::cout << "level complete: " << r.moves << " moves, " << r.frames << " frames";
+        if (levels) std::cout << " (level " << index + 1 << ")";
+        std::cout << "\n";
     }
-    std::cout << "level complete: " << r.moves << " moves, " << r.frames << " frames\n";
     return 0;
 }
 

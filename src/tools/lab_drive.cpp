@@ -85,6 +85,17 @@ json Driver::dump() {
         else prefs[k] = std::get<float>(v);
     }
     j["prefs"] = prefs;
+    auto lm = game::levelManager::Instance;
+    if (lm && (lm->min || lm->sec))
+        j["clock"] = {lm->min ? json(lm->min->text) : json(nullptr), lm->sec ? json(lm->sec->text) : json(nullptr)};
+    else
+        j["clock"] = nullptr;
+    if (lm && (lm->loading_status || lm->Loading_Bar || lm->Loading_Spin))
+        j["loading"] = {{"text", lm->loading_status ? json(lm->loading_status->text) : json(nullptr)},
+                        {"bar", lm->Loading_Bar ? json(lm->Loading_Bar->fill_amount) : json(nullptr)},
+                        {"spin", lm->Loading_Spin ? json(lm->Loading_Spin->fill_amount) : json(nullptr)}};
+    else
+        j["loading"] = nullptr;
     return j;
 }
 

@@ -22,8 +22,9 @@ commands:
       '#' starts a comment; a bad line is reported with its number (exit 2)
   solve --level L --seed S
       print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"
-  play --level L --seed S
-      solve the board, make every move as a real swipe, eat, and wait for the success panel
+  play --level L --seed S [--levels K]
+      solve the board, make every move as a real swipe, eat, and wait for the success panel;
+      with --levels, go on through the next button and the loading screen, K levels in all
   --help
       this text
 

@@ -29,6 +29,11 @@ PlayResult autoplay(Session& s, Driver& d) {
     const auto start_frame = s.engine().time().frame;
     auto* play = play_component();
     if (!play) return r.failure = "the scene has no play component", r;
+    // A player first closes the tutorial if it is up.
+    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
+        if (!d.click("levelManager.Tutorial_Ok()")) return r.failure = "cannot close the tutorial", r;
+        s.app().frame();
+    }
     PlainBoard board = s.plain_board();
     SolveResult sol = solve(board);
     if (!sol.solved) return r.failure = "unsolvable", r;
@@ -49,6 +54,16 @@ PlayResult autoplay(Session& s, Driver& d) {
     r.ok = true;
     r.frames = static_cast<long>(s.engine().time().frame - start_frame);
     return r;
+}
+
+bool go_to_next_level(Session& s, Driver& d, std::string& failure) {
+    auto before = game::levelManager::Instance;
+    if (!d.tap("Next")) return failure = "no next button on the success panel", false;
+    // The loading screen waits 2 s of real time, then the load takes a few frames.
+    if (!step_until(s, [&] { auto now = game::levelManager::Instance; return now && now != before; }, 60 * 10))
+        return failure = "the next level did not load", false;
+    s.app().frame(); // its first frame builds the board
+    return true;
 }
 
 } // namespace lab

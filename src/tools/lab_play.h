@@ -17,4 +17,7 @@ struct PlayResult {
 // Plays the level the session has loaded, to its success panel.
 PlayResult autoplay(Session& session, Driver& driver);
 
+// From the success panel: presses the next button and waits for the next level's first frame.
+bool go_to_next_level(Session& session, Driver& driver, std::string& failure);
+
 } // namespace lab

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,9 +388,12 @@ TEST_F(Effects, StockClipsMoveThenReturnExactlyToTheRestPoseAndEnablingRestarts)
         EXPECT_EQ(obj.transform().local_scale, Vec3(0.8f));
         EXPECT_EQ(obj.transform().local_position, Vec3(1.0f, 2.0f, 0.0f));
 
-        // Off and on again mid-clip: back to rest, then from the start (not from where it was).
-        anim.set_enabled(false);
+        // A one-shot switches itself off, so the game's set_enabled(true) replays it on every refusal.
+        EXPECT_FALSE(anim.enabled());
         anim.set_enabled(true);
+        EXPECT_TRUE(anim.is_playing());
+
+        // Off and on again mid-clip: back to rest, then from the start (not from where it was).
         app.frames(frames / 2);
         anim.set_enabled(false);
         EXPECT_EQ(obj.transform().local_rotation, rest_rot) << "disabling mid-clip puts it back at rest";

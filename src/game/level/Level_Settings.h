@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/game_object.h"
 
@@ -12,6 +13,11 @@ public:
     bool is_TimeBased = false;
     float Level_Time = 0.0f;        // seconds on the clock of a timed level
     std::string Level_Instructions; // shown under the level header
+
+    // Scene data per difficulty band (by layout index); the level controller copies its band's
+    // entries into the two fields above when the level starts.
+    std::vector<int> Band_Times;
+    std::vector<std::string> Band_Instructions;
 };
 
 } // namespace game

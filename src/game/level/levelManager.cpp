@@ -6,9 +6,15 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/level/ad_calls.h"
+#include "engine/url.h"
+#include "game/frontend/scene_loading.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/level/Sound_Manager.h"
+#include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
+
+#include <cmath>
 
 namespace game {
 using engine::Ref;
@@ -138,14 +144,229 @@ void levelManager::DisableObject(const std::vector<Ref<engine::GameObject>>& Obj
     for (auto& o : Obj) DisableObject(o);
 }
 
-void levelManager::LevelComplete() {
-    // The banner and interstitial calls join when the ad manager exists.
-    EnableObject(LevelComplete_Panel);
+void levelManager::start() {
+    auto& gm = Game_Manager::Instance();
+    gm.Instructions.clear();
+    // The band's own instruction line (the panel puts the level header above it).
+    if (Level_Data) {
+        auto band = static_cast<std::size_t>(GraphNo);
+        if (band < Level_Data->Band_Instructions.size()) Level_Data->Level_Instructions = Level_Data->Band_Instructions[band];
+        if (band < Level_Data->Band_Times.size()) Level_Data->Level_Time = static_cast<float>(Level_Data->Band_Times[band]);
+        gm.Instructions = Level_Data->Level_Instructions;
+    }
+    if (!gm.Is_PlayedBefore) {
+        gm.Is_PlayedBefore = true;
+        Show_Tutorial();
+    }
+    if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
+    if (Level_Data && Level_Data->is_TimeBased) gm.Level_Time = Level_Data->Level_Time;
+    if (Level_Data && timer_display) Start_Timer();
 }
+
+void levelManager::update() { TimeBased_Calculation(); }
+
+void levelManager::Show_Tutorial() {
+    auto& gm = Game_Manager::Instance();
+    if (gm.IsTutorial) {
+        DisableObject(Tutorial_Panel);
+    } else {
+        EnableObject(Tutorial_Panel);
+        gm.IsTutorial = true;
+    }
+}
+
+void levelManager::Tutorial_Ok() {
+    DisableObject(Tutorial_Panel);
+    Game_Manager::Instance().IsTutorial = true;
+}
+
+void levelManager::Show_Story() {
+    auto& gm = Game_Manager::Instance();
+    if (gm.Is_Story) {
+        DisableObject(Story_Panel);
+    } else {
+        EnableObject(Story_Panel);
+        gm.Is_Story = true;
+    }
+}
+
+void levelManager::Story_Ok() {
+    Play_Audio(ClickSound);
+    DisableObject(Story_Panel);
+    Game_Manager::Instance().Is_Story = true;
+}
+
+void levelManager::Show_Instructions() {
+    engine::time().time_scale = 0.0f;
+    EnableObject(Instructions_Panel);
+    if (Instructions_Text)
+        Instructions_Text->text = "Level - " + std::to_string(nextlevel) + "\n" + Game_Manager::Instance().Instructions;
+}
+
+void levelManager::Show_Instructions(float Delay) { start_routine(Show_Instructions_Delay(Delay)); }
+
+engine::Routine levelManager::Show_Instructions_Delay(float Delay) {
+    co_await engine::wait_seconds(Delay);
+    Show_Instructions();
+}
+
+engine::Routine levelManager::Play_InstructionsText() {
+    const std::string text = Game_Manager::Instance().Instructions;
+    for (char ch : text) {
+        if (Instructions_Text) Instructions_Text->text += ch;
+        if (engine::time().time_scale != 0.0f) co_await engine::wait_seconds(0.125);
+        else co_await engine::wait_seconds_realtime(0.125);
+    }
+}
+
+void levelManager::Instruction_Ok() {
+    Play_Audio(ClickSound);
+    DisableObject(Instructions_Panel);
+    engine::time().time_scale = 1.0f;
+}
+
+void levelManager::Pause() {
+    Play_Audio(ClickSound);
+    EnableObject(Pause_Panel);
+    engine::time().time_scale = 0.0f;
+}
+
+void levelManager::Pause_Resume() {
+    Play_Audio(ClickSound);
+    DisableObject(Pause_Panel);
+    engine::time().time_scale = 1.0f;
+}
+
+void levelManager::StopTime() { engine::time().time_scale = 0.0f; }
+void levelManager::ResumeTime() { engine::time().time_scale = 1.0f; }
+
+void levelManager::GameOver() {
+    StopAllAudio();
+    EnableObject(GameOver_Panel);
+    is_Once_Ad = true;
+}
+
+void levelManager::GameOver(float Delay) { start_routine(GameOver_Delay(Delay)); }
+
+engine::Routine levelManager::GameOver_Delay(float Delay) {
+    co_await engine::wait_seconds(Delay);
+    GameOver();
+}
+
+void levelManager::LevelComplete() {
+    EnableObject(LevelComplete_Panel);
+    // On a timed level the finished, eaten sandwich is its one task: the clock sees it next step.
+    if (Tasks > 0 && Game_Manager::Instance().is_TimeBased) --Tasks;
+    if (!is_Once_Ad) {
+        is_Once_Ad = true;
+        ads::level_complete_ads();
+    }
+}
+
+void levelManager::LevelComplete(float Delay) { start_routine(LevelComplete_Delay(Delay)); }
 
 engine::Routine levelManager::LevelComplete_Delay(float Delay) {
     co_await engine::wait_seconds(Delay);
     LevelComplete();
+}
+
+void levelManager::NextBtn() {
+    Play_Audio(ClickSound);
+    engine::prefs().set_int(keys::MySelected_Level, nextlevel);
+}
+
+void levelManager::Reward(int Amount) {
+    auto& prefs = engine::prefs();
+    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    prefs.set_int(keys::MyBalance, MyBalance);
+}
+
+void levelManager::RateUs() { ads::open_store_page(engine::app_id()); }
+
+void levelManager::Show_Message(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Msgs.size())) {
+        engine::Log::error("Show_Message: no banner at index " + std::to_string(Index));
+        return;
+    }
+    EnableObject(Msgs[static_cast<std::size_t>(Index)]);
+}
+
+engine::Routine levelManager::after_one_second(std::vector<Ref<engine::GameObject>> objs, bool show) {
+    co_await engine::wait_seconds(1.0);
+    if (show) EnableObject(objs);
+    else DisableObject(objs);
+}
+
+void levelManager::EnableObject_Delay(Ref<engine::GameObject> Obj) { start_routine(after_one_second({Obj}, true)); }
+void levelManager::EnableObject_Delay(const std::vector<Ref<engine::GameObject>>& Obj) {
+    start_routine(after_one_second(Obj, true));
+}
+void levelManager::DisableObject_Delay(Ref<engine::GameObject> Obj) { start_routine(after_one_second({Obj}, false)); }
+void levelManager::DisableObject_Delay(const std::vector<Ref<engine::GameObject>>& Obj) {
+    start_routine(after_one_second(Obj, false));
+}
+
+void levelManager::TurnOn_MainCamera(Ref<engine::Camera> Cam) {
+    if (Cam && !Cam->is_active_and_enabled()) Cam->set_enabled(true);
+}
+
+void levelManager::TurnOff_MainCamera(Ref<engine::Camera> Cam) {
+    if (Cam && Cam->is_active_and_enabled()) Cam->set_enabled(false);
+}
+
+void levelManager::LoadScene(int x) {
+    if (!scene_exists(x)) return;
+    ads::hide_banner();
+    EnableObject(Loading_Panel);
+    LoadingDisplay d{loading_status, Loading_Bar, Loading_Spin, Is_Load_Bar, is_Load_Circle, LoadingDisplay::Bar::Scaled};
+    start_routine(load_scene_routine(x, d, &_async));
+}
+
+void levelManager::Start_Timer() {
+    auto& gm = Game_Manager::Instance();
+    if (Level_Data && Level_Data->is_TimeBased) {
+        gm.is_TimeBased = true;
+        EnableObject(timer_display);
+    } else {
+        gm.is_TimeBased = false;
+        DisableObject(timer_display);
+    }
+}
+
+namespace {
+std::string two_digits(long long v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
+}
+} // namespace
+
+void levelManager::TimeBased_Calculation() {
+    auto& gm = Game_Manager::Instance();
+    if (!gm.is_TimeBased) return;
+    if (gm.Level_Time > 0.0f) gm.Level_Time -= engine::time().delta;
+    if (gm.Level_Time > 0.0f) {
+        if (min) min->text = two_digits(static_cast<long long>(std::floor(gm.Level_Time / 60.0f)));
+        if (sec) sec->text = two_digits(static_cast<long long>(std::nearbyint(std::fmod(gm.Level_Time, 60.0f))));
+    } else {
+        if (min) min->text = "00";
+        if (sec) sec->text = "00";
+    }
+    if (gm.Level_Time <= 30.0f && !IsOnce_HurryUp) {
+        IsOnce_HurryUp = true;
+        Show_Message(2);
+    }
+    if (gm.Level_Time <= 0.0f) {
+        Show_Message(0);
+        gm.is_TimeBased = false;
+        StopAllAudio();
+        GameOver(2.0f);
+        return;
+    }
+    if (Tasks > 0) return;
+    Show_Message(1);
+    gm.is_TimeBased = false;
+    StopAllAudio();
+    LevelComplete(2.0f);
 }
 
 } // namespace game

@@ -13,6 +13,7 @@
 
 namespace engine {
 class AudioSource;
+class Camera;
 }
 
 namespace game {
@@ -57,6 +58,8 @@ public:
     engine::Ref<engine::Text> Adonss;
 
     void awake() override;
+    void start() override;
+    void update() override;
 
     // Level setup and the on-screen test controls.
     void Set_Level();
@@ -78,12 +81,53 @@ public:
     void EnableObject(const std::vector<engine::Ref<engine::GameObject>>& Obj);
     void DisableObject(const std::vector<engine::Ref<engine::GameObject>>& Obj);
 
+    // Tutorial, story, instructions.
+    void Show_Tutorial();
+    void Tutorial_Ok();
+    void Show_Story();
+    void Story_Ok();
+    void Show_Instructions();
+    void Show_Instructions(float Delay);
+    engine::Routine Show_Instructions_Delay(float Delay);
+    engine::Routine Play_InstructionsText();
+    void Instruction_Ok();
+
+    // Pause and time.
+    void Pause();
+    void Pause_Resume();
+    void StopTime();
+    void ResumeTime();
+
     // Level end.
+    void GameOver();
+    void GameOver(float Delay);
+    engine::Routine GameOver_Delay(float Delay);
     void LevelComplete();
+    void LevelComplete(float Delay);
     engine::Routine LevelComplete_Delay(float Delay);
+
+    // Next level, coins, the store page, banners.
+    void NextBtn();
+    void Reward(int Amount);
+    void RateUs();
+    void Show_Message(int Index);
+    void EnableObject_Delay(engine::Ref<engine::GameObject> Obj);
+    void EnableObject_Delay(const std::vector<engine::Ref<engine::GameObject>>& Obj);
+    void DisableObject_Delay(engine::Ref<engine::GameObject> Obj);
+    void DisableObject_Delay(const std::vector<engine::Ref<engine::GameObject>>& Obj);
+    void TurnOn_MainCamera(engine::Ref<engine::Camera> Cam);
+    void TurnOff_MainCamera(engine::Ref<engine::Camera> Cam);
+
+    // Scene change behind the loading screen.
+    void LoadScene(int x);
+
+    // The clock of timed levels.
+    void Start_Timer();
+    void TimeBased_Calculation();
 
 private:
     void show_level_number();
+    engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);
 };
 
 } // namespace game

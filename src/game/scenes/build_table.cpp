@@ -8,9 +8,9 @@ namespace game {
 engine::BuildTable make_build_table() {
     engine::BuildTable t;
     t.add(0, "MainMenu", [](engine::Scene&) {});
-    t.add(1, "Gameplay", [](engine::Scene& s) { build_gameplay_scene(s, {}); });
-    t.add(3, "Gameplay", [](engine::Scene& s) { build_gameplay_scene(s, {}); });
-    t.add(4, "GameplayTimed", [](engine::Scene& s) { build_gameplay_scene(s, {true}); });
+    t.add(1, "Gameplay", [](engine::Scene& s) { build_gameplay_scene(s, {1, false}); });
+    t.add(3, "Gameplay", [](engine::Scene& s) { build_gameplay_scene(s, {3, false}); });
+    t.add(4, "GameplayTimed", [](engine::Scene& s) { build_gameplay_scene(s, {4, true}); });
     return t;
 }
 

@@ -105,7 +105,7 @@ engine::AudioSource& sound_source(Scene& s, const std::string& name, engine::Aud
 }
 
 // The play component with the plate, the bites, the effects and the play buttons it refers to.
-void build_play(Scene& s, levelManager& lm) {
+GameObject& build_play(Scene& s, levelManager& lm) {
     auto& plate = s.create("Plate");
     plate.visual = {mesh::Plate, {0.96f, 0.96f, 0.94f, 1.0f}};
     auto& plate_anim = plate.add_component<engine::Animator>(engine::plate_finish_clip());
@@ -148,18 +148,135 @@ void build_play(Scene& s, levelManager& lm) {
         auto& bite = s.create("Churp", &canvas);
         bite.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 220.0f + 60.0f * static_cast<float>(i),
                                                      220.0f + 60.0f * static_cast<float>(i));
-        bite.add_component<engine::Image>().colour = {1.0f, 1.0f, 1.0f, 0.0f};
+        auto& mark = bite.add_component<engine::Image>();
+        mark.colour = {1.0f, 1.0f, 1.0f, 0.0f};
+        mark.raycast_target = false;
         bite.set_active(false);
         play.Churp.emplace_back(bite);
     }
 
-    auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.3f}, {0.92f, 0.7f}, {0.2f, 0.55f, 0.3f, 0.95f});
-    ui::label(s, "Title", complete, 0.5f, 0.75f, 800, 120, "Delicious!", 80.0f);
+    auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, {0.2f, 0.55f, 0.3f, 0.95f});
+    ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
     complete.set_active(false);
     lm.LevelComplete_Panel = Ref<GameObject>(complete);
+
+    // The play buttons that lead elsewhere: settings pause the level, the shop is the inventory.
+    setting.get_component<engine::Button>()->on_click("levelManager.Pause()", [lr] { if (lr) lr->Pause(); });
+    inventory.get_component<engine::Button>()->on_click("levelManager.LoadScene(6)", [lr] { if (lr) lr->LoadScene(6); });
+    return canvas;
+}
+
+// A panel with a title, a line of text and the buttons given, hidden until shown.
+GameObject& dialog(Scene& s, const std::string& name, GameObject& canvas, const std::string& title, const std::string& text,
+                   Vec4 colour) {
+    auto& p = ui::panel(s, name, canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, colour);
+    ui::label(s, "Title", p, 0.5f, 0.82f, 800, 110, title, 72.0f);
+    if (!text.empty()) ui::label(s, "Text", p, 0.5f, 0.58f, 820, 200, text, 44.0f);
+    p.set_active(false);
+    return p;
+}
+
+// Panels, banners, the level label, the clock and the loading screen, wired to the controller.
+void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const GameplaySceneOptions& o) {
+    Ref<levelManager> lr(lm);
+    const int here = o.build_index;
+    const std::string again = "levelManager.LoadScene(" + std::to_string(here) + ")";
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, std::string call,
+                    std::function<void()> fn) {
+        ui::button(s, name, panel, ax, ay, 300, 130, caption, std::move(call), std::move(fn));
+    };
+
+    auto& level_label = ui::label(s, "DisplayLevel_Text", canvas, 0.5f, 0.95f, 400, 110, "", 64.0f);
+    lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
+    wire(canvas, "Help", 0.3f, 0.95f, "?", "levelManager.Show_Instructions()", [lr] { if (lr) lr->Show_Instructions(); });
+
+    // Success: next level (with the level's coins), or the store page.
+    auto& complete = *lm.LevelComplete_Panel;
+    ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f);
+    auto& next = ui::button(s, "Next", complete, 0.7f, 0.22f, 300, 130, "Next", "levelManager.NextBtn()",
+                            [lr] { if (lr) lr->NextBtn(); });
+    auto* nb = next.get_component<engine::Button>();
+    nb->on_click("levelManager.Reward(25)", [lr] { if (lr) lr->Reward(25); });
+    nb->on_click(again, [lr, here] { if (lr) lr->LoadScene(here); });
+    wire(complete, "Rate", 0.3f, 0.22f, "Rate us", "levelManager.RateUs()", [lr] { if (lr) lr->RateUs(); });
+
+    auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 0.95f});
+    wire(over, "Retry", 0.5f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    lm.GameOver_Panel = Ref<GameObject>(over);
+
+    auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 0.95f});
+    wire(pause, "Resume", 0.5f, 0.55f, "Resume", "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
+    wire(pause, "Restart", 0.25f, 0.22f, "Restart", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    wire(pause, "Home", 0.75f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
+    lm.Pause_Panel = Ref<GameObject>(pause);
+
+    auto& tutorial = dialog(s, "Tutorial_Panel", canvas, "How to play",
+                            "Swipe a stack onto its neighbour. Bread never lands on bread. Build one sandwich "
+                            "with bread at both ends, then tap to eat it.",
+                            {0.25f, 0.35f, 0.55f, 0.95f});
+    wire(tutorial, "Ok", 0.5f, 0.2f, "Got it", "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
+    lm.Tutorial_Panel = Ref<GameObject>(tutorial);
+
+    auto& story = dialog(s, "Story_Panel", canvas, "Lunch time", "The deli is short of cooks. Can you stack them all?",
+                         {0.45f, 0.3f, 0.2f, 0.95f});
+    wire(story, "Ok", 0.5f, 0.2f, "Let's go", "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
+    lm.Story_Panel = Ref<GameObject>(story);
+
+    auto& instructions = dialog(s, "Instructions_Panel", canvas, "Instructions", "", {0.2f, 0.4f, 0.4f, 0.95f});
+    auto& itext = ui::label(s, "Instructions_Text", instructions, 0.5f, 0.55f, 820, 260, "", 46.0f);
+    lm.Instructions_Text = Ref<engine::Text>(itext);
+    wire(instructions, "Ok", 0.5f, 0.2f, "OK", "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
+    lm.Instructions_Panel = Ref<GameObject>(instructions);
+
+    // Banners of the clock: time is up, done in time, hurry up.
+    const char* texts[] = {"Time is up!", "All done in time!", "Hurry up!"};
+    const char* names[] = {"Msg_TimeUp", "Msg_DoneInTime", "Msg_HurryUp"};
+    for (int i = 0; i < 3; ++i) {
+        auto& b = ui::panel(s, names[i], canvas, {0.1f, 0.78f}, {0.9f, 0.86f}, {0.1f, 0.1f, 0.1f, 0.8f});
+        ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
+        b.get_component<engine::Image>()->raycast_target = false;
+        b.set_active(false);
+        lm.Msgs.emplace_back(b);
+    }
+
+    auto& clock = s.create("timer_display", &canvas);
+    clock.add_component<engine::UiRect>().set_box(0.78f, 0.88f, 260, 100);
+    lm.min = Ref<engine::Text>(ui::label(s, "min", clock, 0.3f, 0.5f, 110, 100, "00", 60.0f));
+    ui::label(s, "colon", clock, 0.5f, 0.5f, 30, 100, ":", 60.0f);
+    lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
+    clock.set_active(false);
+    lm.timer_display = Ref<GameObject>(clock);
+    lm.Tasks = o.timed ? 1 : 0;
+
+    // The loading screen covers everything while the next scene loads.
+    auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, {0.98f, 0.91f, 0.78f, 1.0f});
+    lm.loading_status = Ref<engine::Text>(ui::label(s, "loading_status", loading, 0.5f, 0.5f, 400, 120, "0%", 64.0f));
+    auto& bar_back = ui::panel(s, "BarBack", loading, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1.0f});
+    auto& bar = ui::panel(s, "Loading_Bar", bar_back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1.0f});
+    bar.get_component<engine::Image>()->fill_amount = 0.0f;
+    lm.Loading_Bar = Ref<engine::Image>(*bar.get_component<engine::Image>());
+    auto& spin = s.create("Loading_Spin", &loading);
+    spin.add_component<engine::UiRect>().set_box(0.5f, 0.62f, 160, 160);
+    auto& spin_img = spin.add_component<engine::Image>();
+    spin_img.fill = engine::Image::Fill::Radial;
+    spin_img.fill_amount = 0.0f;
+    spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
+    lm.Loading_Spin = Ref<engine::Image>(spin_img);
+    loading.set_active(false);
+    lm.Loading_Panel = Ref<GameObject>(loading);
+    lm.Is_Load_Bar = true;
+    lm.is_Load_Circle = true;
 }
 
 } // namespace
+
+// A player who knows the solution needs about a second per move plus the jumps; 12 s of slack and
+// 3 s per move of the band's largest board leave room for that and not for long hesitation.
+int timed_budget_seconds(int band) {
+    static const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
+    int pieces = band >= 0 && band < 10 ? largest[band] : 19;
+    return 12 + 3 * (pieces - 1);
+}
 
 void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     // Camera first: it fits itself when it wakes, before the level controller applies the size.
@@ -196,6 +313,19 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& settings_obj = s.create("Level_Settings");
     auto& settings = settings_obj.add_component<Level_Settings>();
     settings.is_TimeBased = options.timed;
+    for (int band = 0; band < 10; ++band) settings.Band_Times.push_back(timed_budget_seconds(band));
+    settings.Band_Instructions = {
+        "Put the filling between the two slices.",
+        "Two slices, a little more filling: bread never lands on bread.",
+        "Plan the stack: turning it over puts its top underneath.",
+        "Three slices now. Keep bread away from bread.",
+        "Bigger boards: build from the edges inwards.",
+        "Lots of filling - find the order before you swipe.",
+        "Four slices. Every move can be undone.",
+        "A deli rush: many fillings, four slices.",
+        "Anything goes: count the slices first.",
+        "The big board. Take your time - or watch the clock.",
+    };
 
     auto& lm_obj = s.create("levelManager");
     auto& lm = lm_obj.add_component<levelManager>();
@@ -203,7 +333,8 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     lm.Level_Data = Ref<Level_Settings>(settings);
     lm.ClickSound = Ref<engine::AudioSource>(sound_source(s, "ClickSound", sounds::click()));
 
-    build_play(s, lm);
+    auto& canvas = build_play(s, lm);
+    build_level_ui(s, lm, canvas, options);
 }
 
 } // namespace game

@@ -6,8 +6,12 @@
 namespace game {
 
 struct GameplaySceneOptions {
-    bool timed = false; // the mode played against the clock
+    int build_index = 3; // where this scene lives: its retry and next buttons load it again
+    bool timed = false;  // the mode played against the clock
 };
+
+// Time budget of a timed level, by difficulty band (layout index), in whole seconds.
+int timed_budget_seconds(int band);
 
 void build_gameplay_scene(engine::Scene& scene, const GameplaySceneOptions& options);
 

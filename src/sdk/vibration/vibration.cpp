@@ -49,13 +49,20 @@ std::vector<RecordingVibrationDevice::Call> RecordingVibrationDevice::take_calls
 // ---- log ----
 
 void LoggingVibrationDevice::vibrate(std::int64_t milliseconds) {
-    engine::Log::debug("vibrate " + std::to_string(milliseconds) + " ms");
+    std::string text = "vibrate ";
+    text += std::to_string(milliseconds);
+    text += " ms";
+    engine::Log::debug(text);
 }
 
 void LoggingVibrationDevice::vibrate(const std::vector<std::int64_t>& pattern, int repeat) {
     std::string text = "vibrate pattern";
-    for (std::size_t i = 0; i < pattern.size(); ++i) text += (i ? "," : " ") + std::to_string(pattern[i]);
-    text += " repeat " + std::to_string(repeat);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        text += i ? ',' : ' ';
+        text += std::to_string(pattern[i]);
+    }
+    text += " repeat ";
+    text += std::to_string(repeat);
     engine::Log::debug(text);
 }
 
