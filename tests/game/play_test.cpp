@@ -140,6 +140,11 @@ TEST_F(PlayFixture, RefusedMoveLogsVibratesSoundsAndWobblesBothSlices) {
             ASSERT_TRUE(play->Towards_Animator);
             EXPECT_TRUE(play->ToMove_Animator->enabled());
             EXPECT_TRUE(play->Towards_Animator->enabled());
+            // The wobble's closing event switches the animator off, so a second refusal wobbles again.
+            frames(40);
+            EXPECT_FALSE(play->ToMove_Animator->enabled());
+            ASSERT_TRUE(d->swipe(m->col, m->row, dir_name(m->dir), 60));
+            EXPECT_TRUE(play->ToMove_Animator->is_playing());
             return;
         }
     }

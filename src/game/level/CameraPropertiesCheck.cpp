@@ -54,7 +54,7 @@ void CameraPropertiesCheck::awake() {
     prefs.set_float(keys::CameraSize, cameraSize);
 }
 
-void AnimatorControl::start() { _Animator = engine::Ref<engine::Component>(game_object().get_component<engine::Animator>()); }
+void AnimatorControl::start() { _Animator = engine::Ref<engine::Animator>(game_object().get_component<engine::Animator>()); }
 
 void AnimatorControl::Disable_Animator() {
     if (_Animator) _Animator->set_enabled(false);

@@ -43,8 +43,16 @@ constexpr Vec4 kLookColours[mesh::kLookCount] = {
 GameObject& make_slice_template(Scene& s, GameObject& holder) {
     auto& slice = s.create("SlicePiece", &holder);
     slice.tag = "Slice";
-    // The refusal wobble: plays when a move would land this slice on a slice.
-    slice.add_component<engine::Animator>(engine::refusal_wobble_clip()).set_enabled(false);
+    // The refusal wobble: plays when a move would land this slice on a slice; its closing event
+    // switches the animator off again, so the next refusal wobbles too.
+    static const engine::AnimationClipPtr wobble = [] {
+        auto c = std::make_shared<engine::AnimationClip>(*engine::refusal_wobble_clip());
+        c->disable_when_done = false;
+        c->events.push_back({c->length, "Disable_Animator"});
+        return c;
+    }();
+    slice.add_component<engine::Animator>(wobble).set_enabled(false);
+    slice.add_component<AnimatorControl>();
     add_quarters(slice, mesh::BreadQuarter, {0.93f, 0.76f, 0.48f, 1});
     return slice;
 }

@@ -1,0 +1,265 @@
+// Level flow on the real scene: tutorial, pause, success and failure, the loading screen, the clock.
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+#include "game/frontend/scene_loading.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "game/scenes/gameplay_scene.h"
+#include "game/state/Game_Manager.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_play.h"
+
+using namespace lab;
+using game::Game_Manager;
+using game::levelManager;
+
+namespace {
+struct Flow : ::testing::Test {
+    std::unique_ptr<Session> s;
+    std::unique_ptr<Driver> d;
+    void open(int level, int scene = 3, std::uint64_t seed = 9) {
+        d.reset();
+        s.reset();
+        SessionOptions o;
+        o.level = level;
+        o.seed = seed;
+        o.scene = scene;
+        s = std::make_unique<Session>(o);
+        d = std::make_unique<Driver>(*s);
+    }
+    levelManager& lm() { return *levelManager::Instance; }
+    bool shown(const engine::Ref<engine::GameObject>& o) { return o && o->active_self(); }
+    void frames(int n) { s->app().frames(n); }
+    // Solves and eats, stopping right after the fourth tap.
+    void solve_and_eat() {
+        if (shown(lm().Tutorial_Panel)) d->click("levelManager.Tutorial_Ok()");
+        auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+        auto sol = solve(s->plain_board());
+        ASSERT_TRUE(sol.solved);
+        for (auto& m : sol.moves) {
+            ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
+            while (!play->Is_InputEnabled) frames(1);
+        }
+        ASSERT_TRUE(play->sandwich_ready());
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->tap("_TapToEat"));
+    }
+};
+} // namespace
+
+TEST_F(Flow, TheTutorialShowsAtTheFirstGameplayStartOfTheRunOnly) {
+    open(0);
+    EXPECT_TRUE(shown(lm().Tutorial_Panel));
+    EXPECT_TRUE(Game_Manager::Instance().IsTutorial);
+    ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
+    EXPECT_FALSE(shown(lm().Tutorial_Panel));
+    s->engine().scenes().load_now(3);
+    frames(1);
+    EXPECT_FALSE(shown(lm().Tutorial_Panel)) << "second start in the same run";
+    EXPECT_EQ(lm().DisplayLevel_Text->text, "1");
+}
+
+TEST_F(Flow, PausingDuringTheSecondBeforeTheSuccessPanelDelaysIt) {
+    open(2);
+    solve_and_eat();
+    lm().Pause(); // the play buttons are hidden once the sandwich is ready
+
+    EXPECT_EQ(s->engine().time().time_scale, 0.0f);
+    EXPECT_TRUE(shown(lm().Pause_Panel));
+    frames(180);
+    EXPECT_FALSE(shown(lm().LevelComplete_Panel));
+    ASSERT_TRUE(d->click("levelManager.Pause_Resume()"));
+    frames(59);
+    EXPECT_FALSE(shown(lm().LevelComplete_Panel));
+    frames(3);
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+    EXPECT_TRUE(lm().is_Once_Ad);
+}
+
+TEST_F(Flow, NextStoresTheFollowingLevelPaysAndLoadsItBehindTheLoadingScreen) {
+    open(6);
+    solve_and_eat();
+    frames(62);
+    ASSERT_TRUE(shown(lm().LevelComplete_Panel));
+    auto old = levelManager::Instance;
+    lm().NextBtn();
+    lm().NextBtn();
+    EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 7) << "twice stores the same index";
+    ASSERT_TRUE(d->tap("Next"));
+    EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 25);
+    EXPECT_TRUE(shown(lm().Loading_Panel));
+    auto j = d->dump();
+    EXPECT_EQ(j["loading"]["text"], "0%") << "nothing changes during the 2 s wait";
+    s->app().seconds(2.0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10 && levelManager::Instance == old; ++i) {
+        texts.push_back(d->dump()["loading"]["text"]);
+        frames(1);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "50%"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "100%"), texts.end());
+    frames(1);
+    ASSERT_TRUE(levelManager::Instance);
+    EXPECT_NE(levelManager::Instance, old);
+    EXPECT_EQ(levelManager::Instance->level_id, 7);
+    EXPECT_EQ(levelManager::Instance->DisplayLevel_Text->text, "8");
+}
+
+TEST(Loading, PercentAndBarFormulas) {
+    using B = game::LoadingDisplay::Bar;
+    struct Case {
+        float progress;
+        const char* text;
+        float scaled, offset;
+    };
+    for (const Case& c : {Case{0.0f, "0%", 0.0f, 0.1f}, Case{0.45f, "50%", 0.49999f, 0.55f},
+                          Case{0.9f, "100%", 0.99999f, 1.0f}}) {
+        EXPECT_EQ(game::loading_percent_text(c.progress), c.text);
+        EXPECT_NEAR(game::loading_bar_fill(B::Scaled, c.progress), c.scaled, 1e-5f);
+        EXPECT_NEAR(game::loading_bar_fill(B::Offset, c.progress), c.offset, 1e-6f);
+    }
+}
+
+TEST_F(Flow, ALoadStartedWhilePausedStartsAfterTwoRealSecondsAndABadIndexStays) {
+    open(4);
+    d->click("levelManager.Pause()");
+    engine::LogCapture log;
+    lm().LoadScene(42);
+    EXPECT_FALSE(shown(lm().Loading_Panel)) << "nothing names build index 42: stay";
+    EXPECT_TRUE(log.count("LoadScene: build index 42 names no scene; staying here") == 1);
+    auto old = levelManager::Instance;
+    ASSERT_TRUE(d->click("Restart"));
+    s->app().seconds(1.9);
+    EXPECT_FALSE(s->engine().scenes().load_pending());
+    s->app().seconds(0.2);
+    EXPECT_TRUE(s->engine().scenes().load_pending() || levelManager::Instance != old);
+    frames(5);
+    EXPECT_NE(levelManager::Instance, old);
+    EXPECT_EQ(s->engine().time().time_scale, 1.0f) << "the new controller resets the time scale";
+}
+
+TEST_F(Flow, FailureFirstMeansNoInterstitialAndASecondSuccessOnlyShowsThePanel) {
+    open(1);
+    lm().GameOver();
+    EXPECT_TRUE(shown(lm().GameOver_Panel));
+    EXPECT_TRUE(lm().is_Once_Ad);
+    lm().LevelComplete();
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+    lm().DisableObject(lm().LevelComplete_Panel);
+    lm().LevelComplete();
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+}
+
+TEST_F(Flow, InstructionsCarryTheHeaderAndTheBandLineAndTypeInRealTimeWhileFrozen) {
+    open(12);
+    lm().Show_Instructions();
+    EXPECT_EQ(s->engine().time().time_scale, 0.0f);
+    const std::string line = Game_Manager::Instance().Instructions;
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(lm().Instructions_Text->text, "Level - 13\n" + line);
+    lm().Instructions_Text->text.clear();
+    lm().start_routine(lm().Play_InstructionsText());
+    EXPECT_EQ(lm().Instructions_Text->text, line.substr(0, 1));
+    s->app().seconds(0.125 * 3 + 0.01);
+    EXPECT_EQ(lm().Instructions_Text->text, line.substr(0, 4)) << "real-time waits while frozen";
+    d->click("levelManager.Instruction_Ok()");
+    EXPECT_EQ(s->engine().time().time_scale, 1.0f);
+    engine::LogCapture log;
+    lm().Show_Message(7);
+    EXPECT_EQ(log.count("Show_Message: no banner at index 7"), 1);
+}
+
+TEST_F(Flow, RateUsOpensTheStorePageWithTheIdentifierEncoded) {
+    open(0);
+    engine::Settings::global().set("app_id", "io.snack stack&x=1");
+    lm().RateUs();
+    engine::Settings::global().clear();
+    auto urls = s->app().platform().take_opened_urls();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], "https://store.example.com/store/apps/details?id=io.snack%20stack%26x%3D1");
+}
+
+TEST_F(Flow, ClockLabelsRoundTheSecondsAndShowTwoDigits) {
+    open(0, 4);
+    auto& gm = Game_Manager::Instance();
+    s->engine().time().time_scale = 0.0f; // a step then subtracts nothing
+    struct Case {
+        float left;
+        const char* min;
+        const char* sec;
+    };
+    for (const Case& c : {Case{125.0f, "02", "05"}, Case{59.6f, "00", "60"}, Case{2.5f, "00", "02"}}) {
+        gm.is_TimeBased = true;
+        gm.Level_Time = c.left;
+        lm().Tasks = 1;
+        lm().TimeBased_Calculation();
+        EXPECT_EQ(lm().min->text, c.min) << c.left;
+        EXPECT_EQ(lm().sec->text, c.sec) << c.left;
+    }
+}
+
+TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
+    open(0, 4);
+    auto& gm = Game_Manager::Instance();
+    ASSERT_TRUE(gm.is_TimeBased);
+    EXPECT_TRUE(shown(lm().timer_display));
+    gm.Level_Time = 31.0f;
+    s->engine().time().time_scale = 400.0f; // one frame of 0.1 s counts 40 s
+    s->app().frame(0.1);
+    EXPECT_TRUE(shown(lm().Msgs[2]));
+    EXPECT_TRUE(shown(lm().Msgs[0]));
+    EXPECT_EQ(lm().min->text, "00");
+    EXPECT_EQ(lm().sec->text, "00");
+    EXPECT_FALSE(gm.is_TimeBased);
+    s->engine().time().time_scale = 1.0f;
+    frames(119);
+    EXPECT_FALSE(shown(lm().GameOver_Panel));
+    frames(3);
+    EXPECT_TRUE(shown(lm().GameOver_Panel));
+}
+
+TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
+    open(20, 4);
+    auto& gm = Game_Manager::Instance();
+    EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::timed_budget_seconds(lm().GraphNo)));
+    EXPECT_GT(gm.Level_Time, 0.0f);
+    solve_and_eat();
+    EXPECT_TRUE(gm.is_TimeBased) << "the clock runs until the sandwich is eaten";
+    frames(62);
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+    frames(2);
+    EXPECT_TRUE(shown(lm().Msgs[1])) << "done in time";
+    EXPECT_FALSE(gm.is_TimeBased);
+    EXPECT_FALSE(shown(lm().Msgs[0]));
+    frames(200);
+    EXPECT_FALSE(shown(lm().GameOver_Panel));
+}
+
+TEST_F(Flow, NoTaskLeftSucceedsAtTheFirstStep) {
+    open(0, 4);
+    lm().Tasks = 0;
+    frames(1);
+    EXPECT_TRUE(shown(lm().Msgs[1]));
+    frames(121);
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+}
+
+TEST(AutoplayLevels, GoesOnThroughTheNextButtonAndTheLoadingScreen) {
+    engine::Log::set_stderr_enabled(false);
+    SessionOptions o;
+    o.level = 8;
+    o.seed = 2;
+    Session s(o);
+    Driver d(s);
+    for (int k = 0; k < 4; ++k) {
+        std::string failure;
+        if (k > 0) ASSERT_TRUE(go_to_next_level(s, d, failure)) << failure;
+        auto r = autoplay(s, d);
+        if (r.failure == "unsolvable") break;
+        ASSERT_TRUE(r.ok) << r.failure;
+        EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 8 + k);
+    }
+    engine::Log::set_stderr_enabled(true);
+}
