@@ -34,26 +34,6 @@
 
 namespace engine {
 
-// ---- runtime sprites ----
-
-namespace {
-std::vector<Sprite>& sprites() {
-    static std::vector<Sprite> list;
-    return list;
-}
-} // namespace
-
-int register_sprite(Sprite sprite) {
-    sprites().push_back(std::move(sprite));
-    return kFirstRuntimeSprite + static_cast<int>(sprites().size()) - 1;
-}
-
-const Sprite* runtime_sprite(int id) {
-    const long i = static_cast<long>(id) - kFirstRuntimeSprite;
-    if (i < 0 || i >= static_cast<long>(sprites().size())) return nullptr;
-    return &sprites()[static_cast<std::size_t>(i)];
-}
-
 // ---- transfers ----
 
 struct WebRequest::State {
@@ -82,6 +62,19 @@ WebRequest::WebRequest(Kind kind, std::string url, std::size_t cap)
 WebRequest::~WebRequest() = default;
 
 namespace {
+
+// Lower-case scheme of `url`, or empty when it has none.
+std::string url_scheme(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string s;
+    for (char c : url.substr(0, colon)) {
+        auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+        s += static_cast<char>(std::tolower(u));
+    }
+    return s;
+}
 
 bool is_png(const std::string& b) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -247,7 +240,7 @@ private:
                 auto img = std::make_shared<Texture>();
                 img->width = dw;
                 img->height = dh;
-                img->pixels.assign(px, px + static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
+                img->rgba.assign(px, px + static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
                 stbi_image_free(px);
                 st.image = std::move(img);
             } else {
@@ -292,7 +285,7 @@ std::shared_ptr<WebRequest> web_get_text(std::string url, std::size_t cap) {
 }
 
 std::shared_ptr<WebRequest> web_get_texture(std::string url) {
-    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Texture, std::move(url), WebLimits::kImageCap);
+    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Image, std::move(url), WebLimits::kImageCap);
     WebClient::get().start(r);
     return r;
 }
@@ -322,46 +315,6 @@ bool internet_reachable() {
     }
     freeifaddrs(list);
     return up;
-}
-
-// ---- addresses ----
-
-std::string url_encode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string url_scheme(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    std::string s;
-    for (char c : url.substr(0, colon)) {
-        auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-        s += static_cast<char>(std::tolower(u));
-    }
-    return std::isalpha(static_cast<unsigned char>(s[0])) ? s : std::string();
-}
-
-bool open_url_checked(const std::string& url) {
-    const std::string scheme = url_scheme(url);
-    if (scheme != "http" && scheme != "https" && scheme != "market") {
-        Log::warning("refused to open an address with scheme '" + scheme + "': " + url);
-        return false;
-    }
-    Engine::current().platform().open_url(url);
-    return true;
 }
 
 } // namespace engine

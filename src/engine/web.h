@@ -1,4 +1,4 @@
-// Web requests (GET of text and textures, polled from the frame loop), CPU textures, runtime sprites, reachability.
+// Web requests (GET of text and textures, polled from the frame loop) and internet reachability.
 #pragma once
 
 #include <cstddef>
@@ -7,32 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/sprite.h"
 #include "engine/routine.h"
 
 namespace engine {
 
-// A decoded image on the CPU: RGBA, 4 bytes a pixel, top row first. The renderer uploads it.
-struct Texture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// A rectangle of a texture shown as an image; `pivot` is a fraction of the rectangle.
-struct Sprite {
-    std::shared_ptr<const Texture> texture;
-    float x = 0, y = 0, w = 0, h = 0; // pixels of the texture
-    Vec2 pivot{0.5f};
-    float pixels_per_unit = 100.0f;
-};
-
-// Sprites made at run time get ids from here on, so that `Image::sprite` can name them beside
-// the built-in icons. Main thread only; a registered sprite lives for the rest of the process.
-inline constexpr int kFirstRuntimeSprite = 1 << 20;
-int register_sprite(Sprite sprite);
-// None for an id that was never registered.
-const Sprite* runtime_sprite(int id);
+// A decoded image is a sprite image (RGBA, top row first): the renderer uploads both alike.
+using Texture = SpriteImage;
 
 struct WebLimits {
     static constexpr long kConnectTimeoutMs = 5000;
@@ -46,7 +27,7 @@ struct WebLimits {
 // One GET. Shared between the caller and the transfer loop; dropping every handle cancels it.
 class WebRequest {
 public:
-    enum class Kind { Text, Texture };
+    enum class Kind { Text, Image };
 
     // Also drives every open transfer one step, so a routine that polls its request keeps all of them moving.
     bool done();
@@ -99,12 +80,5 @@ detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request
 // Whether the internet looks reachable. The setting "reachable" decides when it is "0" or "1";
 // otherwise ("auto", the default) a network interface other than loopback must be up with an address.
 bool internet_reachable();
-
-// Percent-encodes every byte outside the unreserved set (letters, digits, - . _ ~), for query values.
-std::string url_encode(std::string_view text);
-// The scheme of `url` in lower case ("https"), or empty when it has none.
-std::string url_scheme(std::string_view url);
-// Hands `url` to the platform if its scheme is http, https or market; otherwise logs and returns false.
-bool open_url_checked(const std::string& url);
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "tools/lab_args.h"
 #include "tools/lab_commands.h"
+#include "tools/lab_promo.h"
 
 namespace {
 constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
@@ -25,6 +26,9 @@ commands:
   play --level L --seed S [--levels K]
       solve the board, make every move as a real swipe, eat, and wait for the success panel;
       with --levels, go on through the next button and the loading screen, K levels in all
+  promo-serve [--port P] [--dir D]
+      serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
+      files under D first; stop with Ctrl-C
   --help
       this text
 
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     else if (args.command == "drive") rc = lab::cmd_drive(args);
     else if (args.command == "solve") rc = lab::cmd_solve(args);
     else if (args.command == "play") rc = lab::cmd_play(args);
+    else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + args.command + "'");
     if (!args.errors.empty()) {
         for (auto& e : args.errors) std::fprintf(stderr, "snackstack-lab: %s\n", e.c_str());

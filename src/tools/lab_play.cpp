@@ -56,7 +56,18 @@ PlayResult autoplay(Session& s, Driver& d) {
     return r;
 }
 
+bool close_full_screen_ad(Session& s, Driver& d, std::string& failure) {
+    auto& in = s.engine().input();
+    if (!in.blocked) return true;
+    // Its close button appears after a moment; a player then closes it.
+    if (!step_until(s, [&] { return !in.blocked || d.click("LocalAdNetwork.Close()"); }, 60 * 10))
+        return failure = "the full-screen ad did not offer a close button", false;
+    if (!step_until(s, [&] { return !in.blocked; }, 60 * 2)) return failure = "the full-screen ad did not close", false;
+    return true;
+}
+
 bool go_to_next_level(Session& s, Driver& d, std::string& failure) {
+    if (!close_full_screen_ad(s, d, failure)) return false;
     auto before = game::levelManager::Instance;
     if (!d.tap("Next")) return failure = "no next button on the success panel", false;
     // The loading screen waits 2 s of real time, then the load takes a few frames.

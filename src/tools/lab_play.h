@@ -17,6 +17,9 @@ struct PlayResult {
 // Plays the level the session has loaded, to its success panel.
 PlayResult autoplay(Session& session, Driver& driver);
 
+// Closes a full-screen ad that is showing, as a player would once its close button appears.
+bool close_full_screen_ad(Session& session, Driver& driver, std::string& failure);
+
 // From the success panel: presses the next button and waits for the next level's first frame.
 bool go_to_next_level(Session& session, Driver& driver, std::string& failure);
 

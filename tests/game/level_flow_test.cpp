@@ -255,7 +255,9 @@ TEST(AutoplayLevels, GoesOnThroughTheNextButtonAndTheLoadingScreen) {
     Driver d(s);
     for (int k = 0; k < 4; ++k) {
         std::string failure;
-        if (k > 0) ASSERT_TRUE(go_to_next_level(s, d, failure)) << failure;
+        if (k > 0) {
+            ASSERT_TRUE(go_to_next_level(s, d, failure)) << failure;
+        }
         auto r = autoplay(s, d);
         if (r.failure == "unsolvable") break;
         ASSERT_TRUE(r.ok) << r.failure;

@@ -12,4 +12,10 @@ void hide_banner();
 std::string store_page_url(const std::string& app_id);
 void open_store_page(const std::string& app_id);
 
+// Clears the three reward flags and sets the one `call` names ("Simple_Reward", "Special_Reward",
+// "Skip_Reward"; any other text sets none), logging as the menu does.
+void select_reward(const std::string& call);
+// From a gameplay scene: select the reward and ask the rewarded-video object to show a video.
+void request_reward_video(const std::string& call);
+
 } // namespace game::ads

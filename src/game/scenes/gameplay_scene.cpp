@@ -10,6 +10,8 @@
 #include "game/board/GraphInformation.h"
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
+#include "game/frontend/EscapeKey.h"
+#include "game/level/ad_calls.h"
 #include "game/level/levelManager.h"
 #include "game/play/Ingridients.h"
 #include "game/play/QuarterModel.h"
@@ -144,7 +146,8 @@ GameObject& build_play(Scene& s, levelManager& lm) {
     auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo", "Sandwich_Behavior.Undo()",
                             [pr] { if (pr) pr->Undo(); });
     play._Undo = Ref<GameObject>(undo);
-    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", "", nullptr);
+    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", "RewardedVideo.ShowRewardedAd(Skip_Reward)",
+                            [] { ads::request_reward_video("Skip_Reward"); });
     play._Skip = Ref<GameObject>(skip);
     auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", "", nullptr);
     play._Setting = Ref<GameObject>(setting);
@@ -193,6 +196,10 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
                     std::function<void()> fn) {
         ui::button(s, name, panel, ax, ay, 300, 130, caption, std::move(call), std::move(fn));
     };
+
+    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
+    esc.call = "levelManager.LoadScene(0)";
+    esc.action = [lr] { if (lr) lr->LoadScene(0); };
 
     auto& level_label = ui::label(s, "DisplayLevel_Text", canvas, 0.5f, 0.95f, 400, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);

@@ -1,0 +1,65 @@
+// The watch-a-video offers: keeps one rewarded ad loaded, shows it on request and pays the requested reward.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/ui.h"
+#include "game/ads/ad_handlers.h"
+#include "sdk/ads/ads.h"
+
+namespace engine {
+class AudioSource;
+}
+
+namespace game {
+
+class RewardedVideo : public engine::ComponentT<RewardedVideo> {
+public:
+    engine::Ref<engine::GameObject> AdFailed_Available;
+    engine::Ref<engine::GameObject> RewardComplete_Simple;
+    engine::Ref<engine::GameObject> RewardComplete_Special;
+    engine::Ref<engine::Text> RewardText_Simple;
+    engine::Ref<engine::Text> RewardText_Special;
+    static inline std::string RewardedVideoUnitID = sdk::ads::kTestRewardedUnit;
+    static inline std::string RewardedInterstitialFinal;
+    static inline std::string adUnitId;
+    static inline std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
+    static inline bool FirstTimeFlag = false;
+    int MyBalance = 0;
+    int TempBalance = 0;
+    std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
+
+    // When no level controller is live, the current scene's loading screen takes the reward's scene change:
+    // a scene that has one sets this (the menu does); it returns false once its owner is gone.
+    static inline std::function<bool(int)> LoadingScreen;
+
+    void start() override;
+
+    void ShowRewardedAd();
+    void Collect(std::string Reward_Type);
+    void CreateAndLoadRewardedAd();
+    sdk::ads::AdRequest CreateAdRequest() const;
+    void Reward_Simple(int Amount);
+    void Reward_Special(int Amount);
+    void StopAllAudio();
+
+    // The SDK's answers, run on the main thread.
+    void HandleRewardedAdLoaded();
+    void HandleRewardedAdFailedToLoad(std::string message);
+    void HandleRewardedAdOpening();
+    void HandleRewardedAdFailedToShow(std::string message);
+    void HandleUserEarnedReward(sdk::ads::Reward reward);
+    void HandleRewardedAdClosed();
+
+private:
+    static AdHandlers& handlers();
+    // The level controller's next-level step and scene change, or their stand-ins when none is live.
+    static void advance_level();
+    static void load_reward_scene();
+};
+
+} // namespace game

@@ -1,0 +1,144 @@
+// The promotion fetcher: offline waits, the feed request and its retries, filtering, icon downloads, the panel.
+#include "game/ads/ServerIconAD.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+#include "engine/url.h"
+#include "engine/web.h"
+#include "game/ads/MobAdsNetwork.h"
+
+namespace game {
+using engine::Log;
+using engine::Ref;
+
+namespace {
+constexpr float kPixelsPerUnit = 100.0f; // icon sprites: 100 pixels a world unit, pivot at the centre
+} // namespace
+
+void ServerIconAD::awake() {
+    if (serverAdInstance) {
+        game_object().set_active(false); // a later copy never runs
+        engine::destroy(game_object());
+        return;
+    }
+    serverAdInstance = Ref<ServerIconAD>(this);
+    for (auto& p : iconsPlacements)
+        if (p) p->set_active(false);
+    start_routine(FetchAds(fetchURL));
+}
+
+void ServerIconAD::start() {
+    // Kept across loads from its first frame on (moving it while the scene wakes would skip the next object).
+    // Its canvas draws in screen space through whichever camera is main: there is no camera to hand it.
+    if (serverAdInstance.get() == this) engine::Engine::current().scenes().keep_across_loads(game_object());
+}
+
+engine::Routine ServerIconAD::FetchAds(std::string url) {
+    if (url.empty()) {
+        Log::info("ServerIconAD: no promotion feed address is set (fetchURL); the more-games panel stays hidden");
+        if (AdsPanel) AdsPanel->set_active(false);
+        co_return;
+    }
+    for (;;) {
+        if (!engine::internet_reachable()) {
+            co_await engine::wait_seconds(waitTime);
+            if (waitTime <= 9) waitTime += 1;
+            continue;
+        }
+        auto request = engine::web_get_text(url, engine::WebLimits::kTextCap);
+        co_await request;
+        Log::info(std::to_string(request->status()));
+        if (request->network_error() || request->status() != 200) {
+            Log::info("webRequest.isNetworkError");
+            Log::info(request->error().empty() ? "HTTP " + std::to_string(request->status()) : request->error());
+            continue; // at once, without a wait
+        }
+        const std::string& body = request->text();
+        auto entries = feed_entries(body);
+        Log::info(body);
+        Log::info(std::to_string(entries.size()));
+        for (auto& e : entries) {
+            Log::info(e);
+            if (auto ad = read_icon_ad(e)) fetchedAds.push_back(std::move(*ad));
+        }
+        const std::string own = engine::app_id();
+        std::erase_if(fetchedAds, [&](const IconAd& a) { return !a.active || a.bundle_id == own; });
+        for (std::size_t i = 0; i < fetchedAds.size(); ++i) {
+            Log::info("fetched " + std::to_string(i));
+            start_routine(FetchIcon(static_cast<int>(i)));
+        }
+        Log::info(body);
+        adsFetched = true;
+        for (std::size_t i = 0; i < fetchedAds.size() && i < iconsPlacements.size(); ++i)
+            if (iconsPlacements[i]) iconsPlacements[i]->set_active(true);
+        if (fetchedAds.empty() && AdsPanel) AdsPanel->set_active(false);
+        co_return;
+    }
+}
+
+engine::Routine ServerIconAD::FetchIcon(int index) {
+    auto request = engine::web_get_texture(fetchedAds[static_cast<std::size_t>(index)].image_link);
+    co_await request;
+    if (request->network_error() || request->http_error() || !request->texture()) {
+        Log::info("www.isNetworkError || www.isHttpError");
+        Log::info(request->error().empty() ? "HTTP " + std::to_string(request->status()) : request->error());
+        co_return;
+    }
+    IconAd& ad = fetchedAds[static_cast<std::size_t>(index)];
+    ad.myTexture = request->texture();
+    // The sprite is the whole image; the registry keeps its own copy for the renderer.
+    ad.spriteRunTime = engine::SpriteRegistry::global().add(*ad.myTexture);
+    ad.ready = true;
+}
+
+void ServerIconAD::MoreGamesClicked() {
+    if (auto m = MobAdsNetwork::instance) m->HideBanner();
+    if (!fetchedAds.empty()) {
+        if (AdsPanel) AdsPanel->set_active(true);
+        if (moreGamesButton) moreGamesButton->set_active(false);
+    } else if (AdsPanel) {
+        AdsPanel->set_active(false);
+    }
+}
+
+void ServerIconAD::CancelMoreGames() {
+    if (auto m = MobAdsNetwork::instance) m->showBanner();
+    if (AdsPanel) AdsPanel->set_active(false);
+    if (moreGamesButton) moreGamesButton->set_active(true);
+}
+
+void ServerIconAD::ShowAdsPanel() {
+    if (AdsPanel) AdsPanel->set_active(true);
+}
+
+void ServerIconAD::HideAdsPanel() {
+    if (AdsPanel) AdsPanel->set_active(false);
+}
+
+void ServerIconAD::ShowAdIcon(int index) {
+    if (index < 0 || index >= static_cast<int>(fetchedAds.size())) return;
+    const IconAd& ad = fetchedAds[static_cast<std::size_t>(index)];
+    if (!ad.ready) return;
+    auto& obj = game_object();
+    if (auto* old = obj.get_component<engine::BoxCollider>()) engine::destroy(*old);
+    auto* image = obj.get_component<engine::Image>();
+    if (!image) image = &obj.add_component<engine::Image>();
+    image->sprite = ad.spriteRunTime;
+    // The new collider takes the sprite's size in world units.
+    auto& box = obj.add_component<engine::BoxCollider>();
+    box.size = engine::Vec3(static_cast<float>(ad.myTexture->width) / kPixelsPerUnit,
+                            static_cast<float>(ad.myTexture->height) / kPixelsPerUnit, 0.2f);
+}
+
+void ServerIconAD::SwitchScene() {
+    auto& scenes = engine::Engine::current().scenes();
+    const bool in_menu = scenes.active_scene() && scenes.active_scene()->build_index() == 0;
+    scenes.load_async(in_menu ? 1 : 0);
+}
+
+} // namespace game

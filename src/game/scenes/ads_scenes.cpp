@@ -1,0 +1,152 @@
+// Builders of the ad services in the menu and of the ads test panel: objects, fields from settings, button wiring.
+#include "game/scenes/ads_scenes.h"
+
+#include "engine/engine.h"
+#include "game/ads/AdsCallingScript.h"
+#include "game/ads/AnalyticsStartup.h"
+#include "game/ads/MobAdsNetwork.h"
+#include "game/ads/RewardedVideo.h"
+#include "game/ads/ServerIconAD.h"
+#include "game/ads/ZorvanIconAds.h"
+#include "game/ads/ad_settings.h"
+#include "game/scenes/ui_kit.h"
+
+namespace game {
+using engine::GameObject;
+using engine::Ref;
+using engine::Scene;
+
+namespace {
+
+const engine::Vec4 kDim{0.0f, 0.0f, 0.0f, 0.75f};
+const engine::Vec4 kCard{0.99f, 0.95f, 0.86f, 1.0f};
+
+GameObject& ad_manager(Scene& s) {
+    auto& o = s.create(kAdManagerObject);
+    auto& m = o.add_component<MobAdsNetwork>();
+    m.BannerID = ad_settings::BannerID();
+    m.RewardedVideoId = ad_settings::RewardedVideoId();
+    m.PackageName = ad_settings::PackageName();
+    m.InterstitialIds = ad_settings::InterstitialIds();
+    return o;
+}
+
+// A panel on a dimmed backdrop with a message, a label and one button; hidden as authored.
+GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const char* message, const char* label_name,
+                         engine::Text** label, const char* button_name, const std::string& call, std::function<void()> fn) {
+    auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
+    auto& card = ui::panel(s, "Card", backdrop, {0.1f, 0.35f}, {0.9f, 0.65f}, kCard);
+    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f);
+    *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
+    ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", call, std::move(fn));
+    backdrop.set_active(false);
+    return backdrop;
+}
+
+void rewarded_video(Scene& s) {
+    auto& root = ui::canvas(s, kRewardedVideoObject, 60);
+    root.tag = "RewardedVideo";
+    auto& rv = root.add_component<RewardedVideo>();
+    RewardedVideo::RewardedVideoUnitID = ad_settings::RewardedVideoUnitID();
+    Ref<RewardedVideo> r(&rv);
+    engine::Text* simple_text = nullptr;
+    engine::Text* special_text = nullptr;
+    auto& simple = reward_panel(s, root, "RewardComplete_Simple", "Thanks for watching!", "RewardText_Simple", &simple_text, "CollectSimple",
+                                "RewardedVideo.Collect(Simple)", [r] {
+                                    if (r) r->Collect("Simple");
+                                });
+    auto& special = reward_panel(s, root, "RewardComplete_Special", "Bonus coins and the next level!", "RewardText_Special",
+                                 &special_text,
+                                 "CollectSpecial", "RewardedVideo.Collect(Special)", [r] {
+                                     if (r) r->Collect("Special");
+                                 });
+    auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
+    auto& card = ui::panel(s, "Card", failed, {0.1f, 0.4f}, {0.9f, 0.6f}, kCard);
+    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f);
+    Ref<GameObject> f(&failed);
+    ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", "AdFailed_Available.SetActive(false)", [f] {
+        if (f) f->set_active(false);
+    });
+    failed.set_active(false);
+    rv.RewardComplete_Simple = Ref<GameObject>(&simple);
+    rv.RewardComplete_Special = Ref<GameObject>(&special);
+    rv.RewardText_Simple = Ref<engine::Text>(simple_text);
+    rv.RewardText_Special = Ref<engine::Text>(special_text);
+    rv.AdFailed_Available = f;
+}
+
+void fetcher(Scene& s, GameObject& more_games) {
+    auto& root = ui::canvas(s, kFetcherObject, 50);
+    auto& f = root.add_component<ServerIconAD>();
+    f.fetchURL = ad_settings::fetchURL();
+    auto& panel = ui::panel(s, "AdsPanel", root, engine::Vec2(0), engine::Vec2(1), kDim);
+    auto& card = ui::panel(s, "Card", panel, {0.08f, 0.25f}, {0.92f, 0.75f}, kCard);
+    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f);
+    for (int i = 0; i < kIconPlacements; ++i) {
+        const float ax = i % 2 == 0 ? 0.3f : 0.7f, ay = i < 2 ? 0.62f : 0.3f;
+        auto& slot = s.create("IconPlacement" + std::to_string(i), &card);
+        slot.add_component<engine::UiRect>().set_box(ax, ay, 300, 300);
+        slot.add_component<engine::Image>();
+        slot.add_component<engine::Button>();
+        slot.add_component<ZorvanIconAds>().indexOfAd = i;
+        f.iconsPlacements.emplace_back(&slot);
+    }
+    ui::button(s, "CancelMoreGames", card, 0.5f, 0.08f, 360, 110, "Close", "ServerIconAD.CancelMoreGames()", [] {
+        if (auto x = ServerIconAD::serverAdInstance) x->CancelMoreGames();
+    });
+    panel.set_active(false);
+    f.AdsPanel = Ref<GameObject>(&panel);
+    // The surviving fetcher (from an earlier visit) takes this visit's button; a first visit's fetcher takes it here.
+    f.moreGamesButton = Ref<GameObject>(&more_games);
+    if (auto alive = ServerIconAD::serverAdInstance) alive->moreGamesButton = Ref<GameObject>(&more_games);
+}
+
+} // namespace
+
+void build_ad_services(Scene& s) {
+    ad_manager(s);
+    rewarded_video(s);
+    auto& menu_canvas = ui::canvas(s, "MoreGamesCanvas", 10);
+    auto& more = ui::button(s, kMoreGamesButton, menu_canvas, 0.85f, 0.06f, 260, 110, "More", "ServerIconAD.MoreGamesClicked()",
+                            [] {
+                                if (auto x = ServerIconAD::serverAdInstance) x->MoreGamesClicked();
+                            });
+    fetcher(s, more);
+    s.create("AnalyticsStartup").add_component<AnalyticsStartup>();
+}
+
+void build_ads_test_scene(Scene& s) {
+    ad_manager(s);
+    auto& canvas = ui::canvas(s, "AdsTestCanvas", 0);
+    ui::panel(s, "Background", canvas, engine::Vec2(0), engine::Vec2(1), {0.16f, 0.18f, 0.22f, 1.0f});
+    auto& script = canvas.add_component<AdsCallingScript>();
+    Ref<AdsCallingScript> a(&script);
+    ui::label(s, "Title", canvas, 0.5f, 0.92f, 900, 120, "Ads test panel", 64.0f);
+    struct Entry {
+        const char* name;
+        const char* caption;
+        const char* call;
+        void (AdsCallingScript::*op)();
+    };
+    const Entry entries[] = {
+        {"InitializeAds", "Initialize", "AdsCallingScript.InitializeAds()", &AdsCallingScript::InitializeAds},
+        {"ShowIntersitial", "Interstitial", "AdsCallingScript.ShowIntersitial()", &AdsCallingScript::ShowIntersitial},
+        {"ShowBanner", "Show banner", "AdsCallingScript.ShowBanner()", &AdsCallingScript::ShowBanner},
+        {"HideBanner", "Hide banner", "AdsCallingScript.HideBanner()", &AdsCallingScript::HideBanner},
+        {"ShowRewardedAd", "Rewarded", "AdsCallingScript.ShowRewardedAd()", &AdsCallingScript::ShowRewardedAd},
+    };
+    float y = 0.78f;
+    for (const Entry& e : entries) {
+        auto op = e.op;
+        ui::button(s, e.name, canvas, 0.5f, y, 640, 130, e.caption, e.call, [a, op] {
+            if (a) (a.get()->*op)();
+        });
+        y -= 0.11f;
+    }
+    ui::label(s, "SuccessCaption", canvas, 0.3f, 0.18f, 400, 90, "Rewards", 44.0f);
+    ui::label(s, "FailCaption", canvas, 0.7f, 0.18f, 400, 90, "Failures", 44.0f);
+    script.successCount = Ref<engine::Text>(&ui::label(s, "successCount", canvas, 0.3f, 0.12f, 300, 90, "0", 56.0f));
+    script.failCOunt = Ref<engine::Text>(&ui::label(s, "failCOunt", canvas, 0.7f, 0.12f, 300, 90, "0", 56.0f));
+}
+
+} // namespace game

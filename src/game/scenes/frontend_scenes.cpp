@@ -1,0 +1,278 @@
+// Scene data of the front end, set as a scene editor would.
+#include "game/scenes/frontend_scenes.h"
+
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "game/scenes/ads_scenes.h"
+#include "game/frontend/EscapeKey.h"
+#include "game/frontend/SceneLink.h"
+#include "game/frontend/Script_ItemSelection.h"
+#include "game/frontend/Script_LevelSelection.h"
+#include "game/frontend/Script_Menu.h"
+#include "game/frontend/Script_ModeSelection.h"
+#include "game/scenes/meshes.h"
+#include "game/scenes/sounds.h"
+#include "game/scenes/sprites.h"
+#include "game/scenes/ui_kit.h"
+
+namespace game {
+using engine::GameObject;
+using engine::Ref;
+using engine::Scene;
+using engine::Vec4;
+
+namespace {
+
+constexpr Vec4 kBackground{0.98f, 0.91f, 0.78f, 1.0f};
+constexpr Vec4 kPanel{0.45f, 0.28f, 0.16f, 0.96f};
+
+void camera(Scene& s) {
+    auto& cam = s.create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().local_position = {0, 0, -10};
+    cam.add_component<engine::Camera>().background = kBackground;
+}
+
+engine::AudioSource& click_source(Scene& s) { return s.create("clickSound").add_component<engine::AudioSource>(sounds::click()); }
+
+// The loading panel with its percentage and bar (and a spinner where asked), hidden.
+struct LoadingParts {
+    GameObject* panel;
+    engine::Text* status;
+    engine::Image* bar;
+    engine::Image* spin;
+};
+LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
+    auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, kBackground);
+    auto& status = ui::label(s, "loading_status", p, 0.5f, 0.5f, 400, 120, "0%", 64.0f);
+    auto& back = ui::panel(s, "BarBack", p, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1});
+    auto& bar = ui::panel(s, "Loading_Bar", back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1});
+    auto* bar_img = bar.get_component<engine::Image>();
+    bar_img->fill_amount = 0.0f;
+    engine::Image* spin_img = nullptr;
+    if (spinner) {
+        auto& spin = s.create("Loading_Spin", &p);
+        spin.add_component<engine::UiRect>().set_box(0.5f, 0.62f, 160, 160);
+        spin_img = &spin.add_component<engine::Image>();
+        spin_img->sprite = sprite::Ring;
+        spin_img->fill = engine::Image::Fill::Radial;
+        spin_img->fill_amount = 0.0f;
+    }
+    p.set_active(false);
+    return {&p, &status, bar_img, spin_img};
+}
+
+// A button of an unlockable list: child 0 the lock, child 1 the selection marker, then its label.
+GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
+                        const std::string& caption, const std::string& call, std::function<void()> fn) {
+    auto& b = ui::button(s, name, parent, ax, ay, w, h, "", call, std::move(fn));
+    auto& lock = s.create("Lock", &b);
+    lock.add_component<engine::UiRect>().set_stretch();
+    auto& li = lock.add_component<engine::Image>();
+    li.sprite = sprite::Lock;
+    li.colour = {0.2f, 0.2f, 0.2f, 0.85f};
+    li.raycast_target = false;
+    auto& marker = s.create("Marker", &b);
+    marker.add_component<engine::UiRect>().set_box(0.85f, 0.85f, 56, 56);
+    auto& mi = marker.add_component<engine::Image>();
+    mi.sprite = sprite::Selected;
+    mi.raycast_target = false;
+    marker.set_active(false);
+    ui::label(s, "Caption", b, 0.5f, 0.5f, w, h, caption, 48.0f);
+    return b;
+}
+
+// The back button and the Escape key both return to the menu through the controller's loading screen.
+template <class C>
+void back_to_menu(Scene& s, GameObject& canvas, const std::string& controller, Ref<C> c) {
+    ui::button(s, "Back", canvas, 0.12f, 0.95f, 160, 120, "Back", controller + ".LoadScene(0)",
+               [c] { if (c) c->LoadScene(0); }, sprite::Home);
+    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
+    esc.call = controller + ".LoadScene(0)";
+    esc.action = [c] { if (c) c->LoadScene(0); };
+}
+
+} // namespace
+
+void build_menu_scene(Scene& s) {
+    camera(s);
+    // The ad manager, the rewarded-video object and the promotion fetcher live here and stay alive.
+    build_ad_services(s);
+    auto& canvas = ui::canvas(s, "Canvas");
+    auto& ctl_obj = s.create("Script_Menu");
+    auto& m = ctl_obj.add_component<Script_Menu>();
+    Ref<Script_Menu> r(m);
+    m.clickSound = Ref<engine::AudioSource>(click_source(s));
+    auto& music = s.create("BG_Music").add_component<engine::AudioSource>(sounds::music_loop());
+    music.loop = true;
+    m.BG_Music = Ref<engine::AudioSource>(music);
+    m.V_ON = sprite::MusicOn;
+    m.V_OFF = sprite::MusicOff;
+    m.S_ON = sprite::SoundOn;
+    m.S_OFF = sprite::SoundOff;
+
+    auto& menu = s.create("menu", &canvas);
+    menu.add_component<engine::UiRect>().set_stretch();
+    ui::label(s, "Title", menu, 0.5f, 0.82f, 900, 200, "Snack Stack", 110.0f);
+    auto call = [](const char* op) { return std::string("Script_Menu.") + op; };
+    ui::button(s, "Play", menu, 0.5f, 0.6f, 520, 160, "Play", call("LoadScene(5)"), [r] { if (r) r->LoadScene(5); }, sprite::Play);
+    ui::button(s, "Levels", menu, 0.5f, 0.5f, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
+    ui::button(s, "Shop", menu, 0.5f, 0.41f, 520, 140, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); }, sprite::Shop);
+    ui::button(s, "Inventory", menu, 0.5f, 0.32f, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
+    ui::button(s, "SettingsButton", menu, 0.88f, 0.95f, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); });
+    ui::button(s, "Rate", menu, 0.12f, 0.95f, 140, 140, "", call("RateUsButton()"), [r] { if (r) r->RateUsButton(); }, sprite::Star);
+    ui::button(s, "PrivacyButton", menu, 0.3f, 0.07f, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
+    ui::button(s, "FreeCoins", menu, 0.2f, 0.2f, 300, 130, "+100", call("Ad_Handler(Simple_Reward)"),
+               [r] { if (r) r->Ad_Handler("Simple_Reward"); }, sprite::Coin);
+    ui::button(s, "BonusLevel", menu, 0.5f, 0.2f, 300, 130, "+250 & next", call("Ad_Handler(Special_Reward)"),
+               [r] { if (r) r->Ad_Handler("Special_Reward"); });
+    ui::button(s, "SkipLevel", menu, 0.8f, 0.2f, 300, 130, "Skip", call("Ad_Handler(Skip_Reward)"),
+               [r] { if (r) r->Ad_Handler("Skip_Reward"); }, sprite::Next);
+    // The menu lies beneath the consent panel, so it is there once the question is answered.
+    m.menu = Ref<GameObject>(menu);
+
+    auto& settings = ui::panel(s, "settings", canvas, {0.1f, 0.35f}, {0.9f, 0.65f}, kPanel);
+    ui::label(s, "Title", settings, 0.5f, 0.85f, 600, 100, "Settings", 64.0f);
+    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", call("MusicHandler()"), [r] { if (r) r->MusicHandler(); },
+                          sprite::MusicOn);
+    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", call("SoundHandler()"), [r] { if (r) r->SoundHandler(); },
+                          sprite::SoundOn);
+    ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", call("SettingClose()"), [r] { if (r) r->SettingClose(); });
+    settings.set_active(false);
+    m.settings = Ref<GameObject>(settings);
+    m.Music = Ref<engine::Button>(*mb.get_component<engine::Button>());
+    m.Sound = Ref<engine::Button>(*sb.get_component<engine::Button>());
+
+    auto& privacy = ui::panel(s, "Privacy", canvas, {0.08f, 0.3f}, {0.92f, 0.7f}, kPanel);
+    ui::label(s, "Text", privacy, 0.5f, 0.7f, 820, 260,
+              "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
+    ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", call("PolicyVisit()"), [r] { if (r) r->PolicyVisit(); });
+    ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
+    privacy.set_active(false);
+    m.Privacy = Ref<GameObject>(privacy);
+
+    auto& inventory = ui::panel(s, "_Inventory", canvas, {0.08f, 0.3f}, {0.92f, 0.7f}, kPanel);
+    ui::label(s, "Text", inventory, 0.5f, 0.7f, 820, 200, "Your ingredient looks live in the shop.", 44.0f);
+    ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
+    ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
+    inventory.set_active(false);
+    m._Inventory = Ref<GameObject>(inventory);
+
+    auto& consent = ui::panel(s, "Concent", canvas, {0.06f, 0.25f}, {0.94f, 0.75f}, kPanel);
+    ui::label(s, "Text", consent, 0.5f, 0.68f, 840, 300,
+              "May we show ads chosen for you? You can play either way.", 48.0f);
+    ui::button(s, "Agree", consent, 0.5f, 0.32f, 560, 140, "Yes, personalise", call("Concent_Agree()"),
+               [r] { if (r) r->Concent_Agree(); });
+    ui::button(s, "NoThanks", consent, 0.5f, 0.13f, 560, 120, "No thanks", call("Concent_NoThanks()"),
+               [r] { if (r) r->Concent_NoThanks(); });
+    consent.set_active(false);
+    m.Concent = Ref<GameObject>(consent);
+
+    auto& exit = ui::panel(s, "Exit", canvas, {0.1f, 0.38f}, {0.9f, 0.62f}, kPanel);
+    ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
+    ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", call("ExitYes()"), [r] { if (r) r->ExitYes(); });
+    ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", call("ExitNo()"), [r] { if (r) r->ExitNo(); });
+    exit.set_active(false);
+    m.Exit = Ref<GameObject>(exit);
+
+    auto lp = loading_panel(s, canvas, true);
+    m.Loading = Ref<GameObject>(*lp.panel);
+    m.loading_status = Ref<engine::Text>(*lp.status);
+    m.Loading_Bar = Ref<engine::Image>(*lp.bar);
+    m.Loading_Spin = Ref<engine::Image>(*lp.spin);
+    m.Is_Load_Bar = m.is_Load_Circle = true;
+}
+
+void build_level_selection_scene(Scene& s) {
+    camera(s);
+    auto& canvas = ui::canvas(s, "Canvas");
+    auto& c = s.create("Script_LevelSelection").add_component<Script_LevelSelection>();
+    Ref<Script_LevelSelection> r(c);
+    c.clickSound = Ref<engine::AudioSource>(click_source(s));
+    // Finishing a level only stores the next one, so a lock would hide levels a player has already
+    // reached through the next button: this screen opens every level.
+    c.Unlock_Levels = true;
+    ui::label(s, "Title", canvas, 0.5f, 0.88f, 800, 140, "Choose a level", 80.0f);
+    for (int t = 0; t * kLevelsPerTray < kLevelButtons; ++t) {
+        auto& tray = s.create("Tray" + std::to_string(t), &canvas);
+        tray.add_component<engine::UiRect>().set_stretch({0.05f, 0.25f}, {0.95f, 0.8f});
+        for (int k = 0; k < kLevelsPerTray; ++k) {
+            int level = t * kLevelsPerTray + k;
+            float ax = 0.17f + 0.33f * static_cast<float>(k % 3), ay = 0.88f - 0.25f * static_cast<float>(k / 3);
+            auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
+                                  "Script_LevelSelection.Set_Level(" + std::to_string(level) + ")",
+                                  [r, level] { if (r) r->Set_Level(level); });
+            c.Level.emplace_back(*b.get_component<engine::Button>());
+        }
+        tray.set_active(t == 0);
+        c.Level_Tray.emplace_back(tray);
+    }
+    ui::button(s, "Previous", canvas, 0.15f, 0.17f, 200, 130, "<", "Script_LevelSelection.Previous()", [r] { if (r) r->Previous(); });
+    ui::button(s, "Next", canvas, 0.85f, 0.17f, 200, 130, ">", "Script_LevelSelection.Next()", [r] { if (r) r->Next(); });
+    ui::button(s, "PlayButton", canvas, 0.5f, 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
+               [r] { if (r) r->LoadScene(3); }, sprite::Play);
+    back_to_menu(s, canvas, "Script_LevelSelection", r);
+    auto lp = loading_panel(s, canvas, false);
+    c.Loading = Ref<GameObject>(*lp.panel);
+    c.loading_status = Ref<engine::Text>(*lp.status);
+    c.Loading_Bar = Ref<engine::Image>(*lp.bar);
+    c.Is_Load_Bar = c.is_Load_Circle = true;
+}
+
+void build_mode_selection_scene(Scene& s) {
+    camera(s);
+    auto& canvas = ui::canvas(s, "Canvas");
+    auto& c = s.create("Script_ModeSelection").add_component<Script_ModeSelection>();
+    Ref<Script_ModeSelection> r(c);
+    c.clickSound = Ref<engine::AudioSource>(click_source(s));
+    // Nothing else unlocks a mode, so the screen opens both: the timed mode is a choice, not a prize.
+    c.UnLock_Modes = true;
+    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f);
+    const char* names[] = {"Classic", "Against the clock"};
+    for (int i = 0; i < 2; ++i) {
+        auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, 0.62f - 0.17f * static_cast<float>(i), 640, 180,
+                              names[i], "Script_ModeSelection.Set_Mode(" + std::to_string(i) + ")",
+                              [r, i] { if (r) r->Set_Mode(i); });
+        c.Mode.emplace_back(*b.get_component<engine::Button>());
+    }
+    ui::button(s, "PlayButton", canvas, 0.5f, 0.2f, 420, 160, "Play", "Script_ModeSelection.LoadScene()",
+               [r] { if (r) r->LoadScene(); }, sprite::Play);
+    back_to_menu(s, canvas, "Script_ModeSelection", r);
+    auto lp = loading_panel(s, canvas, false);
+    c.Loading = Ref<GameObject>(*lp.panel);
+    c.loading_status = Ref<engine::Text>(*lp.status);
+    c.Loading_Bar = Ref<engine::Image>(*lp.bar);
+    c.Is_Load_Bar = c.is_Load_Circle = true;
+}
+
+void build_shop_scene(Scene& s) {
+    camera(s);
+    auto& canvas = ui::canvas(s, "Canvas");
+    auto& c = s.create("Script_ItemSelection").add_component<Script_ItemSelection>();
+    Ref<Script_ItemSelection> r(c);
+    c.clickSound = Ref<engine::AudioSource>(click_source(s));
+    c.Item_Price = 1200;
+    ui::label(s, "Title", canvas, 0.5f, 0.9f, 800, 140, "Ingredient shop", 80.0f);
+    const char* looks[mesh::kLookCount] = {"Tomato", "Cheese", "Lettuce", "Ham", "Cucumber", "Egg", "Onion", "Bacon"};
+    for (int i = 0; i < mesh::kLookCount; ++i) {
+        float ax = 0.27f + 0.46f * static_cast<float>(i % 2), ay = 0.76f - 0.12f * static_cast<float>(i / 2);
+        auto& b = list_button(s, "Item" + std::to_string(i), canvas, ax, ay, 440, 190, looks[i],
+                              "Script_ItemSelection.Set_Item(" + std::to_string(i) + ")", [r, i] { if (r) r->Set_Item(i); });
+        c.Item.emplace_back(*b.get_component<engine::Button>());
+    }
+    auto& coin = s.create("CoinIcon", &canvas);
+    coin.add_component<engine::UiRect>().set_box(0.2f, 0.25f, 80, 80);
+    coin.add_component<engine::Image>().sprite = sprite::Coin;
+    c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", canvas, 0.35f, 0.25f, 300, 100, "0", 60.0f));
+    c.Price_Text = Ref<engine::Text>(ui::label(s, "Price_Text", canvas, 0.75f, 0.25f, 300, 100, "100", 60.0f));
+    auto& unlock = ui::button(s, "Unlock", canvas, 0.5f, 0.14f, 560, 150, "Unlock a look", "Script_ItemSelection.UnlockRandom()",
+                              [r] { if (r) r->UnlockRandom(); });
+    c.Unlock = Ref<engine::Button>(*unlock.get_component<engine::Button>());
+    auto& note = ui::label(s, "Notification", canvas, 0.5f, 0.05f, 800, 90, "You can unlock a new look!", 44.0f);
+    c.Notification = Ref<GameObject>(note.game_object());
+    // The shop has no loading screen of its own: back goes straight to the menu scene.
+    auto& link = s.create("SceneLink").add_component<SceneLink>();
+    back_to_menu(s, canvas, "SceneLink", Ref<SceneLink>(link));
+}
+
+} // namespace game

@@ -1,0 +1,870 @@
+// The game's procedural art: piece quarters, plate, cells, table and crumbs as meshes; the UI icons as images.
+#include "game/scenes/mesh_library.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/scenes/meshes.h"
+#include "game/scenes/sprites.h"
+
+namespace game::art {
+using engine::MeshData;
+using engine::SpriteImage;
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+constexpr float kQuarter = kPi * 0.5f;
+
+// ---------------------------------------------------------------------------------------------
+// Mesh building
+// ---------------------------------------------------------------------------------------------
+
+// Appends vertices and triangles. Every triangle is wound so that cross(b - a, c - a) points out of
+// the solid: the renderer culls by that one rule.
+class Builder {
+public:
+    explicit Builder(MeshData& m) : m_(m) {}
+
+    std::uint16_t vertex(Vec3 p, Vec3 n, Vec4 c) {
+        m_.positions.push_back(p);
+        m_.normals.push_back(n);
+        m_.colours.push_back(c);
+        return static_cast<std::uint16_t>(m_.positions.size() - 1);
+    }
+
+    void triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c, Vec3 out) {
+        Vec3 n = glm::cross(m_.positions[b] - m_.positions[a], m_.positions[c] - m_.positions[a]);
+        if (glm::dot(n, n) < 1e-14f) return;
+        if (glm::dot(n, out) < 0.0f) std::swap(b, c);
+        m_.indices.insert(m_.indices.end(), {a, b, c});
+    }
+
+    // rows x cols points joined into quads, with smooth normals inside the grid; `out(r, c)` says which
+    // way the faces of cell (r, c) look.
+    void grid(const std::vector<std::vector<Vec3>>& P, const std::vector<std::vector<Vec4>>& C,
+              const std::function<Vec3(int, int)>& out) {
+        const int rows = static_cast<int>(P.size());
+        const int cols = rows ? static_cast<int>(P[0].size()) : 0;
+        if (rows < 2 || cols < 2) return;
+        std::vector<Vec3> normals(static_cast<std::size_t>(rows * cols), Vec3(0.0f));
+        auto at = [&](int r, int c) -> Vec3& { return normals[static_cast<std::size_t>(r * cols + c)]; };
+        auto face = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 o) {
+            Vec3 n = glm::cross(b - a, c - a);
+            return glm::dot(n, o) < 0.0f ? -n : n;
+        };
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < cols; ++c) {
+                Vec3 o = out(r, c);
+                Vec3 n1 = face(P[r][c], P[r + 1][c], P[r + 1][c + 1], o);
+                Vec3 n2 = face(P[r][c], P[r + 1][c + 1], P[r][c + 1], o);
+                at(r, c) += n1 + n2;
+                at(r + 1, c) += n1;
+                at(r + 1, c + 1) += n1 + n2;
+                at(r, c + 1) += n2;
+            }
+        std::vector<std::uint16_t> ids(static_cast<std::size_t>(rows * cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                Vec3 n = at(r, c);
+                float len = glm::length(n);
+                if (len < 1e-9f) n = glm::normalize(out(std::min(r, rows - 2), std::min(c, cols - 2)));
+                else n /= len;
+                ids[static_cast<std::size_t>(r * cols + c)] = vertex(P[r][c], n, C[r][c]);
+            }
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < cols; ++c) {
+                Vec3 o = out(r, c);
+                auto id = [&](int rr, int cc) { return ids[static_cast<std::size_t>(rr * cols + cc)]; };
+                triangle(id(r, c), id(r + 1, c), id(r + 1, c + 1), o);
+                triangle(id(r, c), id(r + 1, c + 1), id(r, c + 1), o);
+            }
+    }
+
+    // A flat ellipse facing up, a hair above a surface: seeds, holes, pores.
+    void decal(Vec2 centre, float rx, float rz, float y, Vec4 colour, float angle = 0.0f, int segs = 14) {
+        std::uint16_t c = vertex({centre.x, y, centre.y}, {0, 1, 0}, colour);
+        std::vector<std::uint16_t> ring;
+        float ca = std::cos(angle), sa = std::sin(angle);
+        for (int i = 0; i < segs; ++i) {
+            float t = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segs);
+            float x = rx * std::cos(t), z = rz * std::sin(t);
+            ring.push_back(vertex({centre.x + x * ca - z * sa, y, centre.y + x * sa + z * ca}, {0, 1, 0}, colour));
+        }
+        for (int i = 0; i < segs; ++i) triangle(c, ring[static_cast<std::size_t>(i)], ring[static_cast<std::size_t>((i + 1) % segs)], {0, 1, 0});
+    }
+
+private:
+    MeshData& m_;
+};
+
+Vec3 flat(Vec3 v) {
+    v.y = 0.0f;
+    float l = glm::length(v);
+    return l > 1e-9f ? v / l : Vec3(1, 0, 0);
+}
+
+// A slab: a top surface over (u, v) in [0, 1]^2, an underside straight below it and walls along the
+// four edges of the parameter square (a wall whose edge has collapsed to a point is skipped).
+struct Slab {
+    int nu = 16, nv = 6;
+    std::function<Vec3(float, float)> top;
+    std::function<float(float, float)> bottom_y;
+    std::function<Vec4(float, float)> top_colour;
+    Vec4 wall_colour{1.0f};                       // the edge at v = 1
+    Vec4 inner_colour{1.0f};                      // the edge at v = 0
+    std::function<Vec4(float)> cut_colour;        // the edges at u = 0 and u = 1, by v
+    Vec4 bottom_colour{1.0f};
+    bool walls_u = true; // false when the u edges meet (a closed ring)
+};
+
+void add_slab(Builder& b, const Slab& s) {
+    const int nu = s.nu, nv = s.nv;
+    auto uf = [&](int i) { return static_cast<float>(i) / static_cast<float>(nu); };
+    auto vf = [&](int j) { return static_cast<float>(j) / static_cast<float>(nv); };
+    std::vector<std::vector<Vec3>> P(static_cast<std::size_t>(nv + 1), std::vector<Vec3>(static_cast<std::size_t>(nu + 1)));
+    std::vector<std::vector<Vec4>> C = std::vector<std::vector<Vec4>>(P.size(), std::vector<Vec4>(P[0].size()));
+    std::vector<std::vector<Vec3>> Q = P;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            Vec3 p = s.top(uf(i), vf(j));
+            P[j][i] = p;
+            C[j][i] = s.top_colour(uf(i), vf(j));
+            Q[j][i] = Vec3(p.x, s.bottom_y(uf(i), vf(j)), p.z);
+        }
+    b.grid(P, C, [](int, int) { return Vec3(0, 1, 0); });
+    std::vector<std::vector<Vec4>> CB(P.size(), std::vector<Vec4>(P[0].size(), s.bottom_colour));
+    b.grid(Q, CB, [](int, int) { return Vec3(0, -1, 0); });
+
+    // Walls: two rows, the top edge and the underside edge.
+    auto wall = [&](std::vector<Vec3> top_edge, std::vector<Vec3> bottom_edge, std::vector<Vec4> top_cols,
+                    std::vector<Vec4> bottom_cols, std::vector<Vec3> outs) {
+        float span = 0.0f;
+        for (std::size_t i = 1; i < top_edge.size(); ++i) span += glm::distance(top_edge[i], top_edge[i - 1]);
+        if (span < 1e-5f) return;
+        b.grid({top_edge, bottom_edge}, {top_cols, bottom_cols},
+               [&](int, int c) { return outs[static_cast<std::size_t>(c)]; });
+    };
+    const float d = 1e-3f;
+    auto edge_out = [&](float u, float v, float du, float dv) {
+        return flat(s.top(u, v) - s.top(std::clamp(u - du, 0.0f, 1.0f), std::clamp(v - dv, 0.0f, 1.0f)));
+    };
+    // v = 1 (outer) and v = 0 (inner) edges run along u.
+    for (int side = 0; side < 2; ++side) {
+        int j = side == 0 ? nv : 0;
+        float v = vf(j);
+        std::vector<Vec3> te, be, outs;
+        std::vector<Vec4> tc, bc;
+        for (int i = 0; i <= nu; ++i) {
+            te.push_back(P[j][i]);
+            be.push_back(Q[j][i]);
+            Vec4 col = side == 0 ? s.wall_colour : s.inner_colour;
+            tc.push_back(col);
+            bc.push_back(col * Vec4(0.85f, 0.85f, 0.85f, 1.0f));
+            if (i < nu) {
+                float um = (uf(i) + uf(i + 1)) * 0.5f;
+                outs.push_back(side == 0 ? edge_out(um, v, 0.0f, d) : -edge_out(um, v + d, 0.0f, d));
+            }
+        }
+        wall(te, be, tc, bc, outs);
+    }
+    if (!s.walls_u) return;
+    for (int side = 0; side < 2; ++side) {
+        int i = side == 0 ? nu : 0;
+        float u = uf(i);
+        std::vector<Vec3> te, be, outs;
+        std::vector<Vec4> tc, bc;
+        for (int j = 0; j <= nv; ++j) {
+            te.push_back(P[j][i]);
+            be.push_back(Q[j][i]);
+            Vec4 col = s.cut_colour ? s.cut_colour(vf(j)) : s.wall_colour;
+            tc.push_back(col);
+            bc.push_back(col * Vec4(0.9f, 0.9f, 0.9f, 1.0f));
+            if (j < nv) {
+                float vm = (vf(j) + vf(j + 1)) * 0.5f;
+                outs.push_back(side == 0 ? edge_out(u, vm, d, 0.0f) : -edge_out(u + d, vm, d, 0.0f));
+            }
+        }
+        wall(te, be, tc, bc, outs);
+    }
+}
+
+// A body of revolution: `profile` (radius, height) runs from the axis over the top, round the rim and
+// back under to the axis.
+void add_lathe(Builder& b, const std::vector<Vec2>& profile, const std::vector<Vec4>& colours, int segs) {
+    std::vector<std::vector<Vec3>> P;
+    std::vector<std::vector<Vec4>> C;
+    for (std::size_t k = 0; k < profile.size(); ++k) {
+        std::vector<Vec3> row;
+        for (int i = 0; i <= segs; ++i) {
+            float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segs);
+            row.push_back({profile[k].x * std::cos(a), profile[k].y, profile[k].x * std::sin(a)});
+        }
+        P.push_back(row);
+        C.emplace_back(static_cast<std::size_t>(segs + 1), colours[k]);
+    }
+    b.grid(P, C, [&](int r, int c) {
+        Vec2 t = profile[static_cast<std::size_t>(r + 1)] - profile[static_cast<std::size_t>(r)];
+        Vec2 n(t.y, -t.x); // outward for a profile that goes out over the top and back underneath
+        float a = 2.0f * kPi * (static_cast<float>(c) + 0.5f) / static_cast<float>(segs);
+        return Vec3(n.x * std::cos(a), n.y, n.x * std::sin(a));
+    });
+}
+
+float hash01(float x, float y) {
+    float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
+    return h - std::floor(h);
+}
+
+float smooth_noise(float x, float y) {
+    float ix = std::floor(x), iy = std::floor(y), fx = x - ix, fy = y - iy;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = hash01(ix, iy), b2 = hash01(ix + 1, iy), c = hash01(ix, iy + 1), d = hash01(ix + 1, iy + 1);
+    return a + (b2 - a) * fx + (c - a) * fy + (a - b2 - c + d) * fx * fy;
+}
+
+Vec4 mix4(Vec4 a, Vec4 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float smoothstep(float e0, float e1, float x) {
+    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// A quarter of a round-ish piece: u sweeps the angle over the quadrant x >= 0, z >= 0, v the radius.
+// `radius(theta)` is the outline, `height(theta, s)` the top surface above `y_top` (s = 0 centre, 1 rim).
+struct Quarter {
+    std::function<float(float)> radius;
+    std::function<float(float, float)> height = [](float, float) { return 0.0f; };
+    std::function<Vec4(float, float)> colour; // by angle and radius fraction
+    float y_bottom = -0.1f, y_top = 0.1f;
+    Vec4 wall{1.0f}, bottom{1.0f};
+    std::function<Vec4(float)> cut;
+    int nu = 18, nv = 7;
+};
+
+void add_quarter(Builder& b, const Quarter& q) {
+    Slab s;
+    s.nu = q.nu;
+    s.nv = q.nv;
+    s.top = [&q](float u, float v) {
+        float a = u * kQuarter;
+        float r = q.radius(a) * v;
+        return Vec3(r * std::cos(a), q.y_top + q.height(a, v), r * std::sin(a));
+    };
+    s.bottom_y = [&q](float, float) { return q.y_bottom; };
+    s.top_colour = [&q](float u, float v) { return q.colour(u * kQuarter, v); };
+    s.wall_colour = q.wall;
+    s.bottom_colour = q.bottom;
+    s.cut_colour = q.cut ? q.cut : [&q](float) { return q.wall; };
+    add_slab(b, s);
+}
+
+// An annular band over the quadrant, from radius r0 to r1 (onion rings).
+void add_band(Builder& b, float r0, float r1, float y0, float y1, Vec4 outer, Vec4 inner, Vec4 top_in, Vec4 top_out) {
+    Slab s;
+    s.nu = 16;
+    s.nv = 3;
+    s.top = [=](float u, float v) {
+        float a = u * kQuarter;
+        float r = r0 + (r1 - r0) * v;
+        float dome = 0.25f * (y1 - y0) * std::sin(v * kPi);
+        return Vec3(r * std::cos(a), y1 + dome, r * std::sin(a));
+    };
+    s.bottom_y = [=](float, float) { return y0; };
+    s.top_colour = [=](float, float v) { return mix4(top_in, top_out, v); };
+    s.wall_colour = outer;
+    s.inner_colour = inner;
+    s.bottom_colour = inner * Vec4(0.9f, 0.9f, 0.9f, 1.0f);
+    s.cut_colour = [=](float v) { return mix4(inner, outer, v); };
+    add_slab(b, s);
+}
+
+// A whole disc piece centred at `c` (cucumber coins).
+void add_coin(Builder& b, Vec2 c, float radius, float y0, float y1, const std::function<Vec4(float, float)>& colour,
+              Vec4 wall) {
+    Slab s;
+    s.nu = 24;
+    s.nv = 5;
+    s.top = [=](float u, float v) {
+        float a = u * 2.0f * kPi;
+        float r = radius * v;
+        float dome = 0.015f * (1.0f - v * v);
+        return Vec3(c.x + r * std::cos(a), y1 + dome, c.y + r * std::sin(a));
+    };
+    s.bottom_y = [=](float, float) { return y0; };
+    s.top_colour = [=](float u, float v) { return colour(u * 2.0f * kPi, v); };
+    s.wall_colour = wall;
+    s.bottom_colour = wall;
+    s.walls_u = false;
+    add_slab(b, s);
+}
+
+constexpr Vec4 kWhite{1, 1, 1, 1};
+
+// ---- bread: a rounded square slice, golden crust round a pale crumb ----
+MeshData bread_quarter() {
+    MeshData m;
+    Builder b(m);
+    const Vec4 crumb{1.07f, 1.13f, 1.32f, 1};
+    const Vec4 crust{0.80f, 0.64f, 0.48f, 1};
+    const Vec4 crust_dark{0.66f, 0.50f, 0.36f, 1};
+    Quarter q;
+    q.radius = [](float a) {
+        float c = std::cos(a), s = std::sin(a);
+        return kPieceHalfWidth / std::pow(std::pow(c, 5.0f) + std::pow(s, 5.0f), 0.2f);
+    };
+    q.y_bottom = -kBreadHalfThickness;
+    q.y_top = kBreadHalfThickness - 0.02f;
+    q.nv = 9;
+    // The crust rises a little above the crumb, then rounds off over the rim.
+    q.height = [](float, float s) {
+        float lip = 0.018f * smoothstep(0.80f, 0.90f, s) - 0.05f * smoothstep(0.95f, 1.0f, s);
+        float dome = 0.01f * (1.0f - s * s);
+        return lip + dome;
+    };
+    q.colour = [=](float a, float s) {
+        float grain = 0.94f + 0.08f * smooth_noise(a * 9.0f, s * 7.0f);
+        Vec4 c = mix4(crumb, crust, smoothstep(0.82f, 0.9f, s));
+        c = mix4(c, crust_dark, smoothstep(0.96f, 1.0f, s));
+        return Vec4(Vec3(c) * grain, 1);
+    };
+    q.wall = crust_dark;
+    q.bottom = crumb * Vec4(0.92f, 0.92f, 0.92f, 1);
+    q.cut = [=](float v) { return mix4(crumb, crust_dark, smoothstep(0.86f, 0.97f, v)); };
+    add_quarter(b, q);
+    // Pores in the crumb.
+    const float top = q.y_top + 0.012f;
+    const std::array<Vec3, 7> pores{{{0.12f, 0.18f, 0.022f}, {0.30f, 0.10f, 0.018f}, {0.22f, 0.31f, 0.026f},
+                                     {0.08f, 0.36f, 0.016f}, {0.36f, 0.27f, 0.02f}, {0.15f, 0.06f, 0.014f},
+                                     {0.30f, 0.38f, 0.015f}}};
+    for (const Vec3& p : pores) b.decal({p.x, p.y}, p.z * 1.3f, p.z, top, crumb * Vec4(0.86f, 0.84f, 0.8f, 1), p.x * 7.0f, 8);
+    return m;
+}
+
+MeshData ingredient_quarter(int look) {
+    MeshData m;
+    Builder b(m);
+    switch (look) {
+    case 0: { // tomato: a round slice, skin, flesh and seed pockets
+        const Vec4 flesh{1.0f, 1.0f, 1.0f, 1}, skin{0.78f, 0.7f, 0.7f, 1};
+        const Vec4 gel{1.1f, 2.4f, 1.9f, 1}, core{1.12f, 1.9f, 1.7f, 1};
+        Quarter q;
+        q.radius = [](float) { return 0.45f; };
+        q.y_bottom = -0.085f;
+        q.y_top = 0.075f;
+        q.height = [](float, float s) { return -0.03f * smoothstep(0.9f, 1.0f, s); };
+        q.colour = [=](float a, float s) {
+            // One pocket of jelly per quarter, between a pale core and the flesh wall.
+            float pocket = smoothstep(0.28f, 0.4f, s) * (1.0f - smoothstep(0.7f, 0.8f, s)) *
+                           smoothstep(0.12f, 0.3f, std::min(a, kQuarter - a));
+            Vec4 c = mix4(flesh, gel, pocket);
+            c = mix4(c, core, 1.0f - smoothstep(0.15f, 0.28f, s));
+            return mix4(c, skin, smoothstep(0.93f, 1.0f, s));
+        };
+        q.wall = skin;
+        q.bottom = flesh;
+        q.cut = [=](float) { return flesh; };
+        add_quarter(b, q);
+        const float top = q.y_top + 0.004f;
+        for (int i = 0; i < 3; ++i) {
+            float a = kQuarter * (0.3f + 0.2f * static_cast<float>(i));
+            float r = 0.24f + 0.03f * static_cast<float>(i % 2);
+            b.decal({r * std::cos(a), r * std::sin(a)}, 0.03f, 0.018f, top, {1.15f, 4.2f, 3.4f, 1}, a, 10);
+        }
+        break;
+    }
+    case 1: { // cheese: a square slice with sharp corners and holes
+        const Vec4 body{1.0f, 1.0f, 1.0f, 1}, rind{0.92f, 0.9f, 0.85f, 1}, hole{0.82f, 0.74f, 0.5f, 1};
+        Quarter q;
+        q.radius = [](float a) { return 0.52f / std::max(std::cos(a), std::sin(a)); };
+        q.nu = 16;
+        q.y_bottom = -0.06f;
+        q.y_top = 0.06f;
+        q.colour = [=](float, float s) { return mix4(body, rind, smoothstep(0.93f, 1.0f, s)); };
+        q.wall = rind;
+        q.bottom = body;
+        add_quarter(b, q);
+        b.decal({0.17f, 0.29f}, 0.075f, 0.07f, q.y_top + 0.003f, hole, 0.3f, 16);
+        b.decal({0.36f, 0.12f}, 0.05f, 0.045f, q.y_top + 0.003f, hole, 1.0f, 14);
+        b.decal({0.40f, 0.40f}, 0.035f, 0.03f, q.y_top + 0.003f, hole, 0.2f, 12);
+        break;
+    }
+    case 2: { // lettuce: a ruffled leaf with pale veins
+        const Vec4 leaf{1.0f, 1.0f, 1.0f, 1}, vein{1.55f, 1.18f, 1.9f, 1}, edge{0.8f, 0.85f, 0.75f, 1};
+        Quarter q;
+        q.radius = [](float a) { return 0.47f + 0.035f * std::sin(a * 16.0f); };
+        q.nu = 40;
+        q.nv = 6;
+        q.y_bottom = -0.07f;
+        q.y_top = 0.05f;
+        q.height = [](float a, float s) { return 0.04f * s * s * std::sin(a * 16.0f + 1.3f); };
+        q.colour = [=](float a, float s) {
+            float d = std::min({std::abs(a - kQuarter * 0.5f), a, kQuarter - a}) * s;
+            Vec4 c = mix4(vein, leaf, smoothstep(0.0f, 0.035f, d));
+            c = mix4(c, vein, 1.0f - smoothstep(0.1f, 0.2f, s));
+            return mix4(c, edge, smoothstep(0.85f, 1.0f, s));
+        };
+        q.wall = edge;
+        q.bottom = leaf * Vec4(0.85f, 0.9f, 0.85f, 1);
+        q.cut = [=](float) { return vein; };
+        add_quarter(b, q);
+        break;
+    }
+    case 3: { // ham: a large thin round slice with a pale fat rim, slightly draped
+        const Vec4 meat{1.0f, 1.0f, 1.0f, 1}, fat{1.07f, 1.45f, 1.38f, 1}, marble{1.04f, 1.15f, 1.12f, 1};
+        Quarter q;
+        q.radius = [](float a) { return 0.5f + 0.012f * std::sin(a * 8.0f); };
+        q.nu = 22;
+        q.y_bottom = -0.05f;
+        q.y_top = 0.035f;
+        q.height = [](float a, float s) { return 0.025f * s * std::cos(a * 4.0f); };
+        q.colour = [=](float a, float s) {
+            Vec4 c = mix4(meat, marble, smooth_noise(a * 6.0f, s * 5.0f) * 0.6f);
+            return mix4(c, fat, smoothstep(0.84f, 0.9f, s));
+        };
+        q.wall = fat;
+        q.bottom = meat;
+        q.cut = [=](float v) { return mix4(meat, fat, smoothstep(0.84f, 0.9f, v)); };
+        add_quarter(b, q);
+        break;
+    }
+    case 4: { // cucumber: one coin per quarter, dark skin, pale flesh and a seed star
+        const Vec4 skin{0.55f, 0.62f, 0.55f, 1}, flesh{2.7f, 1.5f, 2.3f, 1}, seeds{2.3f, 1.38f, 1.9f, 1};
+        auto colour = [=](float, float s) {
+            Vec4 c = mix4(seeds, flesh, smoothstep(0.38f, 0.5f, s));
+            return mix4(c, skin, smoothstep(0.84f, 0.9f, s));
+        };
+        Vec2 c(0.25f, 0.25f);
+        add_coin(b, c, 0.215f, -0.06f, 0.05f, colour, skin);
+        for (int i = 0; i < 3; ++i) {
+            float a = 2.0f * kPi * static_cast<float>(i) / 3.0f + 0.5f;
+            b.decal(c + Vec2(std::cos(a), std::sin(a)) * 0.05f, 0.026f, 0.012f, 0.069f, {3.0f, 1.6f, 2.6f, 1}, a, 8);
+        }
+        break;
+    }
+    case 5: { // egg: a soft white blob with a domed yolk in the middle
+        const Vec4 white{1.0f, 1.0f, 1.0f, 1}, yolk{1.02f, 0.76f, 0.24f, 1}, yolk_edge{1.02f, 0.66f, 0.18f, 1};
+        Quarter q;
+        q.radius = [](float a) { return 0.46f + 0.03f * std::sin(a * 8.0f + 0.7f) + 0.015f * std::sin(a * 20.0f); };
+        q.nu = 26;
+        q.nv = 10;
+        q.y_bottom = -0.05f;
+        q.y_top = 0.02f;
+        q.height = [](float, float s) {
+            float yolk_h = 0.075f * std::sqrt(std::max(0.0f, 1.0f - (s / 0.44f) * (s / 0.44f)));
+            return yolk_h + 0.012f * (1.0f - s) - 0.02f * smoothstep(0.88f, 1.0f, s);
+        };
+        q.colour = [=](float, float s) { return mix4(mix4(yolk, yolk_edge, smoothstep(0.3f, 0.42f, s)), white, smoothstep(0.42f, 0.47f, s)); };
+        q.wall = white;
+        q.bottom = white;
+        q.cut = [=](float v) { return v < 0.44f ? yolk : white; };
+        add_quarter(b, q);
+        break;
+    }
+    case 6: { // onion: three rings with purple skins and white flesh
+        const Vec4 purple{0.72f, 0.42f, 0.78f, 1}, flesh{1.12f, 1.2f, 1.08f, 1};
+        const std::array<Vec2, 3> rings{{{0.39f, 0.47f}, {0.26f, 0.34f}, {0.13f, 0.21f}}};
+        for (const Vec2& r : rings) add_band(b, r.x, r.y, -0.05f, 0.04f, purple, flesh, flesh, purple);
+        break;
+    }
+    default: { // bacon: two wavy rashers a quarter, lean with stripes of fat
+        const Vec4 lean{1.0f, 1.0f, 1.0f, 1}, fat{1.38f, 2.5f, 2.9f, 1};
+        for (int k = 0; k < 2; ++k) {
+            const float z0 = 0.03f + 0.225f * static_cast<float>(k), w = 0.19f;
+            Slab s;
+            s.nu = 16;
+            s.nv = 6;
+            s.top = [=](float u, float v) {
+                float x = 0.03f + 0.44f * u;
+                float wave = 0.035f * std::sin(x * 26.0f + static_cast<float>(k) * 1.7f);
+                return Vec3(x, 0.035f + wave, z0 + w * v + 0.012f * std::sin(x * 13.0f));
+            };
+            s.bottom_y = [=](float u, float) {
+                float x = 0.03f + 0.44f * u;
+                return -0.025f + 0.035f * std::sin(x * 26.0f + static_cast<float>(k) * 1.7f);
+            };
+            s.top_colour = [=](float u, float v) {
+                float stripe = smoothstep(0.12f, 0.0f, std::abs(v - 0.3f)) + smoothstep(0.1f, 0.0f, std::abs(v - 0.78f));
+                float grain = 0.95f + 0.1f * smooth_noise(u * 9.0f, v * 3.0f + static_cast<float>(k));
+                Vec4 c = mix4(lean, fat, stripe);
+                return Vec4(Vec3(c) * grain, 1);
+            };
+            s.wall_colour = lean * Vec4(0.85f, 0.85f, 0.85f, 1);
+            s.inner_colour = s.wall_colour;
+            s.bottom_colour = lean * Vec4(0.8f, 0.8f, 0.8f, 1);
+            s.cut_colour = [=](float v) { return mix4(lean, fat, smoothstep(0.12f, 0.0f, std::abs(v - 0.3f))); };
+            add_slab(b, s);
+        }
+        break;
+    }
+    }
+    return m;
+}
+
+MeshData plate() {
+    MeshData m;
+    Builder b(m);
+    const Vec4 glaze{1, 1, 1, 1}, band{0.72f, 0.82f, 1.0f, 1}, under{0.86f, 0.86f, 0.86f, 1};
+    const float t = kPlateTop;
+    std::vector<Vec2> profile{{0.0f, t}, {0.5f, t}, {0.62f, t + 0.01f}, {0.74f, t + 0.045f}, {0.80f, t + 0.06f},
+                              {0.83f, t + 0.05f}, {0.82f, t + 0.03f}, {0.70f, t - 0.02f}, {0.45f, t - 0.05f},
+                              {0.40f, t - 0.06f}, {0.0f, t - 0.06f}};
+    std::vector<Vec4> colours{glaze, glaze, glaze, band, band, glaze, glaze, under, under, under, under};
+    add_lathe(b, profile, colours, 48);
+    return m;
+}
+
+MeshData cell() {
+    MeshData m;
+    Builder b(m);
+    Slab s;
+    s.nu = 32;
+    s.nv = 3;
+    s.walls_u = false;
+    s.top = [](float u, float v) {
+        float a = u * 2.0f * kPi;
+        float c = std::abs(std::cos(a)), sn = std::abs(std::sin(a));
+        float r = 0.52f / std::pow(std::pow(c, 6.0f) + std::pow(sn, 6.0f), 1.0f / 6.0f);
+        float rr = r * (0.9f + 0.1f * v);
+        float bevel = -0.025f * smoothstep(0.5f, 1.0f, v);
+        return Vec3(rr * std::cos(a) * std::min(v * 10.0f, 1.0f), kCellTop + bevel, rr * std::sin(a) * std::min(v * 10.0f, 1.0f));
+    };
+    s.bottom_y = [](float, float) { return kCellTop - 0.22f; };
+    s.top_colour = [](float, float v) { return mix4(Vec4(1.0f), Vec4(0.86f, 0.86f, 0.86f, 1), smoothstep(0.6f, 1.0f, v)); };
+    s.wall_colour = {0.75f, 0.75f, 0.75f, 1};
+    s.bottom_colour = s.wall_colour;
+    add_slab(b, s);
+    return m;
+}
+
+MeshData table() {
+    MeshData m;
+    Builder b(m);
+    const float x0 = -14.0f, x1 = 14.0f, z0 = -16.0f, z1 = 22.0f, plank = 1.4f, seam = 0.05f;
+    int n = static_cast<int>((x1 - x0) / plank);
+    for (int k = 0; k < n; ++k) {
+        float px = x0 + plank * static_cast<float>(k);
+        float tint = 0.9f + 0.16f * hash01(static_cast<float>(k), 3.0f);
+        const int segs = 24;
+        std::vector<std::vector<Vec3>> P(3);
+        std::vector<std::vector<Vec4>> C(3);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i <= segs; ++i) {
+                float z = z0 + (z1 - z0) * static_cast<float>(i) / segs;
+                float x = px + seam + (plank - 2 * seam) * static_cast<float>(j) / 2.0f;
+                P[j].push_back({x, kTableTop, z});
+                float grain = 0.92f + 0.14f * smooth_noise(x * 2.0f + static_cast<float>(k) * 7.0f, z * 0.35f);
+                C[j].push_back(Vec4(Vec3(tint * grain), 1));
+            }
+        b.grid(P, C, [](int, int) { return Vec3(0, 1, 0); });
+    }
+    // The dark underlay that shows in the seams between planks.
+    std::vector<std::vector<Vec3>> U{{{x0, kTableTop - 0.02f, z0}, {x1, kTableTop - 0.02f, z0}},
+                                     {{x0, kTableTop - 0.02f, z1}, {x1, kTableTop - 0.02f, z1}}};
+    std::vector<std::vector<Vec4>> UC(2, std::vector<Vec4>(2, Vec4(0.45f, 0.42f, 0.4f, 1)));
+    b.grid(U, UC, [](int, int) { return Vec3(0, 1, 0); });
+    return m;
+}
+
+// A small craggy lump, about one unit across; particles scale it to their size.
+MeshData crumbs() {
+    MeshData m;
+    Builder b(m);
+    const Vec4 crumb{1.0f, 0.9f, 0.72f, 1}, crust{0.8f, 0.56f, 0.32f, 1};
+    const int rings = 4, segs = 6;
+    std::vector<std::vector<Vec3>> P;
+    std::vector<std::vector<Vec4>> C;
+    for (int r = 0; r <= rings; ++r) {
+        float phi = kPi * static_cast<float>(r) / rings;
+        std::vector<Vec3> row;
+        std::vector<Vec4> cols;
+        for (int i = 0; i <= segs; ++i) {
+            float th = 2.0f * kPi * static_cast<float>(i % segs) / segs;
+            float bump = 0.4f + 0.12f * hash01(static_cast<float>(r), static_cast<float>(i % segs));
+            if (r == 0 || r == rings) bump = 0.42f;
+            row.push_back({bump * std::sin(phi) * std::cos(th), bump * std::cos(phi) * 0.8f, bump * std::sin(phi) * std::sin(th)});
+            cols.push_back(r < 2 ? crust : crumb);
+        }
+        P.push_back(row);
+        C.push_back(cols);
+    }
+    b.grid(P, C, [&](int r, int c) {
+        Vec3 mid = (P[r][c] + P[r + 1][c + 1]) * 0.5f;
+        return glm::length(mid) > 1e-6f ? mid : Vec3(0, 1, 0);
+    });
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icons: signed distances in a [-1, 1] square (y up), painted with one-pixel antialiasing
+// ---------------------------------------------------------------------------------------------
+
+float sd_circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+float sd_box(Vec2 p, Vec2 c, Vec2 h, float round = 0.0f) {
+    Vec2 q = glm::abs(p - c) - (h - Vec2(round));
+    return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - round;
+}
+float sd_segment(Vec2 p, Vec2 a, Vec2 b, float w) {
+    Vec2 pa = p - a, ba = b - a;
+    float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+    return glm::length(pa - ba * h) - w;
+}
+float sd_polygon(Vec2 p, const std::vector<Vec2>& v) {
+    float d = glm::dot(p - v[0], p - v[0]);
+    float s = 1.0f;
+    for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i, i++) {
+        Vec2 e = v[j] - v[i], w = p - v[i];
+        Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+        d = std::min(d, glm::dot(b, b));
+        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+    }
+    return s * std::sqrt(d);
+}
+// A ring of radius r and half-width w from angle a0 to a1 (radians, counter-clockwise), with round ends.
+float sd_arc(Vec2 p, Vec2 c, float r, float w, float a0, float a1) {
+    Vec2 d = p - c;
+    float a = std::atan2(d.y, d.x);
+    auto inside = [&](float ang) {
+        float t = ang - a0;
+        float span = a1 - a0;
+        t = std::fmod(std::fmod(t, 2 * kPi) + 2 * kPi, 2 * kPi);
+        return t <= span;
+    };
+    if (inside(a)) return std::abs(glm::length(d) - r) - w;
+    Vec2 e0 = c + r * Vec2(std::cos(a0), std::sin(a0)), e1 = c + r * Vec2(std::cos(a1), std::sin(a1));
+    return std::min(glm::length(p - e0), glm::length(p - e1)) - w;
+}
+float sd_star(Vec2 p, Vec2 c, float r_out, float r_in) {
+    std::vector<Vec2> v;
+    for (int i = 0; i < 10; ++i) {
+        float a = kPi * 0.5f + kPi * static_cast<float>(i) / 5.0f;
+        float r = i % 2 ? r_in : r_out;
+        v.push_back(c + r * Vec2(std::cos(a), std::sin(a)));
+    }
+    return sd_polygon(p, v);
+}
+
+using Sdf = std::function<float(Vec2)>;
+struct Layer {
+    Sdf shape;
+    Vec4 colour;
+};
+
+SpriteImage paint(int size, const std::vector<Layer>& layers) {
+    SpriteImage img(size, size);
+    const float px = 2.0f / static_cast<float>(size);
+    // Distances change at most one unit per unit moved, so one sample at a block's centre tells
+    // whether a layer misses the block, covers it whole, or needs every pixel looked at.
+    constexpr int kBlock = 8;
+    const float reach = (static_cast<float>(kBlock) * 0.7072f + 1.0f) * px;
+    enum State : std::uint8_t { Miss, Cover, Edge };
+    std::vector<State> state(layers.size());
+    for (int by = 0; by < size; by += kBlock)
+        for (int bx = 0; bx < size; bx += kBlock) {
+            Vec2 c((static_cast<float>(bx) + kBlock * 0.5f) * px - 1.0f, 1.0f - (static_cast<float>(by) + kBlock * 0.5f) * px);
+            for (std::size_t k = 0; k < layers.size(); ++k) {
+                float d = layers[k].shape(c);
+                state[k] = d > reach ? Miss : d < -reach ? Cover : Edge;
+            }
+            for (int y = by; y < std::min(by + kBlock, size); ++y)
+                for (int x = bx; x < std::min(bx + kBlock, size); ++x) {
+                    Vec2 p((static_cast<float>(x) + 0.5f) * px - 1.0f, 1.0f - (static_cast<float>(y) + 0.5f) * px);
+                    Vec4 acc(0.0f); // premultiplied while compositing
+                    for (std::size_t k = 0; k < layers.size(); ++k) {
+                        if (state[k] == Miss) continue;
+                        const Layer& l = layers[k];
+                        float cover = state[k] == Cover ? 1.0f : std::clamp(0.5f - l.shape(p) / px, 0.0f, 1.0f);
+                        cover *= l.colour.w;
+                        if (cover <= 0.0f) continue;
+                        acc = Vec4(Vec3(l.colour) * cover, cover) + acc * (1.0f - cover);
+                    }
+                    std::uint8_t* out = img.pixel(x, y);
+                    Vec3 rgb = acc.w > 0.0f ? Vec3(acc) / acc.w : Vec3(1.0f);
+                    for (int k = 0; k < 3; ++k)
+                        out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
+                    out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(acc.w, 0.0f, 1.0f) * 255.0f));
+                }
+        }
+    return img;
+}
+
+float unite(float a, float b) { return std::min(a, b); }
+float cut(float a, float b) { return std::max(a, -b); }
+float deg(float d) { return d * kPi / 180.0f; }
+
+float note(Vec2 p) {
+    auto head = [&](Vec2 c) {
+        Vec2 d = p - c;
+        float ca = std::cos(deg(-25)), sa = std::sin(deg(-25));
+        Vec2 r(d.x * ca - d.y * sa, d.x * sa + d.y * ca);
+        return (glm::length(r / Vec2(0.22f, 0.15f)) - 1.0f) * 0.15f;
+    };
+    float d = unite(head({-0.42f, -0.5f}), head({0.38f, -0.36f}));
+    d = unite(d, sd_box(p, {-0.235f, 0.05f}, {0.045f, 0.55f}));
+    d = unite(d, sd_box(p, {0.565f, 0.19f}, {0.045f, 0.55f}));
+    d = unite(d, sd_segment(p, {-0.235f, 0.55f}, {0.565f, 0.7f}, 0.09f));
+    return d;
+}
+float speaker(Vec2 p) {
+    float d = sd_box(p, {-0.5f, 0.0f}, {0.16f, 0.2f}, 0.04f);
+    return unite(d, sd_polygon(p, {{-0.38f, 0.2f}, {0.0f, 0.55f}, {0.0f, -0.55f}, {-0.38f, -0.2f}}));
+}
+float slash_gap(Vec2 p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.17f); }
+float slash(Vec2 p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.075f); }
+
+std::vector<Layer> icon_layers(int id) {
+    const Vec4 w{1, 1, 1, 1};
+    switch (id) {
+    case sprite::MusicOn: return {{note, w}};
+    case sprite::MusicOff: return {{[](Vec2 p) { return unite(cut(note(p), slash_gap(p)), slash(p)); }, w}};
+    case sprite::SoundOn:
+        return {{[](Vec2 p) {
+                     float d = speaker(p);
+                     d = unite(d, sd_arc(p, {0.0f, 0.0f}, 0.32f, 0.065f, deg(-45), deg(45)));
+                     return unite(d, sd_arc(p, {0.0f, 0.0f}, 0.6f, 0.065f, deg(-48), deg(48)));
+                 },
+                 w}};
+    case sprite::SoundOff:
+        return {{[](Vec2 p) {
+                     float d = speaker(p);
+                     d = unite(d, sd_segment(p, {0.22f, -0.26f}, {0.72f, 0.26f}, 0.07f));
+                     return unite(d, sd_segment(p, {0.22f, 0.26f}, {0.72f, -0.26f}, 0.07f));
+                 },
+                 w}};
+    case sprite::Lock:
+        return {{[](Vec2 p) {
+                     float shackle = sd_arc(p, {0.0f, 0.18f}, 0.34f, 0.09f, deg(0), deg(180));
+                     shackle = unite(shackle, sd_box(p, {-0.34f, 0.05f}, {0.09f, 0.14f}));
+                     shackle = unite(shackle, sd_box(p, {0.34f, 0.05f}, {0.09f, 0.14f}));
+                     float body = sd_box(p, {0.0f, -0.36f}, {0.58f, 0.44f}, 0.12f);
+                     float hole = unite(sd_circle(p, {0.0f, -0.28f}, 0.12f), sd_box(p, {0.0f, -0.46f}, {0.05f, 0.16f}));
+                     return cut(unite(shackle, body), hole);
+                 },
+                 w}};
+    case sprite::Selected:
+        return {{[](Vec2 p) {
+                     float d = std::abs(glm::length(p) - 0.8f) - 0.08f;
+                     d = unite(d, sd_segment(p, {-0.38f, 0.02f}, {-0.1f, -0.28f}, 0.1f));
+                     return unite(d, sd_segment(p, {-0.1f, -0.28f}, {0.42f, 0.34f}, 0.1f));
+                 },
+                 w}};
+    case sprite::Coin:
+        return {{[](Vec2 p) { return sd_circle(p, {0.0f, -0.05f}, 0.88f); }, {0.72f, 0.45f, 0.08f, 1}},
+                {[](Vec2 p) { return sd_circle(p, {0.0f, 0.03f}, 0.86f); }, {0.99f, 0.78f, 0.2f, 1}},
+                {[](Vec2 p) { return std::abs(sd_circle(p, {0.0f, 0.03f}, 0.66f)) - 0.045f; }, {0.86f, 0.6f, 0.1f, 1}},
+                {[](Vec2 p) { return sd_star(p, {0.0f, 0.03f}, 0.42f, 0.18f); }, {0.86f, 0.6f, 0.1f, 1}}};
+    case sprite::Undo:
+        return {{[](Vec2 p) {
+                     float d = sd_arc(p, {0.1f, -0.1f}, 0.5f, 0.1f, deg(-110), deg(100));
+                     return unite(d, sd_polygon(p, {{-0.16f, 0.72f}, {-0.16f, 0.08f}, {-0.62f, 0.4f}}));
+                 },
+                 w}};
+    case sprite::Pause:
+        return {{[](Vec2 p) { return unite(sd_box(p, {-0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f), sd_box(p, {0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f)); }, w}};
+    case sprite::Home:
+        return {{[](Vec2 p) {
+                     float roof = sd_polygon(p, {{-0.82f, 0.02f}, {0.82f, 0.02f}, {0.0f, 0.78f}}) - 0.03f;
+                     float body = sd_box(p, {0.0f, -0.32f}, {0.52f, 0.4f}, 0.04f);
+                     float door = sd_box(p, {0.0f, -0.5f}, {0.14f, 0.24f}, 0.04f);
+                     return cut(unite(roof, body), door);
+                 },
+                 w}};
+    case sprite::Retry:
+        return {{[](Vec2 p) {
+                     float d = sd_arc(p, {0.0f, 0.0f}, 0.55f, 0.1f, deg(40), deg(330));
+                     Vec2 e = 0.55f * Vec2(std::cos(deg(40)), std::sin(deg(40)));
+                     return unite(d, sd_polygon(p, {e + Vec2(0.3f, 0.12f), e + Vec2(-0.2f, 0.24f), e + Vec2(0.12f, -0.32f)}));
+                 },
+                 w}};
+    case sprite::Next:
+        return {{[](Vec2 p) {
+                     float d = sd_box(p, {-0.18f, 0.0f}, {0.45f, 0.12f}, 0.06f);
+                     return unite(d, sd_polygon(p, {{0.12f, 0.5f}, {0.72f, 0.0f}, {0.12f, -0.5f}}) - 0.04f);
+                 },
+                 w}};
+    case sprite::Play: return {{[](Vec2 p) { return sd_polygon(p, {{-0.4f, 0.6f}, {0.62f, 0.0f}, {-0.4f, -0.6f}}) - 0.06f; }, w}};
+    case sprite::Close:
+        return {{[](Vec2 p) { return unite(sd_segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.12f), sd_segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.12f)); }, w}};
+    case sprite::Shop:
+        return {{[](Vec2 p) {
+                     float handle = sd_arc(p, {0.0f, 0.22f}, 0.3f, 0.08f, deg(0), deg(180));
+                     float bag = sd_polygon(p, {{-0.6f, 0.22f}, {0.6f, 0.22f}, {0.7f, -0.75f}, {-0.7f, -0.75f}}) - 0.04f;
+                     return unite(handle, bag);
+                 },
+                 w}};
+    case sprite::BiteMark:
+        return {{[](Vec2 p) {
+                     // Tooth marks along an arc: the edge a bite leaves.
+                     float d = 1e9f;
+                     for (int i = 0; i < 7; ++i) {
+                         float a = deg(200.0f + 20.0f * static_cast<float>(i));
+                         d = unite(d, sd_circle(p, Vec2(std::cos(a), std::sin(a)) * 0.78f + Vec2(0.0f, 0.55f), 0.2f));
+                     }
+                     return d;
+                 },
+                 {0.62f, 0.4f, 0.22f, 0.85f}},
+                {[](Vec2 p) {
+                     float d = 1e9f;
+                     for (int i = 0; i < 5; ++i) {
+                         float a = deg(215.0f + 27.5f * static_cast<float>(i));
+                         d = unite(d, sd_circle(p, Vec2(std::cos(a), std::sin(a)) * 0.62f + Vec2(0.0f, 0.55f), 0.06f));
+                     }
+                     return d;
+                 },
+                 {0.98f, 0.9f, 0.7f, 0.9f}}};
+    case sprite::Ring: return {{[](Vec2 p) { return std::abs(glm::length(p) - 0.78f) - 0.14f; }, w}};
+    case sprite::Star: return {{[](Vec2 p) { return sd_star(p, {0.0f, -0.05f}, 0.92f, 0.4f) - 0.03f; }, w}};
+    default: return {};
+    }
+}
+
+} // namespace
+
+MeshData make_mesh(int id) {
+    if (id == mesh::BreadQuarter) return bread_quarter();
+    if (id >= mesh::IngredientQuarter && id < mesh::IngredientQuarter + mesh::kLookCount)
+        return ingredient_quarter(id - mesh::IngredientQuarter);
+    switch (id) {
+    case mesh::Plate: return plate();
+    case mesh::Cell: return cell();
+    case mesh::Table: return table();
+    case mesh::Crumbs: return crumbs();
+    default: return {};
+    }
+}
+
+SpriteImage make_icon(int id, int size) {
+    auto layers = icon_layers(id);
+    if (layers.empty() || size <= 0) return {};
+    return paint(size, layers);
+}
+
+void build_meshes(engine::MeshRegistry& meshes) {
+    meshes.set(mesh::BreadQuarter, make_mesh(mesh::BreadQuarter));
+    for (int look = 0; look < mesh::kLookCount; ++look)
+        meshes.set(mesh::IngredientQuarter + look, make_mesh(mesh::IngredientQuarter + look));
+    for (int id : {static_cast<int>(mesh::Plate), static_cast<int>(mesh::Cell), static_cast<int>(mesh::Table),
+                   static_cast<int>(mesh::Crumbs)})
+        meshes.set(id, make_mesh(id));
+}
+
+void build_icons(engine::SpriteRegistry& sprites, int size) {
+    for (int id = 1; id <= sprite::kLastIcon; ++id) sprites.set(id, make_icon(id, size));
+}
+
+void install() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    build_meshes(engine::MeshRegistry::global());
+    build_icons(engine::SpriteRegistry::global());
+}
+
+} // namespace game::art

@@ -1,0 +1,112 @@
+// Shared set-up of the ads tests: a fresh run, settings put back afterwards, a recorder for analytics, frame helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <chrono>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "engine/ui.h"
+#include "game/ads/ads_state.h"
+#include "game/state/Game_Manager.h"
+#include "platform/headless/headless_app.h"
+#include "sdk/ads/ads.h"
+#include "sdk/analytics/analytics.h"
+
+namespace ads_test {
+
+// Sets settings for one test and restores what was there before. Only for settings whose empty value
+// reads as their default (the store cannot forget a name): reachable, ads_fill, fetchURL.
+class ScopedSettings {
+public:
+    ~ScopedSettings() {
+        auto& s = engine::Settings::global();
+        for (auto& [name, old] : saved_) {
+            if (old.first) s.set(name, old.second);
+            else s.set(name, ""); // the store has no erase; every reader treats "" as its default
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        auto& s = engine::Settings::global();
+        if (!saved_.count(name)) saved_[name] = {s.has(name), s.get(name)};
+        s.set(name, value);
+    }
+
+private:
+    std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+struct AdsFixture : ::testing::Test {
+    ScopedSettings settings;
+    std::shared_ptr<sdk::analytics::RecordingAnalytics> analytics = std::make_shared<sdk::analytics::RecordingAnalytics>();
+    sdk::analytics::ScopedAnalytics analytics_scope{analytics};
+    engine::LogCapture log;
+    std::unique_ptr<platform::HeadlessApp> app;
+
+    AdsFixture() {
+        game::reset_run_state();
+        game::reset_ads_run_state();
+        settings.set("reachable", "1");
+        settings.set("ads_fill", "latency=0.3-1;seed=7");
+        settings.set("fetchURL", "");
+    }
+    ~AdsFixture() override {
+        app.reset(); // the engine's end joins the ad network's worker
+        game::reset_ads_run_state();
+        game::reset_run_state();
+    }
+
+    // `prepare` runs on the new engine before the scene loads (stored preferences, say).
+    void open(engine::BuildTable table, int scene, const std::function<void()>& prepare = {}) {
+        app = std::make_unique<platform::HeadlessApp>(std::move(table));
+        if (prepare) prepare();
+        app->engine().scenes().load_now(scene);
+        app->frame();
+    }
+    engine::Engine& engine() { return app->engine(); }
+    sdk::ads::Network& network() { return sdk::ads::network(); }
+    // Real milliseconds slept after each frame, for tests whose answers come from a real server.
+    int frame_sleep_ms = 0;
+    void frame() {
+        app->frame();
+        if (frame_sleep_ms) std::this_thread::sleep_for(std::chrono::milliseconds(frame_sleep_ms));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    void seconds(double t) {
+        for (double done = 0.0; done + 1e-9 < t; done += platform::HeadlessApp::kFrame) frame();
+    }
+    // Steps frames until `done` holds or `limit` seconds of frames have passed.
+    bool run_until(const std::function<bool()>& done, double limit = 10.0) {
+        for (double t = 0; t < limit; t += platform::HeadlessApp::kFrame) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    }
+    // The active object of that name, or none.
+    engine::GameObject* find(const std::string& name) { return engine().find(name); }
+    bool click(const std::string& name) {
+        auto* o = find(name);
+        auto* b = o ? o->get_component<engine::Button>() : nullptr;
+        if (!b || !b->enabled()) return false;
+        b->click();
+        return true;
+    }
+    std::vector<sdk::analytics::AdAction> ad_actions() {
+        std::vector<sdk::analytics::AdAction> out;
+        for (auto& e : analytics->take_events())
+            if (e.kind == sdk::analytics::RecordingAnalytics::Event::Kind::Ad) out.push_back(e.action);
+        return out;
+    }
+};
+
+} // namespace ads_test

@@ -1,0 +1,260 @@
+// Cross-promotion against a real HTTP server on 127.0.0.1: feed edge cases, retries, offline waits, icons, slots, taps.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/routine.h"
+#include "engine/settings.h"
+#include "engine/url.h"
+#include "game/ads/ServerIconAD.h"
+#include "engine/camera.h"
+#include "game/ads/ScaleIcons.h"
+#include "game/ads/ZorvanIconAds.h"
+#include "tools/lab_promo.h"
+#include "ads_fixture.h"
+
+using game::ServerIconAD;
+using game::ZorvanIconAds;
+using lab::PromoServer;
+
+namespace {
+
+struct Entry {
+    std::string bundle;
+    bool active = true;
+    std::string icon = "/icons/0.png";
+};
+
+// The fetcher on its canvas with `placements` slots; slot i shows `slot_index[i]` (default i).
+engine::BuildTable fetcher_table(std::string url, int placements, std::vector<int> slot_index = {}) {
+    engine::BuildTable t;
+    t.add(0, "Promo", [=](engine::Scene& s) {
+        auto& root = s.create("ServerIconAD");
+        root.add_component<engine::UiRect>().set_stretch();
+        root.add_component<engine::Canvas>();
+        auto& f = root.add_component<ServerIconAD>();
+        f.fetchURL = url;
+        auto& panel = s.create("AdsPanel", &root);
+        panel.add_component<engine::UiRect>().set_stretch();
+        f.AdsPanel = engine::Ref<engine::GameObject>(&panel);
+        for (int i = 0; i < placements; ++i) {
+            auto& slot = s.create("IconPlacement" + std::to_string(i), &panel);
+            slot.add_component<engine::UiRect>().set_box(0.5f, 0.2f + 0.2f * i, 200, 200);
+            slot.add_component<engine::Image>();
+            slot.add_component<engine::Button>();
+            slot.add_component<ZorvanIconAds>().indexOfAd = i < static_cast<int>(slot_index.size()) ? slot_index[i] : i;
+            f.iconsPlacements.emplace_back(&slot);
+        }
+        auto& more = s.create("moreGamesButton", &root);
+        f.moreGamesButton = engine::Ref<engine::GameObject>(&more);
+    });
+    return t;
+}
+
+std::string feed(const std::vector<Entry>& entries, const PromoServer& server) {
+    nlohmann::json j = nlohmann::json::array();
+    int id = 1;
+    for (auto& e : entries)
+        j.push_back({{"id", id++}, {"bundle_id", e.bundle}, {"image_url", ""}, {"active", e.active},
+                     {"image_link", server.url(e.icon)}, {"hit_link", ""}});
+    return j.dump();
+}
+
+struct PromoTest : ads_test::AdsFixture {
+    PromoServer server;
+    PromoTest() { frame_sleep_ms = 1; }
+    ServerIconAD& fetcher() { return *ServerIconAD::serverAdInstance; }
+    void serve_feed(const std::vector<Entry>& entries) {
+        server.set_route("/feed.json", {200, "application/json", feed(entries, server), ""});
+    }
+    void start(int placements, std::vector<int> slot_index = {}) {
+        ASSERT_TRUE(server.ok()) << server.error();
+        open(fetcher_table(server.url("/feed.json"), placements, std::move(slot_index)), 0);
+    }
+    ZorvanIconAds& slot(int i) {
+        return *fetcher().iconsPlacements[static_cast<std::size_t>(i)]->get_component<ZorvanIconAds>();
+    }
+    bool placement_active(int i) { return fetcher().iconsPlacements[static_cast<std::size_t>(i)]->active_self(); }
+    // Feed, icons and the slots' first check (1 s later) all done.
+    bool settle() {
+        return run_until([&] { return fetcher().adsFetched; }, 5.0) &&
+               run_until([&] {
+                   for (auto& a : fetcher().fetchedAds)
+                       if (!a.ready) return false;
+                   return true;
+               }, 5.0) &&
+               (seconds(1.2), true);
+    }
+};
+
+} // namespace
+
+TEST_F(PromoTest, AnInactiveFirstEntryLeavesOneRecordAndSlotZeroShowsTheSecondEntrysIcon) {
+    serve_feed({{"com.other.first", false, "/icons/1.png"}, {"com.other.second", true, "/icons/2.png"}});
+    start(2);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(fetcher().fetchedAds.size(), 1u);
+    EXPECT_EQ(fetcher().fetchedAds[0].bundle_id, "com.other.second");
+    EXPECT_TRUE(placement_active(0));
+    EXPECT_FALSE(placement_active(1));
+    EXPECT_TRUE(slot(0).showingAd);
+    const auto* image = slot(0).game_object().get_component<engine::Image>();
+    EXPECT_TRUE(image->enabled());
+    EXPECT_EQ(image->sprite, fetcher().fetchedAds[0].spriteRunTime);
+    const auto* sprite = engine::SpriteRegistry::global().find(image->sprite);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->width, 128);
+    EXPECT_EQ(server.hits("/icons/1.png"), 0) << "a dropped entry's icon is never fetched";
+    EXPECT_TRUE(log.contains("fetched 0"));
+}
+
+TEST_F(PromoTest, OwnIdentifierDroppedThreeRecordsFillTwoPlacementsAndAMalformedEntryIsSkipped) {
+    std::string body = feed({{engine::app_id()}, {"com.a"}, {"com.b"}, {"com.c"}}, server);
+    // A broken entry between the others: it is skipped with a log line, the rest stay in order.
+    body.insert(body.find("},") + 2, "{\"id\": 9, \"bundle_id\" \"com.broken\"},");
+    server.set_route("/feed.json", {200, "application/json", body, ""});
+    start(2);
+    ASSERT_TRUE(settle());
+    std::vector<std::string> ids;
+    for (auto& a : fetcher().fetchedAds) ids.push_back(a.bundle_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"com.a", "com.b", "com.c"}));
+    EXPECT_EQ(log.count("promotion feed: skipped an entry that is not a JSON object (not valid JSON)"), 1);
+    EXPECT_TRUE(placement_active(0));
+    EXPECT_TRUE(placement_active(1));
+    EXPECT_TRUE(slot(0).showingAd);
+    EXPECT_TRUE(slot(1).showingAd);
+}
+
+TEST_F(PromoTest, ASlotBeyondTheRecordsStaysBlankAndStopsPollingATapBeforeTheIconDoesNothing) {
+    serve_feed({{"com.only"}});
+    start(1, {5});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(placement_active(0));
+    EXPECT_FALSE(slot(0).showingAd);
+    slot(0).onclick();
+    seconds(3);
+    EXPECT_FALSE(slot(0).game_object().get_component<engine::Image>()->enabled());
+    EXPECT_EQ(engine().routines().running(), 0u) << "feed, icon and slot routines have all ended";
+    EXPECT_TRUE(app->platform().take_opened_urls().empty());
+}
+
+TEST_F(PromoTest, ATapOnAShownIconOpensTheStorePageWithTheIdentifierEncoded) {
+    serve_feed({{"com.odd id&x=1"}});
+    start(1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(slot(0).showingAd);
+    slot(0).game_object().get_component<engine::Button>()->click();
+    EXPECT_EQ(app->platform().take_opened_urls(),
+              (std::vector<std::string>{"https://store.example.com/store/apps/details?id=com.odd%20id%26x%3D1"}));
+}
+
+TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
+    serve_feed({{"com.a"}});
+    server.set_route("/feed.json", {404, "text/plain", "gone", ""}, 1);
+    start(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.hits("/feed.json"), 2);
+    EXPECT_EQ(log.count("webRequest.isNetworkError"), 1);
+    EXPECT_EQ(log.count("404"), 1);
+    EXPECT_EQ(log.count("200"), 1);
+    EXPECT_EQ(fetcher().fetchedAds.size(), 1u);
+    EXPECT_EQ(fetcher().waitTime, 1) << "a failed request does not grow the wait";
+}
+
+TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAndNothingIsShown) {
+    const std::string url = server.url("/feed.json");
+    server.stop(); // the port now refuses connections
+    open(fetcher_table(url, 1), 0);
+    seconds(1.0); // bounded: the fetcher itself would go on trying
+    const int failures = log.count("webRequest.isNetworkError");
+    EXPECT_GE(failures, 3);
+    EXPECT_FALSE(fetcher().adsFetched);
+    EXPECT_FALSE(placement_active(0));
+}
+
+TEST_F(PromoTest, OfflineStartWaitsOneToTenSecondsThenEveryTenAndSlotsCheckEveryTen) {
+    serve_feed({{"com.a"}});
+    settings.set("reachable", "0");
+    start(1);
+    // The wait grows by one after each offline check: waits of 1, 2, ... 9, then 10 for good.
+    std::vector<double> waits;
+    double since = engine().time().unscaled_time;
+    int last = fetcher().waitTime;
+    while (waits.size() < 9 && engine().time().unscaled_time < 60) {
+        frames(1);
+        if (fetcher().waitTime != last) {
+            waits.push_back(engine().time().unscaled_time - since);
+            since = engine().time().unscaled_time;
+            last = fetcher().waitTime;
+        }
+    }
+    ASSERT_EQ(waits.size(), 9u);
+    for (int k = 1; k <= 9; ++k) EXPECT_NEAR(waits[static_cast<std::size_t>(k - 1)], k, 0.05) << "wait " << k;
+    seconds(25);
+    EXPECT_EQ(fetcher().waitTime, 10);
+    EXPECT_EQ(server.hits("/feed.json"), 0);
+    settings.set("reachable", "1");
+    ASSERT_TRUE(run_until([&] { return fetcher().adsFetched; }, 11.0));
+    EXPECT_EQ(server.hits("/feed.json"), 1);
+    seconds(9.5);
+    EXPECT_FALSE(slot(0).showingAd) << "the slot's first check comes after the 10-second wait";
+    seconds(0.7);
+    EXPECT_TRUE(slot(0).showingAd);
+}
+
+TEST_F(PromoTest, AnIconThatFailsOrIsOversizedLeavesItsSlotBlankAndPolling) {
+    server.set_route("/icons/big.png", {200, "image/png", lab::solid_png(1100, 10), ""});
+    serve_feed({{"com.missing", true, "/icons/none.png"}, {"com.big", true, "/icons/big.png"}, {"com.fine", true, "/icons/3.png"}});
+    start(3);
+    ASSERT_TRUE(run_until([&] { return fetcher().fetchedAds.size() == 3 && fetcher().fetchedAds[2].ready; }, 5.0));
+    seconds(5);
+    EXPECT_FALSE(fetcher().fetchedAds[0].ready);
+    EXPECT_FALSE(fetcher().fetchedAds[1].ready);
+    EXPECT_FALSE(slot(0).showingAd);
+    EXPECT_FALSE(slot(1).showingAd);
+    EXPECT_TRUE(slot(2).showingAd);
+    EXPECT_EQ(engine().routines().running(), 2u) << "the two blank slots keep polling";
+    EXPECT_EQ(log.count("www.isNetworkError || www.isHttpError"), 2);
+    EXPECT_EQ(server.hits("/icons/none.png"), 1) << "a failed icon is not asked for again";
+}
+
+TEST_F(PromoTest, AnEmptyFeedOrAnEmptyAddressLeavesThePanelHiddenAndTheButtonVisible) {
+    server.set_route("/feed.json", {200, "application/json", "[]", ""});
+    start(1);
+    ASSERT_TRUE(run_until([&] { return fetcher().adsFetched; }, 5.0));
+    fetcher().MoreGamesClicked();
+    EXPECT_FALSE(fetcher().AdsPanel->active_self());
+    EXPECT_TRUE(fetcher().moreGamesButton->active_self());
+    app.reset();
+    game::reset_ads_run_state();
+    log.clear();
+    open(fetcher_table("", 1), 0);
+    seconds(2);
+    EXPECT_EQ(log.count("ServerIconAD: no promotion feed address is set (fetchURL); the more-games panel stays hidden"), 1);
+    EXPECT_FALSE(fetcher().AdsPanel->active_self());
+    EXPECT_EQ(server.hits("/feed.json"), 1);
+}
+
+TEST(ScaleIcons, EnablingSizesTheHolderToTheCameraAndMovesItToTheLeftEdge) {
+    engine::BuildTable t;
+    t.add(0, "Icons", [](engine::Scene& s) {
+        auto& cam = s.create("Camera");
+        cam.tag = "MainCamera";
+        cam.add_component<engine::Camera>().orthographic_size = 4.0f;
+        cam.transform().local_position = engine::Vec3(0, 0, -10);
+        auto& holder = s.create("Holder");
+        holder.transform().local_position = engine::Vec3(3, 2, 1);
+        holder.set_active(false);
+        holder.add_component<game::ScaleIcons>();
+    });
+    platform::HeadlessApp app(std::move(t));
+    app.engine().scenes().load_now(0);
+    auto* holder = app.engine().scenes().active_scene()->objects()[1].get();
+    EXPECT_EQ(holder->transform().local_scale, engine::Vec3(1));
+    holder->set_active(true);
+    EXPECT_EQ(holder->transform().local_scale, engine::Vec3(720, 720, 1));
+    const float left = engine::Camera::main()->screen_to_world(engine::Vec3(0)).x;
+    EXPECT_FLOAT_EQ(holder->transform().position().x, left);
+    EXPECT_FLOAT_EQ(holder->transform().position().y, 2.0f);
+    EXPECT_FLOAT_EQ(holder->transform().position().z, 1.0f);
+}

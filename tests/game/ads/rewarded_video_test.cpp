@@ -1,0 +1,197 @@
+// Rewarded videos in the real menu: payouts by kind, collect buttons, rewards without a level controller, later visits.
+#include <gtest/gtest.h>
+
+#include "engine/prefs.h"
+#include "game/ads/RewardedVideo.h"
+#include "game/ads/ServerIconAD.h"
+#include "game/level/levelManager.h"
+#include "game/scenes/build_table.h"
+#include "game/state/pref_keys.h"
+#include "sdk/ads/creatives.h"
+#include "tools/lab_promo.h"
+#include "ads_fixture.h"
+
+using game::Game_Manager;
+using game::RewardedVideo;
+namespace keys = game::keys;
+
+namespace {
+
+struct RewardTest : ads_test::AdsFixture {
+    // The menu with the consent question answered, so its panel and offer buttons show.
+    void open_menu(int stored_balance = -1, int level = 0) {
+        open(game::make_build_table(), 0, [&] {
+            auto& p = engine().prefs();
+            p.set_int(keys::Concent, 1);
+            if (stored_balance >= 0) p.set_int(keys::MyBalance, stored_balance);
+            p.set_int(keys::MySelected_Level, level);
+        });
+    }
+    RewardedVideo& rv() {
+        auto found = engine().find_with_tag("RewardedVideo");
+        return *found.front()->get_component<RewardedVideo>();
+    }
+    bool video_ready() { return RewardedVideo::rewardedAd && RewardedVideo::rewardedAd->is_loaded(); }
+    // The offers' own requests carry no "npa" extra (the manager's do while consent is not given).
+    int offer_requests() {
+        int n = 0;
+        for (auto& r : network().take_requests())
+            n += r.format == sdk::ads::Format::Rewarded && !r.request.extra("npa");
+        return n;
+    }
+    void watch(bool to_the_end) {
+        ASSERT_NE(find(sdk::ads::kRewardedObject), nullptr) << "the video shows";
+        seconds(to_the_end ? 5.2 : 2.0);
+        ASSERT_TRUE(click(sdk::ads::kCloseButton));
+        frames(3);
+    }
+    int balance() { return engine().prefs().get_int(keys::MyBalance); }
+    bool active(const char* name) { return find(name) != nullptr; }
+    std::string text(const char* name) { return find(name)->get_component<engine::Text>()->text; }
+};
+
+} // namespace
+
+TEST_F(RewardTest, EarnedRewardPaysEachSetKindInOrder) {
+    struct Case {
+        const char* name;
+        bool simple, special;
+        int stored; // -1: absent
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"simple, nothing stored", true, false, -1, 100},
+        {"simple on 40", true, false, 40, 140},
+        {"special", false, true, -1, 250},
+        {"both", true, true, 5, 355},
+        {"none", false, false, 7, 7},
+    };
+    for (const Case& c : cases) {
+        app.reset();
+        game::reset_ads_run_state();
+        game::reset_run_state();
+        open_menu(c.stored);
+        auto& gm = Game_Manager::Instance();
+        gm.SimpleReward = c.simple;
+        gm.SpecialReward = c.special;
+        rv().HandleUserEarnedReward({});
+        EXPECT_EQ(balance(), c.expected) << c.name;
+        EXPECT_EQ(active("RewardComplete_Simple"), c.simple) << c.name;
+        EXPECT_EQ(active("RewardComplete_Special"), c.special) << c.name;
+        if (c.simple) {
+            EXPECT_EQ(text("RewardText_Simple"), "100") << c.name;
+        }
+        if (c.special) {
+            EXPECT_EQ(text("RewardText_Special"), "250") << c.name;
+        }
+        EXPECT_FALSE(gm.SimpleReward || gm.SpecialReward) << c.name;
+    }
+}
+
+TEST_F(RewardTest, NoVideoYetShowsTheFailedPanelAndAVideoClosedEarlyPaysNothing) {
+    open_menu();
+    ASSERT_TRUE(click("FreeCoins"));
+    EXPECT_EQ(log.count("Rewarded ad is not ready yet"), 1);
+    EXPECT_TRUE(active("AdFailed_Available"));
+    ASSERT_TRUE(click("AdFailedOk"));
+    EXPECT_FALSE(active("AdFailed_Available"));
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0)) << "the first load comes a second after start";
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(false);
+    EXPECT_EQ(balance(), 0);
+    EXPECT_TRUE(Game_Manager::Instance().SimpleReward) << "the flag stays until the next request clears it";
+    EXPECT_TRUE(log.contains("RewardedAdClosed event received"));
+    EXPECT_FALSE(video_ready()) << "no event asks for a new video";
+}
+
+TEST_F(RewardTest, SimpleRewardThroughTheMenuAndItsCollectButtonRequestsTheNextVideo) {
+    open_menu();
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    EXPECT_EQ(offer_requests(), 1);
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
+    EXPECT_TRUE(log.contains("Simple False"));
+    ASSERT_TRUE(active("RewardComplete_Simple"));
+    ASSERT_TRUE(click("CollectSimple"));
+    EXPECT_FALSE(active("RewardComplete_Simple"));
+    EXPECT_EQ(offer_requests(), 1);
+    rv().Collect("anything");
+    EXPECT_EQ(offer_requests(), 1) << "any other text only requests a video";
+    EXPECT_EQ(engine().scenes().active_scene()->build_index(), 0);
+}
+
+TEST_F(RewardTest, SpecialAndSkipInTheMenuPayWithoutALevelControllerAndLoadSceneOne) {
+    for (const char* offer : {"BonusLevel", "SkipLevel"}) {
+        const bool special = std::string(offer) == "BonusLevel";
+        app.reset();
+        game::reset_ads_run_state();
+        game::reset_run_state();
+        open_menu(10, 4);
+        ASSERT_FALSE(game::levelManager::Instance);
+        ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+        ASSERT_TRUE(click(offer));
+        watch(true);
+        if (special) {
+            EXPECT_EQ(balance(), 260);
+            EXPECT_EQ(text("RewardText_Special"), "250");
+            ASSERT_TRUE(click("CollectSpecial"));
+            EXPECT_EQ(engine().prefs().get_int(keys::MySelected_Level), 5) << "the level the player earned is stored";
+        }
+        ASSERT_TRUE(run_until([&] { return engine().scenes().active_scene()->build_index() == 1; }, 5.0)) << offer;
+        ASSERT_TRUE(game::levelManager::Instance) << offer;
+        EXPECT_EQ(game::levelManager::Instance->level_id, special ? 5 : 4) << offer;
+        EXPECT_EQ(balance(), special ? 260 : 10) << offer;
+        EXPECT_FALSE(log.contains("RewardedVideo: no loading screen in this scene; loading build index 1 directly"))
+            << "the menu's own loading screen took it";
+    }
+}
+
+TEST_F(RewardTest, InALevelTheControllerTakesTheSkipAndTheSpecialCollect) {
+    open_menu(0, 2);
+    engine().scenes().load_now(1);
+    frames(2);
+    ASSERT_TRUE(game::levelManager::Instance);
+    auto& lm = *game::levelManager::Instance;
+    Game_Manager::Instance().SkipReward = true;
+    rv().HandleUserEarnedReward({});
+    EXPECT_TRUE(lm.Loading_Panel && lm.Loading_Panel->active_self()) << "the level's loading screen runs";
+    rv().Collect("Special");
+    EXPECT_EQ(engine().prefs().get_int(keys::MySelected_Level), 3) << "NextBtn stored the next level";
+}
+
+TEST_F(RewardTest, SecondAndThirdMenuVisitsKeepOffersPanelsAndTheMoreGamesPanelWorking) {
+    lab::PromoServer server;
+    ASSERT_TRUE(server.ok());
+    frame_sleep_ms = 1;
+    settings.set("fetchURL", server.url("/feed.json"));
+    open_menu();
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    for (int visit = 2; visit <= 3; ++visit) {
+        engine().scenes().load_now(2);
+        frames(3);
+        engine().scenes().load_now(0);
+        frames(3);
+    }
+    EXPECT_EQ(engine().find_with_tag("RewardedVideo").size(), 3u) << "every visit's offers object stays";
+    EXPECT_EQ(offer_requests(), 1) << "later offers objects load no video of their own";
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
+    ASSERT_TRUE(active("RewardComplete_Simple")) << "the paying object's panel is alive on the third visit";
+    ASSERT_TRUE(click("CollectSimple"));
+    EXPECT_FALSE(active("RewardComplete_Simple"));
+
+    auto fetcher = game::ServerIconAD::serverAdInstance;
+    ASSERT_TRUE(fetcher);
+    ASSERT_TRUE(run_until([&] { return !fetcher->fetchedAds.empty() && fetcher->fetchedAds[0].ready; }, 5.0));
+    EXPECT_EQ(server.hits("/feed.json"), 1) << "the feed is fetched once per process";
+    ASSERT_TRUE(click("moreGamesButton"));
+    EXPECT_TRUE(active("AdsPanel"));
+    EXPECT_FALSE(active("moreGamesButton")) << "the third visit's button gave way to the panel";
+    seconds(1.5);
+    EXPECT_TRUE(active("IconPlacement0"));
+    ASSERT_TRUE(click("CancelMoreGames"));
+    EXPECT_FALSE(active("AdsPanel"));
+    EXPECT_TRUE(active("moreGamesButton"));
+}

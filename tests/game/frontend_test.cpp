@@ -1,0 +1,322 @@
+// Front end on the real scenes: consent and menu, settings, exit, level and mode selection, the shop,
+// ingredient looks, and a whole road from a fresh install through a level and a restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "game/frontend/Script_ItemSelection.h"
+#include "game/frontend/Script_LevelSelection.h"
+#include "game/frontend/Script_Menu.h"
+#include "game/frontend/Script_ModeSelection.h"
+#include "game/level/levelManager.h"
+#include "game/play/Ingridients.h"
+#include "game/scenes/sprites.h"
+#include "game/state/Game_Manager.h"
+#include "sdk/ads/ads.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_play.h"
+
+using namespace lab;
+
+namespace {
+struct Front : ::testing::Test {
+    std::unique_ptr<Session> s;
+    std::unique_ptr<Driver> d;
+    void open(int scene, std::string data_dir = "") {
+        d.reset();
+        s.reset();
+        SessionOptions o;
+        o.scene = scene;
+        o.seed = 5;
+        o.data_dir = std::move(data_dir);
+        s = std::make_unique<Session>(o);
+        d = std::make_unique<Driver>(*s);
+    }
+    template <class T>
+    T& controller() {
+        return *s->engine().find_objects_of_type<T>().front();
+    }
+    bool active(const std::string& name) {
+        auto j = d->dump();
+        for (auto& a : j["active"])
+            if (a == name) return true;
+        return false;
+    }
+    void frames(int n) { s->app().frames(n); }
+    engine::PrefStore& prefs() { return s->engine().prefs(); }
+    // Waits for the scene at `index` to be loaded and started.
+    bool wait_for_scene(int index, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            auto* sc = s->engine().scenes().active_scene();
+            if (sc && sc->build_index() == index && !s->engine().scenes().load_pending()) {
+                frames(1);
+                return true;
+            }
+            frames(1);
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(Front, FirstRunAsksForConsentPlaysMusicAndRequestsTheBannerOneSecondAfterTheAnswer) {
+    open(0);
+    auto j = d->dump();
+    auto sounds = j["sounds"].get<std::vector<std::string>>();
+    EXPECT_TRUE(active("Concent"));
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "BG_Music"), sounds.end());
+    s->app().seconds(3);
+    EXPECT_EQ(sdk::ads::network().initialize_calls(), 0) << "no banner until the question is answered";
+    ASSERT_TRUE(d->click("Script_Menu.Concent_Agree()"));
+    EXPECT_EQ(prefs().get_int("Concent"), 1);
+    EXPECT_EQ(prefs().get_int("ConsentSet"), 1);
+    frames(59);
+    EXPECT_EQ(sdk::ads::network().initialize_calls(), 0);
+    frames(2);
+    EXPECT_EQ(sdk::ads::network().initialize_calls(), 1);
+}
+
+TEST_F(Front, ToggleImagesFollowTheStoredKeysAndEachToggleClicksOnce) {
+    open(0);
+    auto& m = controller<game::Script_Menu>();
+    auto sprite_of = [](const engine::Ref<engine::Button>& b) { return b->game_object().get_component<engine::Image>()->sprite; };
+    prefs().set_int("Music", 1);
+    frames(1);
+    EXPECT_EQ(sprite_of(m.Music), game::sprite::MusicOff);
+    prefs().set_int("Sound", 1);
+    frames(1);
+    EXPECT_EQ(sprite_of(m.Sound), game::sprite::SoundOff);
+    d->dump();
+    m.SoundHandler(); // off -> on: the first click is silent, the second sounds
+    auto j = d->dump();
+    auto sounds = j["sounds"].get<std::vector<std::string>>();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "clickSound"), 1);
+    EXPECT_EQ(j["vibrations"].size(), 1u);
+    EXPECT_EQ(prefs().get_int("Sound"), 0);
+    m.MusicHandler(); // off -> on: the music starts
+    EXPECT_EQ(prefs().get_int("Music"), 0);
+    EXPECT_TRUE(m.BG_Music->is_playing());
+    m.MusicHandler(); // on -> off: every active source stops, the click included
+    EXPECT_FALSE(m.BG_Music->is_playing());
+    EXPECT_FALSE(m.clickSound->is_playing());
+}
+
+TEST_F(Front, EscapeOpensTheExitDialogOnceAndNotWhileLoading) {
+    engine::LogCapture log;
+    open(0);
+    auto& p = s->app().platform();
+    p.key(engine::Key::Escape, true);
+    frames(3);
+    EXPECT_TRUE(active("Exit"));
+    EXPECT_EQ(log.count("Exit"), 1);
+    EXPECT_GE(log.count("excape"), 3);
+    p.key(engine::Key::Escape, false);
+    frames(1);
+    d->click("Script_Menu.ExitNo()");
+    d->click("Script_Menu.LoadScene(2)");
+    p.key(engine::Key::Escape, true);
+    frames(2);
+    EXPECT_FALSE(active("Exit")) << "a load is running";
+}
+
+TEST_F(Front, AdHandlerSetsAtMostOneRewardFlagAndAlwaysAsksForAVideo) {
+    open(0);
+    auto& m = controller<game::Script_Menu>();
+    auto& gm = game::Game_Manager::Instance();
+    struct Case {
+        const char* call;
+        bool simple, special, skip;
+    };
+    for (const Case& c : {Case{"Simple_Reward", true, false, false}, Case{"Special_Reward", false, true, false},
+                          Case{"Skip_Reward", false, false, true}, Case{"anything", false, false, false}}) {
+        gm.SimpleReward = gm.SpecialReward = gm.SkipReward = true;
+        engine::LogCapture log;
+        m.Ad_Handler(c.call);
+        EXPECT_EQ(gm.SimpleReward, c.simple) << c.call;
+        EXPECT_EQ(gm.SpecialReward, c.special) << c.call;
+        EXPECT_EQ(gm.SkipReward, c.skip) << c.call;
+        EXPECT_FALSE(log.texts().empty()) << "the video request is logged either way: " << c.call;
+    }
+}
+
+TEST_F(Front, LevelSwitchesAloneAndTogetherFirstLevelForcedOpenTraysAsARing) {
+    open(2);
+    auto& c = controller<game::Script_LevelSelection>();
+    EXPECT_EQ(c.Level.size(), 60u);
+    EXPECT_EQ(c.Level_Tray.size(), 5u);
+    auto usable = [&](int i) { return c.Level[static_cast<std::size_t>(i)]->interactable; };
+    EXPECT_TRUE(usable(59)) << "this screen opens every level";
+    struct Case {
+        bool lock, unlock, limited;
+        int count;
+        std::vector<int> open; // levels usable afterwards among 0..13
+    };
+    for (const Case& k : {Case{true, false, false, 0, {0}}, Case{false, false, true, 5, {0, 1, 2, 3, 4}},
+                          Case{true, true, false, 0, {0, 1, 2, 3, 4}}, Case{false, false, true, 61, {0, 1, 2, 3, 4}}}) {
+        c.Lock_Levels = k.lock;
+        c.Unlock_Levels = k.unlock;
+        c.Unlock_Limited = k.limited;
+        c.No_Of_Levels = k.count;
+        c.start();
+        std::vector<int> got;
+        for (int i = 0; i < 14; ++i)
+            if (usable(i)) got.push_back(i);
+        EXPECT_EQ(got, k.open);
+        EXPECT_EQ(c.Level[1]->game_object().child(0)->active_self(), !usable(1)) << "the lock covers a locked level";
+    }
+    prefs().set_int("Unlocked_3", 2);
+    c.Lock_Levels = c.Unlock_Levels = c.Unlock_Limited = false;
+    c.start();
+    EXPECT_FALSE(usable(3)) << "2 counts as locked";
+    // Trays form a ring.
+    c.index = 0;
+    c.Previous();
+    EXPECT_EQ(c.index, 4);
+    c.Next();
+    EXPECT_EQ(c.index, 0);
+    EXPECT_TRUE(c.Level_Tray[0]->active_self());
+    EXPECT_FALSE(c.Level_Tray[4]->active_self());
+    // A stored level past the list shows no marker.
+    c.Set_Level(7);
+    EXPECT_TRUE(c.Level[7]->game_object().child(1)->active_self());
+    prefs().set_int("MySelected_Level", 75);
+    c.Selected_Status();
+    for (auto& b : c.Level) EXPECT_FALSE(b->game_object().child(1)->active_self());
+}
+
+TEST_F(Front, ModeZeroLoadsThreeModeOneLoadsFourAnotherModeLoadsNothing) {
+    struct Case {
+        int mode;
+        int scene; // -1: nothing loads
+    };
+    for (const Case& k : {Case{0, 3}, Case{1, 4}, Case{2, -1}}) {
+        open(5);
+        auto& c = controller<game::Script_ModeSelection>();
+        prefs().set_int("MySelected_Mode", k.mode);
+        c.LoadScene();
+        s->app().seconds(2.1);
+        frames(4);
+        int now = s->engine().scenes().active_scene()->build_index();
+        EXPECT_EQ(now, k.scene < 0 ? 5 : k.scene) << "mode " << k.mode;
+    }
+}
+
+TEST_F(Front, ShopPricesRiseAndAPurchaseAlwaysEndsOnALockedLook) {
+    open(6);
+    auto& c = controller<game::Script_ItemSelection>();
+    EXPECT_EQ(c.Item.size(), 8u);
+    EXPECT_EQ(c.Price_Text->text, "100");
+    EXPECT_FALSE(c.Unlock->interactable);
+    EXPECT_FALSE(c.Notification->active_self());
+    prefs().set_int("MyBalance", 100);
+    frames(1);
+    EXPECT_TRUE(c.Unlock->interactable) << "coins earned elsewhere enable the button on the next frame";
+    c.UnlockRandom();
+    EXPECT_EQ(prefs().get_int("MyBalance"), 0);
+    EXPECT_EQ(prefs().get_int("Unlocked_ItemCount"), 1);
+    EXPECT_EQ(c.Price_Text->text, "125");
+    int owned = 0;
+    for (int i = 1; i < 8; ++i) owned += prefs().get_int("Unlocked_Item" + std::to_string(i)) == 1;
+    EXPECT_EQ(owned, 1);
+    // Everything but look 5 owned: the purchase always ends there, however many draws it takes.
+    for (int i = 0; i < 8; ++i) prefs().set_int("Unlocked_Item" + std::to_string(i), i == 5 ? 0 : 1);
+    c.Unlocked_ItemCount = 6;
+    prefs().set_int("MyBalance", 1000);
+    c.MyBalance = 1000;
+    c.Item_Price = 250;
+    c.UnlockRandom();
+    EXPECT_EQ(prefs().get_int("Unlocked_Item5"), 1);
+    EXPECT_EQ(prefs().get_int("MyBalance"), 750);
+    // All bought and enough coins: the button is off and the price hidden.
+    EXPECT_FALSE(c.Unlock->interactable);
+    EXPECT_FALSE(c.Price_Text->game_object().active_self());
+    c.UnlockRandom();
+    EXPECT_EQ(prefs().get_int("MyBalance"), 750) << "nothing left to buy: no charge";
+    // The price formula up to 1200, then kept.
+    prefs().set_int("Unlocked_ItemCount", 44);
+    c.start();
+    EXPECT_EQ(c.Item_Price, 1200);
+    prefs().set_int("Unlocked_ItemCount", 45);
+    c.start();
+    EXPECT_EQ(c.Item_Price, 1200);
+    // Test and reset switches act on the next frame and clear themselves.
+    c.IsTesting = true;
+    frames(1);
+    EXPECT_EQ(prefs().get_int("MyBalance"), 999999);
+    EXPECT_FALSE(c.IsTesting);
+    c.Reset = true;
+    frames(1);
+    EXPECT_EQ(prefs().get_int("MyBalance"), 0);
+    EXPECT_EQ(prefs().get_int("Unlocked_ItemCount"), 0);
+    EXPECT_EQ(prefs().get_int("Unlocked_Item0"), 1);
+    EXPECT_EQ(prefs().get_int("Unlocked_Item5"), 0);
+}
+
+TEST_F(Front, PiecesShowOnlyOwnedLooksAndLookZeroWhenNoneIsOwned) {
+    for (int owned_case = 0; owned_case < 3; ++owned_case) {
+        open(0);
+        for (int i = 0; i < 8; ++i) prefs().set_int("Unlocked_Item" + std::to_string(i), 0);
+        if (owned_case == 1) prefs().set_int("Unlocked_Item3", 1);
+        if (owned_case == 2) {
+            prefs().set_int("Unlocked_Item2", 1);
+            prefs().set_int("Unlocked_Item6", 2); // 2 counts as locked
+            prefs().set_int("Unlocked_Item7", 1);
+        }
+        prefs().set_int("MySelected_Level", 150);
+        s->engine().scenes().load_now(3);
+        frames(1);
+        std::set<std::string> shown;
+        for (auto* ing : s->engine().find_objects_of_type<game::Ingridients>()) {
+            int visible = 0;
+            for (auto* look : ing->transform().children())
+                if (look->game_object().active_self() && !look->game_object().pending_destroy()) {
+                    ++visible;
+                    shown.insert(look->game_object().name);
+                }
+            EXPECT_EQ(visible, 1);
+        }
+        std::set<std::string> want = owned_case == 0 ? std::set<std::string>{"Look0"}
+                                     : owned_case == 1 ? std::set<std::string>{"Look3"}
+                                                        : std::set<std::string>{"Look2", "Look7"};
+        EXPECT_TRUE(std::includes(want.begin(), want.end(), shown.begin(), shown.end())) << owned_case;
+    }
+}
+
+TEST_F(Front, FreshInstallToTheSecondLevelAndARestartKeepsEverything) {
+    engine::Log::set_stderr_enabled(false);
+    auto dir = std::filesystem::temp_directory_path() / "snack-road";
+    std::filesystem::remove_all(dir);
+    open(0, dir.string());
+    ASSERT_TRUE(d->click("Script_Menu.Concent_NoThanks()"));
+    prefs().set_int("MyBalance", 120);
+    prefs().set_int("Sound", 1);
+    frames(70);
+    ASSERT_TRUE(d->click("Script_Menu.LoadScene(5)"));
+    ASSERT_TRUE(wait_for_scene(5));
+    ASSERT_TRUE(d->click("Script_ModeSelection.Set_Mode(0)"));
+    ASSERT_TRUE(d->click("Script_ModeSelection.LoadScene()"));
+    ASSERT_TRUE(wait_for_scene(3));
+    auto r = autoplay(*s, *d);
+    ASSERT_TRUE(r.ok) << r.failure;
+    std::string failure;
+    ASSERT_TRUE(go_to_next_level(*s, *d, failure)) << failure;
+    EXPECT_EQ(game::levelManager::Instance->level_id, 1);
+    EXPECT_EQ(prefs().get_int("MyBalance"), 145);
+    s->app().frame();
+    // A restart: a new process would have none of the run's statics and reads the store afresh.
+    open(0, dir.string());
+    EXPECT_EQ(prefs().get_int("MySelected_Level"), 1);
+    EXPECT_EQ(prefs().get_int("MyBalance"), 145);
+    EXPECT_EQ(prefs().get_int("Sound"), 1);
+    EXPECT_EQ(prefs().get_int("Concent"), 1);
+    EXPECT_TRUE(active("menu")) << d->dump()["active"].dump();
+    EXPECT_FALSE(active("Concent")) << "no consent question on the second run";
+    d.reset();
+    s.reset();
+    std::filesystem::remove_all(dir);
+    engine::Log::set_stderr_enabled(true);
+}

@@ -1,0 +1,111 @@
+// The hop of ad events from the network's worker to the main thread: handler lists and the engine's queue under threads.
+// Also built alone under ThreadSanitizer (see the ads README).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/ads/ad_handlers.h"
+#include "platform/headless/headless_app.h"
+#include "sdk/ads/ads.h"
+
+namespace {
+
+engine::BuildTable one_empty_scene() {
+    engine::BuildTable t;
+    t.add(0, "Empty", [](engine::Scene&) {});
+    return t;
+}
+
+// Counts the answers it gets and notes any that arrive off the main thread.
+class Listener : public engine::ComponentT<Listener> {
+public:
+    std::thread::id main = std::this_thread::get_id();
+    int loaded = 0;
+    int failed = 0;
+    bool off_main = false;
+    std::vector<std::string> messages;
+    void on_loaded() {
+        off_main |= std::this_thread::get_id() != main;
+        ++loaded;
+    }
+    void on_failed(std::string m) {
+        off_main |= std::this_thread::get_id() != main;
+        ++failed;
+        messages.push_back(std::move(m));
+    }
+};
+
+} // namespace
+
+TEST(AdEventQueue, HandlersAttachAndDetachWhileAnotherThreadRaises) {
+    sdk::ads::Event<int> event;
+    std::atomic<long> sum{0};
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        for (int i = 0; i < 20000 && !stop; ++i) event.raise(1);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        auto id = event.attach([&](int v) { sum += v; });
+        if (i % 3 != 0) event.detach(id);
+    }
+    stop = true;
+    raiser.join();
+    EXPECT_EQ(event.handler_count(), 667u);
+    EXPECT_GE(sum.load(), 0);
+}
+
+TEST(AdEventQueue, PostsFromManyThreadsAllRunOnTheMainThreadWhileFramesRun) {
+    platform::HeadlessApp app(one_empty_scene());
+    app.engine().scenes().load_now(0);
+    const auto main = std::this_thread::get_id();
+    int ran = 0;
+    bool off_main = false;
+    std::atomic<int> producers_done{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p)
+        producers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                app.engine().post([&] {
+                    off_main |= std::this_thread::get_id() != main;
+                    ++ran; // main thread only: no lock needed
+                });
+            ++producers_done;
+        });
+    while (producers_done < 4) app.frame();
+    for (auto& t : producers) t.join();
+    app.frame();
+    EXPECT_EQ(ran, 2000);
+    EXPECT_FALSE(off_main);
+}
+
+TEST(AdEventQueue, LoadAnswersReachTheComponentOnTheMainThreadWhileHandlersAreSwapped) {
+    platform::HeadlessApp app(one_empty_scene());
+    app.engine().scenes().load_now(0);
+    auto& obj = app.engine().scenes().active_scene()->create("Listener");
+    auto& listener = obj.add_component<Listener>();
+    engine::Ref<Listener> self(&listener);
+    auto& net = sdk::ads::network();
+    net.set_config(*sdk::ads::NetworkConfig::parse("latency=0"));
+    game::AdHandlers handlers;
+    int loads = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        // A new ad every few frames, as the manager replaces ads after their events.
+        if (frame % 3 == 0) {
+            auto ad = sdk::ads::InterstitialAd::create(frame % 2 ? sdk::ads::kTestInterstitialUnit : sdk::ads::kNoFillUnit);
+            handlers.reset(ad);
+            handlers.attach(ad->on_loaded, self, &Listener::on_loaded);
+            handlers.attach(ad->on_failed_to_load, self, &Listener::on_failed);
+            ad->load(sdk::ads::AdRequest());
+            ++loads;
+        }
+        app.frame();
+    }
+    app.frames(3);
+    EXPECT_FALSE(listener.off_main);
+    EXPECT_EQ(listener.loaded + listener.failed, loads);
+    EXPECT_EQ(listener.failed, 50);
+    for (auto& m : listener.messages) EXPECT_EQ(m, "No fill");
+}

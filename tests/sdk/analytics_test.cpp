@@ -1,0 +1,98 @@
+// Analytics: JSON Lines on the writer thread, the size cap with one rotation, and the recorder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/analytics/analytics.h"
+
+using namespace sdk::analytics;
+
+namespace {
+
+std::vector<nlohmann::json> read_lines(const std::filesystem::path& p) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(p);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/snack-analytics-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+} // namespace
+
+TEST(Analytics, FileBackendAppendsOneJsonObjectALine) {
+    TempDir dir;
+    {
+        FileAnalytics a(dir.path / "data");
+        a.start();
+        a.design_event("eventName", 50.0);
+        a.ad_event(AdAction::FailedShow, AdType::Interstitial, "localads", "");
+        a.design_event("quote\"and\nnewline", 1.5);
+    } // the destructor writes what is queued
+    auto lines = read_lines(dir.path / "data" / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["event"], "start");
+    EXPECT_EQ(lines[1]["event"], "design");
+    EXPECT_EQ(lines[1]["name"], "eventName");
+    EXPECT_DOUBLE_EQ(lines[1]["value"].get<double>(), 50.0);
+    EXPECT_EQ(lines[2]["action"], "FailedShow");
+    EXPECT_EQ(lines[2]["type"], "Interstitial");
+    EXPECT_EQ(lines[2]["network"], "localads");
+    EXPECT_EQ(lines[2]["placement"], "");
+    EXPECT_EQ(lines[3]["name"], "quote\"and\nnewline");
+    for (auto& l : lines) EXPECT_TRUE(l["t"].is_number());
+}
+
+TEST(Analytics, FileStaysUnderItsCapWithOneRotation) {
+    TempDir dir;
+    const std::size_t cap = 600;
+    FileAnalytics a(dir.path, cap);
+    for (int i = 0; i < 40; ++i) a.design_event("event" + std::to_string(i), i);
+    a.flush();
+    EXPECT_LE(std::filesystem::file_size(a.file_path()), cap);
+    EXPECT_LE(std::filesystem::file_size(a.rotated_path()), cap);
+    auto current = read_lines(a.file_path()), older = read_lines(a.rotated_path());
+    ASSERT_FALSE(current.empty());
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(current.back()["name"], "event39");
+    // Only one older file is kept: the rotated file holds the events just before the current file's first.
+    const int first_current = std::stoi(current.front()["name"].get<std::string>().substr(5));
+    EXPECT_EQ(older.back()["name"], "event" + std::to_string(first_current - 1));
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+TEST(Analytics, AFullQueueDropsAndCountsInsteadOfWaiting) {
+    TempDir dir;
+    FileAnalytics a(dir.path, 1u << 20, /*max_queued=*/0);
+    a.design_event("never queued", 1);
+    a.flush();
+    EXPECT_EQ(a.dropped(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(a.file_path()));
+}
+
+TEST(Analytics, RecorderKeepsCallsInOrderUntilTaken) {
+    auto r = std::make_shared<RecordingAnalytics>();
+    ScopedAnalytics scope(r);
+    analytics().start();
+    analytics().design_event("eventName", 50.0);
+    analytics().ad_event(AdAction::Clicked, AdType::Interstitial, "localads", "");
+    auto e = r->take_events();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].kind, RecordingAnalytics::Event::Kind::Start);
+    EXPECT_EQ(e[1].name, "eventName");
+    EXPECT_EQ(e[2].action, AdAction::Clicked);
+    EXPECT_TRUE(r->take_events().empty());
+}
