@@ -31,16 +31,22 @@ std::uint64_t largest_board_seed() {
     }
 }
 
+// The gameplay scene of the largest board, loaded and woken, before its first frame.
+std::unique_ptr<platform::HeadlessApp> largest_board_scene(std::uint64_t seed) {
+    game::reset_run_state();
+    auto app = std::make_unique<platform::HeadlessApp>(game::make_build_table());
+    app->engine().random().seed(seed);
+    app->engine().prefs().set_int("MySelected_Level", 250);
+    app->engine().scenes().load_now(3);
+    return app;
+}
+
 void BM_GenerateLargestBoard(benchmark::State& state) {
     engine::Log::set_stderr_enabled(false);
     const std::uint64_t seed = largest_board_seed();
     for (auto _ : state) {
         state.PauseTiming();
-        game::reset_run_state();
-        auto app = std::make_unique<platform::HeadlessApp>(game::make_build_table());
-        app->engine().random().seed(seed);
-        app->engine().prefs().set_int("MySelected_Level", 250);
-        app->engine().scenes().load_now(3);
+        auto app = largest_board_scene(seed);
         state.ResumeTiming();
         // The start pass before the first frame: the generator builds the board, creating every piece,
         // and each new piece starts (choosing its look).
@@ -61,11 +67,7 @@ void BM_FirstFrameOfLargestBoard(benchmark::State& state) {
     const std::uint64_t seed = largest_board_seed();
     for (auto _ : state) {
         state.PauseTiming();
-        game::reset_run_state();
-        auto app = std::make_unique<platform::HeadlessApp>(game::make_build_table());
-        app->engine().random().seed(seed);
-        app->engine().prefs().set_int("MySelected_Level", 250);
-        app->engine().scenes().load_now(3);
+        auto app = largest_board_scene(seed);
         state.ResumeTiming();
         app->frame();
         state.PauseTiming();

@@ -62,6 +62,18 @@ LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
     return {&p, &status, bar_img, spin_img};
 }
 
+// Hands the loading parts to a controller's loading fields (the spinner only where it has one).
+template <class C>
+void attach_loading(Scene& s, GameObject& canvas, C& c) {
+    constexpr bool spinner = requires { c.Loading_Spin; };
+    auto lp = loading_panel(s, canvas, spinner);
+    c.Loading = Ref<GameObject>(*lp.panel);
+    c.loading_status = Ref<engine::Text>(*lp.status);
+    c.Loading_Bar = Ref<engine::Image>(*lp.bar);
+    if constexpr (spinner) c.Loading_Spin = Ref<engine::Image>(*lp.spin);
+    c.Is_Load_Bar = c.is_Load_Circle = true;
+}
+
 // A button of an unlockable list: child 0 the lock, child 1 the selection marker, then its label.
 GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
                         const std::string& caption, const std::string& call, std::function<void()> fn) {
@@ -175,12 +187,7 @@ void build_menu_scene(Scene& s) {
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 
-    auto lp = loading_panel(s, canvas, true);
-    m.Loading = Ref<GameObject>(*lp.panel);
-    m.loading_status = Ref<engine::Text>(*lp.status);
-    m.Loading_Bar = Ref<engine::Image>(*lp.bar);
-    m.Loading_Spin = Ref<engine::Image>(*lp.spin);
-    m.Is_Load_Bar = m.is_Load_Circle = true;
+    attach_loading(s, canvas, m);
 }
 
 void build_level_selection_scene(Scene& s) {
@@ -212,11 +219,7 @@ void build_level_selection_scene(Scene& s) {
     ui::button(s, "PlayButton", canvas, 0.5f, 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
                [r] { if (r) r->LoadScene(3); }, sprite::Play);
     back_to_menu(s, canvas, "Script_LevelSelection", r);
-    auto lp = loading_panel(s, canvas, false);
-    c.Loading = Ref<GameObject>(*lp.panel);
-    c.loading_status = Ref<engine::Text>(*lp.status);
-    c.Loading_Bar = Ref<engine::Image>(*lp.bar);
-    c.Is_Load_Bar = c.is_Load_Circle = true;
+    attach_loading(s, canvas, c);
 }
 
 void build_mode_selection_scene(Scene& s) {
@@ -238,11 +241,7 @@ void build_mode_selection_scene(Scene& s) {
     ui::button(s, "PlayButton", canvas, 0.5f, 0.2f, 420, 160, "Play", "Script_ModeSelection.LoadScene()",
                [r] { if (r) r->LoadScene(); }, sprite::Play);
     back_to_menu(s, canvas, "Script_ModeSelection", r);
-    auto lp = loading_panel(s, canvas, false);
-    c.Loading = Ref<GameObject>(*lp.panel);
-    c.loading_status = Ref<engine::Text>(*lp.status);
-    c.Loading_Bar = Ref<engine::Image>(*lp.bar);
-    c.Is_Load_Bar = c.is_Load_Circle = true;
+    attach_loading(s, canvas, c);
 }
 
 void build_shop_scene(Scene& s) {

@@ -87,17 +87,23 @@ public:
             }
     }
 
-    // A flat ellipse facing up, a hair above a surface: seeds, holes, pores.
-    void decal(Vec2 centre, float rx, float rz, float y, Vec4 colour, float angle = 0.0f, int segs = 14) {
-        std::uint16_t c = vertex({centre.x, y, centre.y}, {0, 1, 0}, colour);
+    // A flat ellipse a hair off a surface: seeds, holes, pores. `up` false: on an underside, facing down.
+    void decal(Vec2 centre, float rx, float rz, float y, Vec4 colour, float angle = 0.0f, int segs = 10, bool up = true) {
+        const Vec3 n(0, up ? 1.0f : -1.0f, 0);
+        std::uint16_t c = vertex({centre.x, y, centre.y}, n, colour);
         std::vector<std::uint16_t> ring;
         float ca = std::cos(angle), sa = std::sin(angle);
         for (int i = 0; i < segs; ++i) {
             float t = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segs);
             float x = rx * std::cos(t), z = rz * std::sin(t);
-            ring.push_back(vertex({centre.x + x * ca - z * sa, y, centre.y + x * sa + z * ca}, {0, 1, 0}, colour));
+            ring.push_back(vertex({centre.x + x * ca - z * sa, y, centre.y + x * sa + z * ca}, n, colour));
         }
-        for (int i = 0; i < segs; ++i) triangle(c, ring[static_cast<std::size_t>(i)], ring[static_cast<std::size_t>((i + 1) % segs)], {0, 1, 0});
+        for (int i = 0; i < segs; ++i) triangle(c, ring[static_cast<std::size_t>(i)], ring[static_cast<std::size_t>((i + 1) % segs)], n);
+    }
+    // The same mark on the top at `top` and on the underside at `bottom`.
+    void decal2(Vec2 centre, float rx, float rz, float top, float bottom, Vec4 colour, float angle = 0.0f, int segs = 10) {
+        decal(centre, rx, rz, top, colour, angle, segs, true);
+        decal(centre, rx, rz, bottom, colour * Vec4(0.96f, 0.96f, 0.96f, 1.0f), angle, segs, false);
     }
 
 private:
@@ -121,6 +127,9 @@ struct Slab {
     Vec4 inner_colour{1.0f};                      // the edge at v = 0
     std::function<Vec4(float)> cut_colour;        // the edges at u = 0 and u = 1, by v
     Vec4 bottom_colour{1.0f};
+    // A jump flips a piece over, so most of the time its underside is what shows: by default the
+    // underside wears the top's colours.
+    bool mirror_bottom = true;
     bool walls_u = true; // false when the u edges meet (a closed ring)
 };
 
@@ -140,6 +149,9 @@ void add_slab(Builder& b, const Slab& s) {
         }
     b.grid(P, C, [](int, int) { return Vec3(0, 1, 0); });
     std::vector<std::vector<Vec4>> CB(P.size(), std::vector<Vec4>(P[0].size(), s.bottom_colour));
+    if (s.mirror_bottom)
+        for (std::size_t j = 0; j < C.size(); ++j)
+            for (std::size_t i = 0; i < C[j].size(); ++i) CB[j][i] = C[j][i] * Vec4(0.96f, 0.96f, 0.96f, 1.0f);
     b.grid(Q, CB, [](int, int) { return Vec3(0, -1, 0); });
 
     // Walls: two rows, the top edge and the underside edge.
@@ -245,31 +257,34 @@ struct Quarter {
     float y_bottom = -0.1f, y_top = 0.1f;
     Vec4 wall{1.0f}, bottom{1.0f};
     std::function<Vec4(float)> cut;
-    int nu = 18, nv = 7;
+    int nu = 10, nv = 5;
 };
+
+// Rings crowd towards the rim, where crusts, skins and bevels are.
+float rim_warp(float v) { return 1.0f - (1.0f - v) * (1.0f - v); }
 
 void add_quarter(Builder& b, const Quarter& q) {
     Slab s;
     s.nu = q.nu;
     s.nv = q.nv;
     s.top = [&q](float u, float v) {
-        float a = u * kQuarter;
-        float r = q.radius(a) * v;
-        return Vec3(r * std::cos(a), q.y_top + q.height(a, v), r * std::sin(a));
+        float a = u * kQuarter, w = rim_warp(v);
+        float r = q.radius(a) * w;
+        return Vec3(r * std::cos(a), q.y_top + q.height(a, w), r * std::sin(a));
     };
     s.bottom_y = [&q](float, float) { return q.y_bottom; };
-    s.top_colour = [&q](float u, float v) { return q.colour(u * kQuarter, v); };
+    s.top_colour = [&q](float u, float v) { return q.colour(u * kQuarter, rim_warp(v)); };
     s.wall_colour = q.wall;
     s.bottom_colour = q.bottom;
-    s.cut_colour = q.cut ? q.cut : [&q](float) { return q.wall; };
+    s.cut_colour = q.cut ? [&q](float v) { return q.cut(rim_warp(v)); } : std::function<Vec4(float)>([&q](float) { return q.wall; });
     add_slab(b, s);
 }
 
 // An annular band over the quadrant, from radius r0 to r1 (onion rings).
 void add_band(Builder& b, float r0, float r1, float y0, float y1, Vec4 outer, Vec4 inner, Vec4 top_in, Vec4 top_out) {
     Slab s;
-    s.nu = 16;
-    s.nv = 3;
+    s.nu = 8;
+    s.nv = 2;
     s.top = [=](float u, float v) {
         float a = u * kQuarter;
         float r = r0 + (r1 - r0) * v;
@@ -289,8 +304,8 @@ void add_band(Builder& b, float r0, float r1, float y0, float y1, Vec4 outer, Ve
 void add_coin(Builder& b, Vec2 c, float radius, float y0, float y1, const std::function<Vec4(float, float)>& colour,
               Vec4 wall) {
     Slab s;
-    s.nu = 24;
-    s.nv = 5;
+    s.nu = 14;
+    s.nv = 3;
     s.top = [=](float u, float v) {
         float a = u * 2.0f * kPi;
         float r = radius * v;
@@ -321,7 +336,7 @@ MeshData bread_quarter() {
     };
     q.y_bottom = -kBreadHalfThickness;
     q.y_top = kBreadHalfThickness - 0.02f;
-    q.nv = 9;
+    q.nv = 6;
     // The crust rises a little above the crumb, then rounds off over the rim.
     q.height = [](float, float s) {
         float lip = 0.018f * smoothstep(0.80f, 0.90f, s) - 0.05f * smoothstep(0.95f, 1.0f, s);
@@ -343,7 +358,8 @@ MeshData bread_quarter() {
     const std::array<Vec3, 7> pores{{{0.12f, 0.18f, 0.022f}, {0.30f, 0.10f, 0.018f}, {0.22f, 0.31f, 0.026f},
                                      {0.08f, 0.36f, 0.016f}, {0.36f, 0.27f, 0.02f}, {0.15f, 0.06f, 0.014f},
                                      {0.30f, 0.38f, 0.015f}}};
-    for (const Vec3& p : pores) b.decal({p.x, p.y}, p.z * 1.3f, p.z, top, crumb * Vec4(0.86f, 0.84f, 0.8f, 1), p.x * 7.0f, 8);
+    for (const Vec3& p : pores)
+        b.decal2({p.x, p.y}, p.z * 1.3f, p.z, top, q.y_bottom - 0.004f, crumb * Vec4(0.86f, 0.84f, 0.8f, 1), p.x * 7.0f, 6);
     return m;
 }
 
@@ -375,7 +391,7 @@ MeshData ingredient_quarter(int look) {
         for (int i = 0; i < 3; ++i) {
             float a = kQuarter * (0.3f + 0.2f * static_cast<float>(i));
             float r = 0.24f + 0.03f * static_cast<float>(i % 2);
-            b.decal({r * std::cos(a), r * std::sin(a)}, 0.03f, 0.018f, top, {1.15f, 4.2f, 3.4f, 1}, a, 10);
+            b.decal2({r * std::cos(a), r * std::sin(a)}, 0.03f, 0.018f, top, q.y_bottom - 0.004f, {1.15f, 4.2f, 3.4f, 1}, a, 8);
         }
         break;
     }
@@ -383,24 +399,25 @@ MeshData ingredient_quarter(int look) {
         const Vec4 body{1.0f, 1.0f, 1.0f, 1}, rind{0.92f, 0.9f, 0.85f, 1}, hole{0.82f, 0.74f, 0.5f, 1};
         Quarter q;
         q.radius = [](float a) { return 0.52f / std::max(std::cos(a), std::sin(a)); };
-        q.nu = 16;
+        q.nu = 8;
         q.y_bottom = -0.06f;
         q.y_top = 0.06f;
         q.colour = [=](float, float s) { return mix4(body, rind, smoothstep(0.93f, 1.0f, s)); };
         q.wall = rind;
         q.bottom = body;
         add_quarter(b, q);
-        b.decal({0.17f, 0.29f}, 0.075f, 0.07f, q.y_top + 0.003f, hole, 0.3f, 16);
-        b.decal({0.36f, 0.12f}, 0.05f, 0.045f, q.y_top + 0.003f, hole, 1.0f, 14);
-        b.decal({0.40f, 0.40f}, 0.035f, 0.03f, q.y_top + 0.003f, hole, 0.2f, 12);
+        const float under = q.y_bottom - 0.003f;
+        b.decal2({0.17f, 0.29f}, 0.075f, 0.07f, q.y_top + 0.003f, under, hole, 0.3f, 12);
+        b.decal2({0.36f, 0.12f}, 0.05f, 0.045f, q.y_top + 0.003f, under, hole, 1.0f, 10);
+        b.decal2({0.40f, 0.40f}, 0.035f, 0.03f, q.y_top + 0.003f, under, hole, 0.2f, 8);
         break;
     }
     case 2: { // lettuce: a ruffled leaf with pale veins
         const Vec4 leaf{1.0f, 1.0f, 1.0f, 1}, vein{1.55f, 1.18f, 1.9f, 1}, edge{0.8f, 0.85f, 0.75f, 1};
         Quarter q;
         q.radius = [](float a) { return 0.47f + 0.035f * std::sin(a * 16.0f); };
-        q.nu = 40;
-        q.nv = 6;
+        q.nu = 24;
+        q.nv = 4;
         q.y_bottom = -0.07f;
         q.y_top = 0.05f;
         q.height = [](float a, float s) { return 0.04f * s * s * std::sin(a * 16.0f + 1.3f); };
@@ -420,7 +437,7 @@ MeshData ingredient_quarter(int look) {
         const Vec4 meat{1.0f, 1.0f, 1.0f, 1}, fat{1.07f, 1.45f, 1.38f, 1}, marble{1.04f, 1.15f, 1.12f, 1};
         Quarter q;
         q.radius = [](float a) { return 0.5f + 0.012f * std::sin(a * 8.0f); };
-        q.nu = 22;
+        q.nu = 12;
         q.y_bottom = -0.05f;
         q.y_top = 0.035f;
         q.height = [](float a, float s) { return 0.025f * s * std::cos(a * 4.0f); };
@@ -444,7 +461,7 @@ MeshData ingredient_quarter(int look) {
         add_coin(b, c, 0.215f, -0.06f, 0.05f, colour, skin);
         for (int i = 0; i < 3; ++i) {
             float a = 2.0f * kPi * static_cast<float>(i) / 3.0f + 0.5f;
-            b.decal(c + Vec2(std::cos(a), std::sin(a)) * 0.05f, 0.026f, 0.012f, 0.069f, {3.0f, 1.6f, 2.6f, 1}, a, 8);
+            b.decal2(c + Vec2(std::cos(a), std::sin(a)) * 0.05f, 0.026f, 0.012f, 0.069f, -0.064f, {3.0f, 1.6f, 2.6f, 1}, a, 6);
         }
         break;
     }
@@ -452,8 +469,8 @@ MeshData ingredient_quarter(int look) {
         const Vec4 white{1.0f, 1.0f, 1.0f, 1}, yolk{1.02f, 0.76f, 0.24f, 1}, yolk_edge{1.02f, 0.66f, 0.18f, 1};
         Quarter q;
         q.radius = [](float a) { return 0.46f + 0.03f * std::sin(a * 8.0f + 0.7f) + 0.015f * std::sin(a * 20.0f); };
-        q.nu = 26;
-        q.nv = 10;
+        q.nu = 12;
+        q.nv = 7;
         q.y_bottom = -0.05f;
         q.y_top = 0.02f;
         q.height = [](float, float s) {
@@ -478,8 +495,8 @@ MeshData ingredient_quarter(int look) {
         for (int k = 0; k < 2; ++k) {
             const float z0 = 0.03f + 0.225f * static_cast<float>(k), w = 0.19f;
             Slab s;
-            s.nu = 16;
-            s.nv = 6;
+            s.nu = 10;
+            s.nv = 4;
             s.top = [=](float u, float v) {
                 float x = 0.03f + 0.44f * u;
                 float wave = 0.035f * std::sin(x * 26.0f + static_cast<float>(k) * 1.7f);
@@ -516,7 +533,7 @@ MeshData plate() {
                               {0.83f, t + 0.05f}, {0.82f, t + 0.03f}, {0.70f, t - 0.02f}, {0.45f, t - 0.05f},
                               {0.40f, t - 0.06f}, {0.0f, t - 0.06f}};
     std::vector<Vec4> colours{glaze, glaze, glaze, band, band, glaze, glaze, under, under, under, under};
-    add_lathe(b, profile, colours, 48);
+    add_lathe(b, profile, colours, 32);
     return m;
 }
 
@@ -524,7 +541,7 @@ MeshData cell() {
     MeshData m;
     Builder b(m);
     Slab s;
-    s.nu = 32;
+    s.nu = 24;
     s.nv = 3;
     s.walls_u = false;
     s.top = [](float u, float v) {
@@ -551,7 +568,7 @@ MeshData table() {
     for (int k = 0; k < n; ++k) {
         float px = x0 + plank * static_cast<float>(k);
         float tint = 0.9f + 0.16f * hash01(static_cast<float>(k), 3.0f);
-        const int segs = 24;
+        const int segs = 6;
         std::vector<std::vector<Vec3>> P(3);
         std::vector<std::vector<Vec4>> C(3);
         for (int j = 0; j < 3; ++j)

@@ -57,8 +57,9 @@ GameObject& Creative::build_banner(Network& n, GameObject& root, std::shared_ptr
     std::weak_ptr<Network> wn = n.shared_from_this();
     tap.on_click("LocalAdNetwork.BannerTapped()", [weak, wn] {
         auto b = weak.lock();
-        auto net = wn.lock();
-        if (b && net && b->on_screen()) net->raise_left_application(b);
+        auto owner = wn.lock();
+        // A full-screen ad covers the strip: taps then belong to it.
+        if (b && owner && b->on_screen() && !owner->full_screen_showing()) owner->raise_left_application(b);
     });
     return strip;
 }
