@@ -6,10 +6,16 @@ namespace engine {
 void Input::begin_frame(const std::vector<InputEvent>& events) {
     down_ = up_ = false;
     escape_down_ = escape_up_ = false;
+    overlay_down_ = overlay_up_ = false;
     if (blocked) {
         held_ = false;
         primary_ = -1;
         escape_held_ = false;
+        for (const auto& e : events) {
+            if (e.type == InputEvent::Type::PointerDown) overlay_down_ = true;
+            if (e.type == InputEvent::Type::PointerUp) overlay_up_ = true;
+            if (e.type != InputEvent::Type::KeyDown && e.type != InputEvent::Type::KeyUp) overlay_position_ = e.position;
+        }
         return;
     }
     for (const auto& e : events) {

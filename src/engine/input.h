@@ -31,6 +31,10 @@ public:
     bool key_down(Key) const { return escape_down_; }
     bool key_up(Key) const { return escape_up_; }
     bool key_held(Key) const { return escape_held_; }
+    // While blocked, only the full-screen overlay that blocks the game reads the pointer, here.
+    bool overlay_pointer_down() const { return overlay_down_; }
+    bool overlay_pointer_up() const { return overlay_up_; }
+    Vec2 overlay_pointer_position() const { return overlay_position_; }
 
     void begin_frame(const std::vector<InputEvent>& events);
 
@@ -39,6 +43,8 @@ private:
     Vec2 position_{0.0f};
     int primary_ = -1;
     bool escape_down_ = false, escape_up_ = false, escape_held_ = false;
+    bool overlay_down_ = false, overlay_up_ = false;
+    Vec2 overlay_position_{0.0f};
 };
 
 } // namespace engine

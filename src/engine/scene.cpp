@@ -155,10 +155,12 @@ void SceneManager::switch_to(int index) {
     active_->loading_ = true;
     table_.builder(index)(*active_);
     active_->loading_ = false;
-    for (std::size_t i = 0; i < active_->objects_.size(); ++i) {
-        GameObject& o = *active_->objects_[i];
-        if (!o.transform().parent() && o.active_in_hierarchy()) engine.wake_subtree(o);
-    }
+    // Waking may move objects to the persistent scene or create new ones: walk a snapshot of the roots.
+    std::vector<Ref<GameObject>> roots;
+    for (auto& o : active_->objects_)
+        if (!o->transform().parent()) roots.emplace_back(o.get());
+    for (auto& r : roots)
+        if (GameObject* o = r.get(); o && o->active_in_hierarchy()) engine.wake_subtree(*o);
 }
 
 void SceneManager::keep_across_loads(GameObject& object) {

@@ -56,11 +56,19 @@ Button* Canvas::button_at(Vec2 p) const {
 
 void Canvas::update() {
     auto& in = Engine::current().input();
-    if (in.pointer_down()) pressed_ = Ref<Button>(button_at(in.pointer_position()));
-    if (in.pointer_up()) {
+    const bool overlay = in.blocked && sort_order >= kOverlayOrder;
+    if (in.blocked && !overlay) {
+        pressed_.reset();
+        return;
+    }
+    const bool down = overlay ? in.overlay_pointer_down() : in.pointer_down();
+    const bool up = overlay ? in.overlay_pointer_up() : in.pointer_up();
+    const Vec2 at = overlay ? in.overlay_pointer_position() : in.pointer_position();
+    if (down) pressed_ = Ref<Button>(button_at(at));
+    if (up) {
         Button* b = pressed_.get();
         pressed_.reset();
-        if (b && b == button_at(in.pointer_position())) b->click();
+        if (b && b == button_at(at)) b->click();
     }
 }
 

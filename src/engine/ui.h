@@ -70,6 +70,9 @@ public:
 // Root of a UI tree: turns a press and release over the same button into a click.
 class Canvas : public ComponentT<Canvas> {
 public:
+    // Canvases at or above this order are full-screen overlays: they alone take the pointer while
+    // input is blocked for the game.
+    static constexpr int kOverlayOrder = 1000;
     int sort_order = 0;
     void update() override;
 

@@ -262,3 +262,24 @@ TEST_F(Fixture, OrthographicCameraMapsScreenAndWorldBothWays) {
     float t = glm::dot(p - r.origin, r.direction);
     EXPECT_NEAR(glm::distance(r.point_at(t), p), 0.0f, 1e-4f);
 }
+
+namespace {
+// Moves its object to the persistent scene as it wakes, as process-wide services do.
+struct KeepSelf : ComponentT<KeepSelf> {
+    void awake() override {
+        g_calls->push_back("keep.awake");
+        Engine::current().scenes().keep_across_loads(game_object());
+    }
+};
+} // namespace
+
+TEST_F(Fixture, AnObjectThatLeavesForThePersistentSceneAsItWakesDoesNotStopTheNextOneWaking) {
+    HeadlessApp app(table([](Scene& s) {
+        s.create("kept").add_component<KeepSelf>();
+        s.create("next").add_component<Probe>("next");
+    }));
+    app.engine().scenes().load_now(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"keep.awake", "next.awake", "next.enable"}));
+    app.engine().scenes().load_now(0);
+    EXPECT_NE(app.engine().find("kept"), nullptr) << "kept across the load";
+}

@@ -37,6 +37,7 @@ AdHandlers& MobAdsNetwork::rewarded_handlers() {
 void MobAdsNetwork::awake() {
     if (!instance) {
         instance = Ref<MobAdsNetwork>(this);
+        engine::Engine::current().scenes().keep_across_loads(game_object());
         return;
     }
     // A later copy never runs: switched off now (no start, no update), gone at the end of the frame.
@@ -45,9 +46,6 @@ void MobAdsNetwork::awake() {
 }
 
 void MobAdsNetwork::start() {
-    // Kept across loads from its first frame on: moving it while the scene is still waking its objects
-    // would make the scene skip the object after it.
-    if (instance.get() == this) engine::Engine::current().scenes().keep_across_loads(game_object());
     if (instance && instance->initialized) return;
     if (PackageName.empty()) Log::error("Enter a valid package name in inspector view!");
     else Log::info("Package Name IS :" + PackageName);

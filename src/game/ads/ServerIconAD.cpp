@@ -27,15 +27,14 @@ void ServerIconAD::awake() {
         return;
     }
     serverAdInstance = Ref<ServerIconAD>(this);
+    engine::Engine::current().scenes().keep_across_loads(game_object());
     for (auto& p : iconsPlacements)
         if (p) p->set_active(false);
     start_routine(FetchAds(fetchURL));
 }
 
 void ServerIconAD::start() {
-    // Kept across loads from its first frame on (moving it while the scene wakes would skip the next object).
     // Its canvas draws in screen space through whichever camera is main: there is no camera to hand it.
-    if (serverAdInstance.get() == this) engine::Engine::current().scenes().keep_across_loads(game_object());
 }
 
 engine::Routine ServerIconAD::FetchAds(std::string url) {

@@ -442,7 +442,7 @@ MeshData ingredient_quarter(int look) {
         q.y_top = 0.035f;
         q.height = [](float a, float s) { return 0.025f * s * std::cos(a * 4.0f); };
         q.colour = [=](float a, float s) {
-            Vec4 c = mix4(meat, marble, smooth_noise(a * 6.0f, s * 5.0f) * 0.6f);
+            Vec4 c = mix4(meat, marble, smooth_noise(a * 3.0f + s * 4.0f, s * 3.0f) * 0.35f);
             return mix4(c, fat, smoothstep(0.84f, 0.9f, s));
         };
         q.wall = fat;
@@ -563,7 +563,7 @@ MeshData cell() {
 MeshData table() {
     MeshData m;
     Builder b(m);
-    const float x0 = -14.0f, x1 = 14.0f, z0 = -16.0f, z1 = 22.0f, plank = 1.4f, seam = 0.05f;
+    const float x0 = -14.0f, x1 = 14.0f, z0 = -16.0f, z1 = 22.0f, plank = 1.4f, seam = 0.012f;
     int n = static_cast<int>((x1 - x0) / plank);
     for (int k = 0; k < n; ++k) {
         float px = x0 + plank * static_cast<float>(k);
@@ -584,7 +584,7 @@ MeshData table() {
     // The dark underlay that shows in the seams between planks.
     std::vector<std::vector<Vec3>> U{{{x0, kTableTop - 0.02f, z0}, {x1, kTableTop - 0.02f, z0}},
                                      {{x0, kTableTop - 0.02f, z1}, {x1, kTableTop - 0.02f, z1}}};
-    std::vector<std::vector<Vec4>> UC(2, std::vector<Vec4>(2, Vec4(0.45f, 0.42f, 0.4f, 1)));
+    std::vector<std::vector<Vec4>> UC(2, std::vector<Vec4>(2, Vec4(0.62f, 0.58f, 0.56f, 1)));
     b.grid(U, UC, [](int, int) { return Vec3(0, 1, 0); });
     return m;
 }

@@ -1,6 +1,7 @@
 // Restart simulation for tools and tests: every per-run static back to its start value.
 #include "game/state/Game_Manager.h"
 
+#include "game/ads/ads_state.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/level/levelManager.h"
 #include "game/level/Sound_Manager.h"
@@ -13,6 +14,7 @@ void reset_run_state() {
     levelManager::Instance.reset();
     Sound_Manager::clickSound.reset();
     Sound_Manager::BG_Music.reset();
+    reset_ads_run_state();
 }
 
 } // namespace game
