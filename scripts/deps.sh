@@ -2,6 +2,7 @@
 snack_install_deps() {
     local pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                 libglm-dev nlohmann-json3-dev libstb-dev libsdl2-dev libcurl4-openssl-dev fonts-dejavu-core
+                libgles-dev libegl-dev libgl1-mesa-dri xvfb xdotool imagemagick x11-utils desktop-file-utils
                 "$@")
     local missing=()
     for p in "${pkgs[@]}"; do

@@ -203,7 +203,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     auto& level_label = ui::label(s, "DisplayLevel_Text", canvas, 0.5f, 0.95f, 400, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    wire(canvas, "Help", 0.3f, 0.95f, "?", "levelManager.Show_Instructions()", [lr] { if (lr) lr->Show_Instructions(); });
+    ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", "levelManager.Show_Instructions()",
+               [lr] { if (lr) lr->Show_Instructions(); });
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;

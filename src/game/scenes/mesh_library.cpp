@@ -343,8 +343,9 @@ MeshData bread_quarter() {
         float dome = 0.01f * (1.0f - s * s);
         return lip + dome;
     };
-    q.colour = [=](float a, float s) {
-        float grain = 0.94f + 0.08f * smooth_noise(a * 9.0f, s * 7.0f);
+    q.colour = [=, r = q.radius](float a, float s) {
+        const float x = s * r(a) * std::cos(a), z = s * r(a) * std::sin(a);
+        float grain = 0.95f + 0.07f * smooth_noise(x * 14.0f, z * 14.0f);
         Vec4 c = mix4(crumb, crust, smoothstep(0.82f, 0.9f, s));
         c = mix4(c, crust_dark, smoothstep(0.96f, 1.0f, s));
         return Vec4(Vec3(c) * grain, 1);

@@ -1,0 +1,310 @@
+// Desktop figures under a private Xvfb: cold start against a bare SDL2 + GLES2 program, idle CPU, peak
+// memory, and the frame time while a 15-node stack jumps.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "app/desktop_app.h"
+#include "engine/camera.h"
+#include "engine/tween.h"
+#include "game/board/GraphInformation.h"
+#include "game/board/Graph_Creation.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "tools/lab_session.h"
+#include "tools/solver.h"
+#include "x_harness.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 540, kHeight = 960;
+
+e2e::Xvfb& xserver() {
+    static std::unique_ptr<e2e::Xvfb> x = [] {
+        auto s = std::make_unique<e2e::Xvfb>();
+        std::string error;
+        if (!s->start(kWidth + 80, kHeight + 80, &error)) {
+            std::fprintf(stderr, "desktop bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        setenv("DISPLAY", s->display().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return s;
+    }();
+    return *x;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Seconds from spawning `argv` until it prints "first-frame"; the process is then left to exit.
+double time_to_first_frame(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1.0;
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    double t = -1.0;
+    while (got.find("first-frame") == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) break;
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (got.find("first-frame") != std::string::npos) t = std::chrono::duration<double>(Clock::now() - start).count();
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return t;
+}
+
+std::string fresh_dir() {
+    char tmpl[] = "/tmp/snackstack-bench-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+// Cold start: the game at a level with a fresh data folder, against the bare program, taken in turns.
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    xserver();
+    std::vector<double> bare, game;
+    const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
+    for (auto _ : state) {
+        double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
+        std::string dir = fresh_dir();
+        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--width", w,
+                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1"});
+        std::filesystem::remove_all(dir);
+        if (b < 0 || g < 0) {
+            state.SkipWithError("a program did not draw its first frame");
+            return;
+        }
+        bare.push_back(b);
+        game.push_back(g);
+        state.SetIterationTime(g);
+    }
+    state.counters["bare_ms"] = median(bare) * 1000.0;
+    state.counters["game_ms"] = median(game) * 1000.0;
+    state.counters["ratio"] = median(game) / median(bare);
+}
+BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+long proc_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream f(s.substr(s.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && f >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+long peak_rss_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Idle: the level is up and nothing moves; ten seconds of CPU time of the whole process, all threads.
+void BM_IdleCpuAndPeakMemory(benchmark::State& state) {
+    xserver();
+    for (auto _ : state) {
+        std::string dir = fresh_dir(), log = dir + "/game.log";
+        e2e::Child game({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--log", log}, {});
+        for (int i = 0; i < 200 && e2e::read_file(log).find("first frame") == std::string::npos; ++i) e2e::sleep_seconds(0.05);
+        e2e::sleep_seconds(3.0);
+        const long t0 = proc_ticks(game.pid());
+        const auto c0 = Clock::now();
+        e2e::sleep_seconds(10.0);
+        const long t1 = proc_ticks(game.pid());
+        const double wall = std::chrono::duration<double>(Clock::now() - c0).count();
+        const double cpu = static_cast<double>(t1 - t0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        state.counters["idle_cpu_percent"] = cpu / wall * 100.0;
+        state.counters["peak_rss_mb"] = static_cast<double>(peak_rss_kb(game.pid())) / 1024.0;
+        state.SetIterationTime(wall);
+        game.stop();
+        std::filesystem::remove_all(dir);
+    }
+}
+BENCHMARK(BM_IdleCpuAndPeakMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A level whose solution carries one stack of at least `nodes` pieces in a single move.
+struct BigMove {
+    int level = 0, seed = 0;
+    std::vector<lab::Move> moves;
+    std::size_t big = 0; // index of the move that carries the big stack
+    int carried = 0;
+};
+
+std::optional<BigMove> find_big_move(int nodes) {
+    for (int level = 180; level < 200; ++level)
+        for (int seed = 1; seed < 40; ++seed) {
+            lab::SessionOptions o;
+            o.level = level;
+            o.seed = static_cast<std::uint64_t>(seed);
+            o.width = kWidth;
+            o.height = kHeight;
+            lab::Session s(o);
+            lab::PlainBoard b = s.plain_board();
+            if (b.total_items() < nodes) continue;
+            lab::SolveResult r = lab::solve(b);
+            if (!r.solved) continue;
+            for (std::size_t i = 0; i < r.moves.size(); ++i) {
+                int cell = b.find_cell(r.moves[i].col, r.moves[i].row);
+                int carried = static_cast<int>(b.cells[static_cast<std::size_t>(cell)].stack.size());
+                if (carried >= nodes && i + 1 < r.moves.size())
+                    return BigMove{level, seed, r.moves, i, carried};
+                b.apply(cell, r.moves[i].dir);
+            }
+        }
+    return std::nullopt;
+}
+
+game::Sandwich_Behavior* play_of(engine::Engine& e) {
+    auto v = e.find_objects_of_type<game::Sandwich_Behavior>();
+    return v.empty() ? nullptr : v.front();
+}
+
+std::optional<engine::Vec2> node_point(int col, int row) {
+    auto lm = game::levelManager::Instance;
+    auto* cam = engine::Camera::main();
+    if (!lm || !cam) return std::nullopt;
+    auto* gen = lm->Graph[static_cast<std::size_t>(lm->GraphNo)]->get_component<game::Graph_Creation>();
+    for (auto* t : gen->transform().children())
+        if (auto* c = t->game_object().get_component<game::BoardCell>(); c && c->col == col && c->row == row) {
+            engine::Vec3 p = cam->world_to_screen(t->position());
+            return engine::Vec2(p.x, p.y);
+        }
+    return std::nullopt;
+}
+
+// A real drag through SDL's event queue, in window coordinates (y down), one stage a frame.
+void push_mouse(Uint32 type, engine::Vec2 p) {
+    SDL_Event e{};
+    e.type = type;
+    int x = static_cast<int>(p.x), y = static_cast<int>(static_cast<float>(kHeight) - p.y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.which = 0;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = 0;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&e);
+}
+
+void BM_FrameWhileBigStackJumps(benchmark::State& state) {
+    auto big = find_big_move(15);
+    if (!big) {
+        state.SkipWithError("no level with a 15-node move found");
+        return;
+    }
+    xserver();
+    app::AppOptions o;
+    o.level = big->level;
+    o.seed = static_cast<std::uint64_t>(big->seed);
+    o.width = kWidth;
+    o.height = kHeight;
+    std::string dir = fresh_dir();
+    o.data_dir = dir;
+    app::DesktopApp game(o);
+    std::string error;
+    if (!game.start(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    game.set_always_draw(true);
+    game.set_finish_each_frame(true);
+    for (int i = 0; i < 3; ++i) game.frame();
+    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self())
+        lm->Tutorial_Ok();
+    auto* play = play_of(game.engine());
+    auto move = [&](const lab::Move& m) {
+        auto at = node_point(m.col, m.row);
+        if (!at) return false;
+        engine::Vec2 d = m.dir == lab::Dir::Up ? engine::Vec2(0, 60) : m.dir == lab::Dir::Down ? engine::Vec2(0, -60)
+                         : m.dir == lab::Dir::Left ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
+        push_mouse(SDL_MOUSEMOTION, *at);
+        game.frame();
+        push_mouse(SDL_MOUSEBUTTONDOWN, *at);
+        game.frame();
+        push_mouse(SDL_MOUSEMOTION, *at + d);
+        game.frame();
+        push_mouse(SDL_MOUSEBUTTONUP, *at + d);
+        game.frame();
+        return true;
+    };
+    auto settle = [&](std::vector<double>* times) {
+        for (int i = 0; i < 600 && !(play->Is_InputEnabled && game.engine().tweens().running() == 0); ++i) {
+            game.frame();
+            if (times) times->push_back(game.last_work_seconds());
+        }
+    };
+    for (std::size_t i = 0; i < big->big; ++i) {
+        move(big->moves[i]);
+        settle(nullptr);
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        // The big stack jumps over, then the undo jumps it back: every frame of both is timed.
+        std::vector<double> cycle;
+        move(big->moves[big->big]);
+        settle(&cycle);
+        play->Undo();
+        settle(&cycle);
+        times.insert(times.end(), cycle.begin(), cycle.end());
+        state.SetIterationTime(median(cycle));
+    }
+    state.counters["median_frame_ms"] = median(times) * 1000.0;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["p95_frame_ms"] = sorted.empty() ? 0.0 : sorted[sorted.size() * 95 / 100] * 1000.0;
+    state.counters["frames"] = static_cast<double>(times.size());
+    state.counters["carried"] = big->carried;
+    state.counters["level"] = big->level;
+    state.counters["seed"] = big->seed;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_FrameWhileBigStackJumps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,250 @@
+// Start-up, the paced frame loop and the hand-over between engine, renderer and window.
+#include "app/desktop_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "app/app_icon.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+#include "game/scenes/build_table.h"
+#include "game/scenes/mesh_library.h"
+#include "game/scenes/meshes.h"
+#include "game/scenes/sprites.h"
+#include "game/state/Game_Manager.h"
+#include "game/state/pref_keys.h"
+#include "platform/sdl/data_dir.h"
+#include "render/scene_view.h"
+
+namespace app {
+using engine::Log;
+
+namespace {
+// Build index of the gameplay scene that --level opens, as the lab does.
+constexpr int kGameplayScene = 3;
+constexpr int kMenuScene = 0;
+constexpr int kIconSize = 128;
+
+struct FileSink {
+    std::shared_ptr<std::ofstream> out;
+    void operator()(const engine::LogRecord& r) const {
+        *out << "[" << engine::log_level_name(r.level) << "] " << r.text << "\n";
+        out->flush();
+    }
+};
+} // namespace
+
+DesktopApp::DesktopApp(AppOptions options) : options_(std::move(options)) {}
+
+DesktopApp::~DesktopApp() {
+    if (engine_) engine_->flush_prefs();
+    platform_.stop_audio();
+    engine_.reset();
+    renderer_.release();
+    platform_.close();
+    if (log_sink_ >= 0) Log::remove_sink(log_sink_);
+}
+
+bool DesktopApp::start(std::string* error) {
+    if (!options_.log_file.empty()) {
+        auto out = std::make_shared<std::ofstream>(options_.log_file, std::ios::app);
+        if (!*out) {
+            if (error) *error = "cannot write the log file '" + options_.log_file + "'";
+            return false;
+        }
+        log_sink_ = Log::add_sink(FileSink{out});
+    }
+    for (const std::string& s : options_.settings) engine::Settings::global().set_assignment(s);
+
+    // The font's distance field and the art take longer than opening the window: they are made on
+    // worker threads meanwhile, into their own objects, and handed over once the context is up.
+    // The first atlas holds ASCII and the common marks; the full one follows after the first frame.
+    font_path_ = engine::Settings::global().get("desktop.font", "");
+    if (font_path_.empty()) font_path_ = render::Font::find_default();
+    const auto dirs = platform::data_dir_source_from_env(options_.data_dir);
+    if (engine::Settings::global().get("desktop.font_cache", "1") != "0")
+        cache_dir_ = platform::resolve_cache_dir(dirs).string();
+    auto font_job = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
+        std::string why;
+        auto font = std::make_unique<render::Font>();
+        if (path.empty()) why = "no DejaVu Sans font found: text is not drawn";
+        else if (!font->load(path, &why, render::Font::Coverage::Basic, cache)) font.reset();
+        return std::make_pair(std::move(font), why);
+    });
+    auto mesh_job = std::async(std::launch::async, [] {
+        engine::MeshRegistry m;
+        game::art::build_meshes(m);
+        return m;
+    });
+
+    platform::WindowOptions w;
+    w.width = options_.width;
+    w.height = options_.height;
+    w.fullscreen = options_.fullscreen;
+    const std::string msaa = engine::Settings::global().get("desktop.msaa", "auto");
+    if (msaa != "auto") {
+        w.msaa = std::atoi(msaa.c_str());
+        w.msaa_on_software = true;
+    }
+    const std::string api = engine::Settings::global().get("desktop.gl", "auto");
+    if (api == "es") w.api = platform::WindowOptions::Api::Es;
+    if (api == "desktop") w.api = platform::WindowOptions::Api::Desktop;
+    if (!platform_.open(w, error)) return false;
+    started_at_ = platform_.now();
+    auto phase = [this](const char* what) {
+        Log::debug(std::string("start-up: ") + what + " at " +
+                   std::to_string(static_cast<int>((platform_.now() - started_at_) * 1000.0)) + " ms");
+    };
+    platform_.set_url_opener(engine::Settings::global().get("desktop.url_opener", "xdg-open"));
+
+    std::string render_error;
+    if (!renderer_.init(platform::SdlPlatform::gl_loader(), platform_.gl_es(), &render_error)) {
+        if (error) *error = "the renderer cannot start: " + render_error;
+        return false;
+    }
+    renderer_.particle_mesh = game::mesh::Crumbs;
+    Log::info("window: " + std::to_string(platform_.screen_size().x) + "x" + std::to_string(platform_.screen_size().y) +
+              " pixels, " + platform_.gl_description() + " on " + renderer_.renderer_name());
+    phase("renderer ready");
+
+    std::unique_ptr<engine::PrefBackend> prefs;
+    std::string dir_error;
+    auto dir = platform::resolve_data_dir(dirs);
+    if (platform::ensure_data_dir(dir, &dir_error)) {
+        prefs = std::make_unique<engine::FilePrefBackend>(dir);
+    } else {
+        Log::warning("prefs: " + dir_error + "; progress is kept only until the game closes");
+        prefs = std::make_unique<engine::MemoryPrefBackend>();
+    }
+
+    // Exactly the lab's session set-up, so a level and seed give the board the lab reports.
+    game::reset_run_state();
+    engine_ = std::make_unique<engine::Engine>(platform_, game::make_build_table(), std::move(prefs));
+    engine_->set_render([this] { render_step(); });
+    if (options_.seed) engine_->random().seed(*options_.seed);
+    if (options_.level) {
+        engine_->prefs().set_int(game::keys::MySelected_Level, *options_.level);
+        engine_->scenes().load_now(kGameplayScene);
+    } else {
+        engine_->scenes().load_now(kMenuScene);
+    }
+    phase("first scene loaded");
+    engine::MeshRegistry::global() = mesh_job.get();
+    // Icons the first picture shows are painted now; the rest follow once it is up.
+    for (const render::UiItem& it : render::collect_view(*engine_).ui)
+        if (it.sprite > 0 && it.sprite <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(it.sprite))
+            engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
+    phase("art handed over");
+    auto [font, font_error] = font_job.get();
+    if (font) renderer_.set_font(std::move(font));
+    else Log::warning("render: " + font_error);
+    phase("font handed over");
+    next_frame_at_ = platform_.now();
+    return true;
+}
+
+void DesktopApp::render_step() {
+    drew_ = false;
+    if (platform_.drawing_paused()) return;
+    render::SceneView view = render::collect_view(*engine_);
+    const std::uint64_t sig = view.signature();
+    if (!force_draw_ && !always_draw_ && sig == last_signature_) return;
+    // What the picture needs that may arrive later: icons it shows, letters beyond the first atlas.
+    shown_sprites_.clear();
+    shows_rare_letters_ = false;
+    for (const render::UiItem& it : view.ui) {
+        if (it.sprite) shown_sprites_.push_back(it.sprite);
+        for (unsigned char ch : it.text) shows_rare_letters_ |= ch >= 0x80;
+    }
+    renderer_.draw(view);
+    if (finish_each_frame_) renderer_.finish();
+    platform_.swap();
+    last_signature_ = sig;
+    force_draw_ = false;
+    drew_ = true;
+    if (frames_drawn_++ == 0) {
+        const double t = platform_.now() - started_at_;
+        Log::info("first frame drawn " + std::to_string(static_cast<int>(t * 1000.0)) + " ms after the window opened");
+        if (options_.report_first_frame) {
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+bool DesktopApp::frame() {
+    if (!engine_) return false;
+    // Wait: paced to 60 a second while busy; in the event queue (up to kIdleWait) while idle.
+    const double now = platform_.now();
+    platform::PumpResult pumped;
+    if (idle() && !always_draw_) {
+        pumped = platform_.pump(LoopTiming::kIdleWait);
+    } else {
+        if (next_frame_at_ > now) SDL_Delay(static_cast<Uint32>((next_frame_at_ - now) * 1000.0));
+        pumped = platform_.pump(0.0);
+    }
+    const double work_start = platform_.now();
+    next_frame_at_ = std::max(next_frame_at_ + LoopTiming::kFrame, work_start);
+    if (next_frame_at_ > work_start + LoopTiming::kFrame) next_frame_at_ = work_start + LoopTiming::kFrame;
+    if (platform_.take_flush_request()) engine_->flush_prefs();
+    if (pumped.redraw) force_draw_ = true;
+
+    engine_->step();
+    ++steps_;
+    last_work_ = platform_.now() - work_start;
+
+    // Sound starts once the first picture is up: opening a device can take a while and is not needed to see the game.
+    if (!audio_started_ && frames_drawn_ > 0) {
+        audio_started_ = true;
+        platform_.start_audio(engine_->audio());
+        platform_.set_window_icon(make_app_icon(64));
+        if (!font_path_.empty() && renderer_.has_font())
+            full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
+                auto font = std::make_unique<render::Font>();
+                if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();
+                return font;
+            });
+        icons_ = std::async(std::launch::async, [] {
+            std::vector<std::pair<int, engine::SpriteImage>> out;
+            for (int id = 1; id <= game::sprite::kLastIcon; ++id) out.emplace_back(id, game::art::make_icon(id, kIconSize));
+            return out;
+        });
+    }
+    if (icons_.valid() && icons_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        for (auto& [id, image] : icons_.get())
+            if (!engine::SpriteRegistry::global().find(id)) {
+                engine::SpriteRegistry::global().set(id, std::move(image));
+                force_draw_ |= std::find(shown_sprites_.begin(), shown_sprites_.end(), id) != shown_sprites_.end();
+            }
+    }
+    if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if (auto font = full_font_.get()) renderer_.set_font(std::move(font));
+        force_draw_ |= shows_rare_letters_;
+    }
+    if (pumped.input || drew_) still_frames_ = 0;
+    else if (still_frames_ < LoopTiming::kStillFramesBeforeIdle) ++still_frames_;
+
+    if (options_.exit_after_frames && static_cast<long>(steps_) >= *options_.exit_after_frames) return false;
+    if (platform_.quit_requested()) return false;
+    return true;
+}
+
+int DesktopApp::run() {
+    std::string error;
+    if (!start(&error)) {
+        std::fprintf(stderr, "snackstack: %s\n", error.c_str());
+        return 1;
+    }
+    while (frame()) {
+    }
+    engine_->flush_prefs();
+    return 0;
+}
+
+} // namespace app

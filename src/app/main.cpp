@@ -1,0 +1,27 @@
+// The desktop game's entry point: options, then the window and its loop.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_args.h"
+#include "app/desktop_app.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::ParseResult parsed = app::parse_app_args(args);
+    if (!parsed.ok()) {
+        for (const std::string& e : parsed.errors) std::fprintf(stderr, "snackstack: %s\n", e.c_str());
+        std::fprintf(stderr, "%s", app::usage_text().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::printf("%s", app::usage_text().c_str());
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("%s", app::version_text().c_str());
+        return 0;
+    }
+    app::DesktopApp game(parsed.options);
+    return game.run();
+}

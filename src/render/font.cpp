@@ -1,0 +1,347 @@
+// Font loading, the distance-field atlas and line breaking.
+#include "render/font.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/prefs.h"
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#if __has_include(<stb/stb_truetype.h>)
+#include <stb/stb_truetype.h>
+#else
+#include <stb_truetype.h>
+#endif
+
+#ifndef SNACK_FONT_PATH
+#define SNACK_FONT_PATH ""
+#endif
+
+namespace render {
+
+struct Font::Impl {
+    stbtt_fontinfo info{};
+    float scale = 1.0f;
+};
+
+Font::Font() : impl_(new Impl) {}
+Font::~Font() { delete impl_; }
+
+std::string Font::find_default() {
+    const char* candidates[] = {
+        SNACK_FONT_PATH,
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+        "/usr/local/share/fonts/DejaVuSans-Bold.ttf",
+    };
+    for (const char* c : candidates) {
+        std::error_code ec;
+        if (c[0] && std::filesystem::is_regular_file(c, ec)) return c;
+    }
+    return {};
+}
+
+namespace {
+// Pads each glyph so the distance field has room to fall off around the outline.
+constexpr int kPadding = 4;
+constexpr unsigned char kOnEdge = 128;
+constexpr float kDistScale = 128.0f / kPadding;
+} // namespace
+
+std::vector<std::uint32_t> Font::codepoints(Coverage coverage) {
+    std::vector<std::uint32_t> cps;
+    for (std::uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+    if (coverage == Coverage::Full)
+        for (std::uint32_t c = 160; c < 256; ++c) cps.push_back(c);
+    for (std::uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0xFFFDu})
+        cps.push_back(c);
+    return cps;
+}
+
+namespace {
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+template <class T>
+bool get(std::string_view& in, T& v) {
+    if (in.size() < sizeof(T)) return false;
+    std::memcpy(&v, in.data(), sizeof(T));
+    in.remove_prefix(sizeof(T));
+    return true;
+}
+} // namespace
+
+bool Font::read_cache(const std::string& file, const std::string& key) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < key.size() + 8 || bytes.compare(0, key.size(), key) != 0) return false;
+    std::uint32_t crc = 0;
+    std::memcpy(&crc, bytes.data() + bytes.size() - 4, 4);
+    if (crc != engine::prefs_checksum(std::string_view(bytes).substr(0, bytes.size() - 4))) return false;
+    std::string_view v(bytes);
+    v.remove_prefix(key.size());
+    v.remove_suffix(4);
+    std::uint32_t count = 0;
+    std::int32_t w = 0, h = 0;
+    if (!get(v, ascent_) || !get(v, descent_) || !get(v, line_gap_) || !get(v, count) || count > 4096) return false;
+    std::unordered_map<std::uint32_t, Glyph> glyphs;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t cp = 0;
+        Glyph g;
+        if (!get(v, cp) || !get(v, g)) return false;
+        glyphs[cp] = g;
+    }
+    if (!get(v, w) || !get(v, h) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
+        v.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return false;
+    atlas_w_ = w;
+    atlas_h_ = h;
+    atlas_.assign(v.begin(), v.end());
+    glyphs_ = std::move(glyphs);
+    return true;
+}
+
+void Font::write_cache(const std::string& file, const std::string& key) const {
+    std::string out = key;
+    put(out, ascent_);
+    put(out, descent_);
+    put(out, line_gap_);
+    put(out, static_cast<std::uint32_t>(glyphs_.size()));
+    for (auto& [cp, g] : glyphs_) {
+        put(out, cp);
+        put(out, g);
+    }
+    put(out, static_cast<std::int32_t>(atlas_w_));
+    put(out, static_cast<std::int32_t>(atlas_h_));
+    out.append(reinterpret_cast<const char*>(atlas_.data()), atlas_.size());
+    put(out, engine::prefs_checksum(out));
+    // A whole file or none: written aside, then renamed over.
+    std::string tmp = file + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        if (!o) return;
+        o.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!o) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+}
+
+bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir) {
+    from_cache_ = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open font '" + path + "'";
+        return false;
+    }
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty() || !stbtt_InitFont(&impl_->info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+        if (error) *error = "'" + path + "' is not a font stb_truetype reads";
+        return false;
+    }
+    data_ = std::move(data);
+    // stb keeps pointers into the buffer it was given: point it at our copy.
+    stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
+    impl_->scale = stbtt_ScaleForPixelHeight(&impl_->info, atlas_px_);
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&impl_->info, &asc, &desc, &gap);
+    ascent_ = static_cast<float>(asc) * impl_->scale;
+    descent_ = static_cast<float>(-desc) * impl_->scale;
+    line_gap_ = static_cast<float>(gap) * impl_->scale;
+    sdf_per_pixel_ = kDistScale / 255.0f;
+
+    std::string cache_file, key;
+    if (!cache_dir.empty()) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(path, ec);
+        auto stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+        key = "snackstack-font-atlas 1\n" + path + "\n" + std::to_string(size) + " " + std::to_string(stamp) + " " +
+              std::to_string(atlas_px_) + " " + std::to_string(kPadding) + " " +
+              std::to_string(static_cast<int>(coverage)) + "\n";
+        cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key)) + ".atlas";
+        if (read_cache(cache_file, key)) {
+            auto it = glyphs_.find(0xFFFD);
+            if (it == glyphs_.end()) it = glyphs_.find('?');
+            fallback_ = it != glyphs_.end() ? it->second : Glyph{};
+            from_cache_ = true;
+            return true;
+        }
+    }
+
+    struct Bitmap {
+        std::uint32_t cp = 0;
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* pixels = nullptr;
+    };
+    std::vector<std::uint32_t> cps;
+    for (std::uint32_t c : codepoints(coverage))
+        if (stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(c))) cps.push_back(c);
+    // Distance fields are the slow part: glyphs are shared out over a few threads (stb only reads the font).
+    std::vector<Bitmap> bitmaps(cps.size());
+    const stbtt_fontinfo* info = &impl_->info;
+    const float scale = impl_->scale;
+    auto make = [&](std::size_t from, std::size_t step) {
+        for (std::size_t i = from; i < cps.size(); i += step) {
+            Bitmap& b = bitmaps[i];
+            b.cp = cps[i];
+            b.pixels = stbtt_GetCodepointSDF(info, scale, static_cast<int>(cps[i]), kPadding, kOnEdge, kDistScale, &b.w,
+                                             &b.h, &b.xoff, &b.yoff);
+        }
+    };
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::future<void>> jobs;
+    for (std::size_t k = 1; k < workers; ++k) jobs.push_back(std::async(std::launch::async, make, k, workers));
+    make(0, workers);
+    for (auto& j : jobs) j.get();
+
+    // Shelf packing, tallest first.
+    std::vector<std::size_t> order(bitmaps.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bitmaps[a].h > bitmaps[b].h; });
+    atlas_w_ = 512;
+    struct Place {
+        int x = 0, y = 0;
+    };
+    std::vector<Place> places(bitmaps.size());
+    int x = 1, y = 1, shelf = 0;
+    for (std::size_t i : order) {
+        const Bitmap& b = bitmaps[i];
+        if (!b.pixels) continue;
+        if (x + b.w + 1 > atlas_w_) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        places[i] = {x, y};
+        x += b.w + 1;
+        shelf = std::max(shelf, b.h);
+    }
+    atlas_h_ = 1;
+    while (atlas_h_ < y + shelf + 1) atlas_h_ *= 2;
+    atlas_.assign(static_cast<std::size_t>(atlas_w_) * atlas_h_, 0);
+    glyphs_.clear();
+    for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        const Bitmap& b = bitmaps[i];
+        Glyph g;
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(b.cp), &adv, &lsb);
+        g.advance = static_cast<float>(adv) * impl_->scale;
+        if (b.pixels) {
+            for (int r = 0; r < b.h; ++r)
+                std::copy_n(b.pixels + r * b.w, b.w,
+                            atlas_.begin() + static_cast<long>((places[i].y + r) * atlas_w_ + places[i].x));
+            g.has_bitmap = true;
+            g.x0 = static_cast<float>(b.xoff);
+            g.x1 = static_cast<float>(b.xoff + b.w);
+            g.y1 = static_cast<float>(-b.yoff); // stb's y grows downwards
+            g.y0 = static_cast<float>(-b.yoff - b.h);
+            g.u0 = static_cast<float>(places[i].x) / static_cast<float>(atlas_w_);
+            g.u1 = static_cast<float>(places[i].x + b.w) / static_cast<float>(atlas_w_);
+            g.v0 = static_cast<float>(places[i].y) / static_cast<float>(atlas_h_);
+            g.v1 = static_cast<float>(places[i].y + b.h) / static_cast<float>(atlas_h_);
+            stbtt_FreeSDF(b.pixels, nullptr);
+        }
+        glyphs_[b.cp] = g;
+    }
+    auto it = glyphs_.find(0xFFFD);
+    if (it == glyphs_.end()) it = glyphs_.find('?');
+    fallback_ = it != glyphs_.end() ? it->second : Glyph{};
+    if (!cache_file.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(cache_dir, ec);
+        write_cache(cache_file, key);
+    }
+    return true;
+}
+
+const Font::Glyph& Font::glyph(std::uint32_t cp) const {
+    auto it = glyphs_.find(cp);
+    return it != glyphs_.end() ? it->second : fallback_;
+}
+
+float Font::kerning(std::uint32_t a, std::uint32_t b) const {
+    if (data_.empty()) return 0.0f;
+    return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+           impl_->scale;
+}
+
+std::vector<std::uint32_t> Font::decode_utf8(std::string_view s) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        int len = 1;
+        if (c < 0x80) cp = c;
+        else if ((c >> 5) == 6) cp = c & 0x1F, len = 2;
+        else if ((c >> 4) == 14) cp = c & 0x0F, len = 3;
+        else if ((c >> 3) == 30) cp = c & 0x07, len = 4;
+        else len = 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc >> 6) != 2) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        out.push_back(ok ? cp : 0xFFFD);
+        i += ok ? static_cast<std::size_t>(len) : 1;
+    }
+    return out;
+}
+
+float Font::measure(std::string_view utf8, float px) const {
+    auto cps = decode_utf8(utf8);
+    float w = 0.0f;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        w += glyph(cps[i]).advance;
+        if (i + 1 < cps.size()) w += kerning(cps[i], cps[i + 1]);
+    }
+    return w * px / atlas_px_;
+}
+
+std::vector<Font::Line> Font::wrap(std::string_view utf8, float px, float max_width) const {
+    std::vector<Line> out;
+    std::size_t start = 0;
+    while (start <= utf8.size()) {
+        std::size_t nl = utf8.find('\n', start);
+        std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string line;
+        std::size_t p = 0;
+        while (p <= para.size()) {
+            std::size_t sp = para.find(' ', p);
+            std::string_view word = para.substr(p, sp == std::string_view::npos ? std::string_view::npos : sp - p);
+            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && measure(candidate, px) > max_width) {
+                out.push_back({line, measure(line, px)});
+                line = std::string(word);
+            } else {
+                line = candidate;
+            }
+            if (sp == std::string_view::npos) break;
+            p = sp + 1;
+        }
+        out.push_back({line, measure(line, px)});
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+} // namespace render

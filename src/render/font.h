@@ -1,0 +1,84 @@
+// Text: DejaVu Sans read with stb_truetype into a distance-field atlas, and line layout at any size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace render {
+
+class Font {
+public:
+    // Glyph metrics at the atlas size, in atlas pixels, y up from the baseline.
+    struct Glyph {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // quad corners relative to the pen
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // atlas texture coordinates (v0 at the quad's top)
+        float advance = 0;
+        bool has_bitmap = false;
+    };
+    struct Line {
+        std::string text;
+        float width = 0; // pixels at the size asked for
+    };
+
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // The font file: the path found at build time, then the usual Debian places.
+    static std::string find_default();
+    // The code points an atlas holds: printable ASCII with the common typographic marks, or that plus Latin-1.
+    enum class Coverage { Basic, Full };
+    static std::vector<std::uint32_t> codepoints(Coverage coverage);
+    // Reads the file and builds the atlas. False with `error` set on failure. With a `cache_dir` the
+    // atlas is kept there between runs (keyed by the font file's size and time and the atlas settings):
+    // building the distance field is the slowest step of starting the game.
+    bool load(const std::string& path, std::string* error = nullptr, Coverage coverage = Coverage::Full,
+              const std::string& cache_dir = "");
+    // Whether the last load() took its atlas from the cache.
+    bool from_cache() const { return from_cache_; }
+    bool loaded() const { return !data_.empty(); }
+
+    // Glyph of a code point; the replacement glyph (or '?') for what the atlas lacks.
+    const Glyph& glyph(std::uint32_t codepoint) const;
+    float kerning(std::uint32_t a, std::uint32_t b) const; // atlas pixels
+
+    float atlas_px() const { return atlas_px_; }
+    float ascent() const { return ascent_; }   // atlas pixels above the baseline
+    float descent() const { return descent_; } // atlas pixels below (positive)
+    float line_height() const { return ascent_ + descent_ + line_gap_; }
+    // Distance-field values change by this much per atlas pixel (0.5 is the outline).
+    float sdf_per_pixel() const { return sdf_per_pixel_; }
+
+    int atlas_width() const { return atlas_w_; }
+    int atlas_height() const { return atlas_h_; }
+    const std::vector<std::uint8_t>& atlas() const { return atlas_; } // one byte a texel, rows top first
+
+    float measure(std::string_view utf8, float px) const;
+    // Breaks at spaces (and at explicit newlines) so that each line is at most `max_width` wide
+    // where it can be; a word wider than that gets a line of its own.
+    std::vector<Line> wrap(std::string_view utf8, float px, float max_width) const;
+
+    static std::vector<std::uint32_t> decode_utf8(std::string_view s);
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+    std::vector<unsigned char> data_;
+    std::unordered_map<std::uint32_t, Glyph> glyphs_;
+    Glyph fallback_;
+    bool read_cache(const std::string& file, const std::string& key);
+    void write_cache(const std::string& file, const std::string& key) const;
+
+    float atlas_px_ = 32.0f;
+    bool from_cache_ = false;
+    float ascent_ = 0, descent_ = 0, line_gap_ = 0;
+    float sdf_per_pixel_ = 0;
+    int atlas_w_ = 0, atlas_h_ = 0;
+    std::vector<std::uint8_t> atlas_;
+};
+
+} // namespace render

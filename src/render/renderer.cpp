@@ -1,0 +1,583 @@
+// GL resources and the per-frame drawing of models, particles and UI.
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/mesh.h"
+#include "engine/sprite.h"
+#include "render/frame_math.h"
+
+namespace render {
+using engine::Mat4;
+using engine::ScreenRect;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+
+constexpr std::size_t kMaxUiQuads = 8192;
+
+// Lighting is per vertex: the models are finely enough divided, and it keeps software rasterisers fast.
+const char* kMeshVs = R"(
+attribute vec3 a_pos;
+attribute vec3 a_normal;
+attribute vec4 a_colour;
+uniform mat4 u_mvp;
+uniform mat3 u_normal;
+uniform vec4 u_tint;
+uniform vec3 u_light;
+varying vec4 v_colour;
+void main() {
+    vec3 n = normalize(u_normal * a_normal);
+    float diffuse = max(dot(n, u_light), 0.0);
+    float sky = 0.5 + 0.5 * n.y;
+    vec3 base = clamp(a_colour.rgb * u_tint.rgb, 0.0, 1.0);
+    vec3 ambient = mix(vec3(0.40, 0.36, 0.38), vec3(0.66, 0.64, 0.62), sky);
+    vec3 lit = base * (ambient + vec3(0.62, 0.60, 0.55) * diffuse);
+    v_colour = vec4(lit, a_colour.w * u_tint.w);
+    gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kMeshFs = R"(
+varying vec4 v_colour;
+void main() { gl_FragColor = v_colour; }
+)";
+
+// One program for every UI element. mode 0: rounded rectangle (soft edge for shadows), 1: sprite,
+// 2: distance-field text. fill 1: horizontal, 2: radial.
+const char* kUiVs = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec2 a_local;
+attribute vec4 a_colour;
+attribute vec4 a_shape;
+attribute vec4 a_extra;
+uniform mat4 u_proj;
+varying vec2 v_uv;
+varying vec2 v_local;
+varying vec4 v_colour;
+varying vec4 v_shape;
+varying vec4 v_extra;
+void main() {
+    v_uv = a_uv;
+    v_local = a_local;
+    v_colour = a_colour;
+    v_shape = a_shape;
+    v_extra = a_extra;
+    gl_Position = u_proj * vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec2 v_local;
+varying vec4 v_colour;
+varying vec4 v_shape;
+varying vec4 v_extra;
+void main() {
+    if (v_extra.x > 0.5) {
+        if (v_extra.x < 1.5) {
+            if (v_local.x / (2.0 * v_shape.x) + 0.5 > v_extra.y) discard;
+        } else {
+            float a = atan(v_local.x, v_local.y);
+            if (a < 0.0) a += 6.2831853;
+            if (a > v_extra.y * 6.2831853) discard;
+        }
+    }
+    vec4 c = v_colour;
+    if (v_shape.w < 0.5) {
+        vec2 q = abs(v_local) - (v_shape.xy - vec2(v_shape.z));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
+        c.w *= clamp(0.5 - d / v_extra.z, 0.0, 1.0);
+    } else if (v_shape.w < 1.5) {
+        c *= texture2D(u_tex, v_uv);
+    } else {
+        float dist = texture2D(u_tex, v_uv).a;
+        c.w *= smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, dist);
+    }
+    if (c.w <= 0.0) discard;
+    gl_FragColor = c;
+}
+)";
+
+std::string shader_source(const char* body, bool es, bool fragment) {
+    std::string s = es ? "#version 100\n" : "#version 120\n#define lowp\n#define mediump\n#define highp\n";
+    if (fragment)
+        s += "#ifdef GL_ES\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
+             "precision mediump float;\n#endif\n#endif\n";
+    return s + body;
+}
+
+bool is_pot(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+Vec4 shade(Vec4 c, float k) { return Vec4(glm::clamp(Vec3(c) * k, Vec3(0.0f), Vec3(1.0f)), c.w); }
+
+} // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error) {
+    auto stage = [&](GLenum type, const char* body) -> GLuint {
+        std::string src = shader_source(body, gl_.es, type == GL_FRAGMENT_SHADER);
+        const char* p = src.c_str();
+        GLuint s = gl_.CreateShader(type);
+        gl_.ShaderSource(s, 1, &p, nullptr);
+        gl_.CompileShader(s);
+        GLint ok = 0;
+        gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
+            if (error) *error = std::string("shader: ") + log;
+            gl_.DeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    GLuint v = stage(GL_VERTEX_SHADER, vs);
+    if (!v) return 0;
+    GLuint f = stage(GL_FRAGMENT_SHADER, fs);
+    if (!f) {
+        gl_.DeleteShader(v);
+        return 0;
+    }
+    GLuint prog = gl_.CreateProgram();
+    gl_.AttachShader(prog, v);
+    gl_.AttachShader(prog, f);
+    for (std::size_t i = 0; i < attributes.size(); ++i) gl_.BindAttribLocation(prog, static_cast<GLuint>(i), attributes[i]);
+    gl_.LinkProgram(prog);
+    gl_.DeleteShader(v);
+    gl_.DeleteShader(f);
+    GLint ok = 0;
+    gl_.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl_.GetProgramInfoLog(prog, sizeof log, nullptr, log);
+        if (error) *error = std::string("program: ") + log;
+        gl_.DeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
+    if (!gl_.load(loader, es_context, error)) return false;
+    if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
+    mesh_program_ = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, error);
+    ui_program_ = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error);
+    if (!mesh_program_ || !ui_program_) return false;
+    u_mvp_ = gl_.GetUniformLocation(mesh_program_, "u_mvp");
+    u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
+    u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
+    u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
+    u_proj_ = gl_.GetUniformLocation(ui_program_, "u_proj");
+    u_tex_ = gl_.GetUniformLocation(ui_program_, "u_tex");
+
+    gl_.GenBuffers(1, &ui_vbo_);
+    gl_.GenBuffers(1, &ui_ibo_);
+    std::vector<std::uint16_t> idx;
+    idx.reserve(kMaxUiQuads * 6);
+    for (std::size_t q = 0; q < kMaxUiQuads; ++q) {
+        auto b = static_cast<std::uint16_t>(q * 4);
+        idx.insert(idx.end(), {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
+                               static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
+    }
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gl_.GenTextures(1, &white_);
+    gl_.BindTexture(GL_TEXTURE_2D, white_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    ready_ = true;
+    return true;
+}
+
+void Renderer::set_font(std::unique_ptr<Font> font) {
+    if (!ready_ || !font || !font->loaded()) return;
+    font_ = std::move(font);
+    if (!font_tex_) gl_.GenTextures(1, &font_tex_);
+    gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, font_->atlas_width(), font_->atlas_height(), 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                   font_->atlas().data());
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool Renderer::load_font(const std::string& font_path, std::string* error) {
+    std::string path = font_path.empty() ? Font::find_default() : font_path;
+    if (path.empty()) {
+        if (error) *error = "no DejaVu Sans font found: text is not drawn";
+        return false;
+    }
+    auto f = std::make_unique<Font>();
+    if (!f->load(path, error)) return false;
+    set_font(std::move(f));
+    return true;
+}
+
+void Renderer::release() {
+    if (!ready_) return;
+    for (auto& [id, m] : meshes_) {
+        gl_.DeleteBuffers(1, &m.vbo);
+        gl_.DeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [id, t] : sprites_) gl_.DeleteTextures(1, &t.id);
+    meshes_.clear();
+    sprites_.clear();
+    gl_.DeleteBuffers(1, &ui_vbo_);
+    gl_.DeleteBuffers(1, &ui_ibo_);
+    gl_.DeleteTextures(1, &white_);
+    if (font_tex_) gl_.DeleteTextures(1, &font_tex_);
+    gl_.DeleteProgram(mesh_program_);
+    gl_.DeleteProgram(ui_program_);
+    ready_ = false;
+}
+
+const Renderer::GpuMesh* Renderer::mesh(int id) {
+    auto& reg = engine::MeshRegistry::global();
+    std::uint32_t rev = reg.revision(id);
+    if (rev == 0) return nullptr;
+    GpuMesh& g = meshes_[id];
+    if (g.revision == rev) return &g;
+    const engine::MeshData* data = reg.find(id);
+    if (!data || !data->valid() || data->empty()) return nullptr;
+    std::vector<float> v;
+    v.reserve(data->vertex_count() * 10);
+    for (std::size_t i = 0; i < data->vertex_count(); ++i) {
+        const Vec3 &p = data->positions[i], &n = data->normals[i];
+        const Vec4& c = data->colours[i];
+        v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.x, c.y, c.z, c.w});
+    }
+    if (!g.vbo) gl_.GenBuffers(1, &g.vbo);
+    if (!g.ibo) gl_.GenBuffers(1, &g.ibo);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * 2), data->indices.data(),
+                   GL_STATIC_DRAW);
+    g.count = static_cast<GLsizei>(data->indices.size());
+    g.revision = rev;
+    ++stats_.meshes_uploaded;
+    return &g;
+}
+
+const Renderer::GpuTexture* Renderer::sprite_texture(int id) {
+    auto& reg = engine::SpriteRegistry::global();
+    std::uint32_t rev = reg.revision(id);
+    if (rev == 0) return nullptr;
+    GpuTexture& t = sprites_[id];
+    if (t.revision == rev) return &t;
+    const engine::SpriteImage* img = reg.find(id);
+    if (!img || !img->valid()) return nullptr;
+    if (!t.id) gl_.GenTextures(1, &t.id);
+    gl_.BindTexture(GL_TEXTURE_2D, t.id);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+    const bool mip = is_pot(img->width) && is_pot(img->height) && gl_.GenerateMipmap;
+    if (mip) gl_.GenerateMipmap(GL_TEXTURE_2D);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.width = img->width;
+    t.height = img->height;
+    t.revision = rev;
+    return &t;
+}
+
+void Renderer::draw(const SceneView& view) {
+    stats_ = {};
+    if (!ready_) return;
+    screen_ = view.screen;
+    gl_.Viewport(0, 0, view.screen.x, view.screen.y);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ClearColor(view.background.x, view.background.y, view.background.z, 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (view.has_camera) draw_models(view);
+    draw_ui(view);
+}
+
+void Renderer::draw_models(const SceneView& view) {
+    gl_.UseProgram(mesh_program_);
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LEQUAL);
+    gl_.Enable(GL_CULL_FACE);
+    gl_.CullFace(GL_BACK);
+    gl_.FrontFace(GL_CW); // see camera_view_projection: the engine's view is mirrored
+    gl_.Disable(GL_BLEND);
+    const Vec3 light = glm::normalize(Vec3(-0.35f, 1.0f, -0.55f));
+    gl_.Uniform3f(u_light_, light.x, light.y, light.z);
+    gl_.EnableVertexAttribArray(0);
+    gl_.EnableVertexAttribArray(1);
+    gl_.EnableVertexAttribArray(2);
+
+    int bound = -1;
+    auto draw_one = [&](int id, const Mat4& model, Vec4 tint) {
+        const GpuMesh* m = mesh(id);
+        if (!m) return;
+        if (bound != id) {
+            gl_.BindBuffer(GL_ARRAY_BUFFER, m->vbo);
+            gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ibo);
+            const GLsizei stride = 10 * sizeof(float);
+            gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+            gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+            gl_.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+            bound = id;
+        }
+        Mat4 mvp = view.view_projection * model;
+        glm::mat3 nm = glm::inverseTranspose(glm::mat3(model));
+        gl_.UniformMatrix4fv(u_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl_.UniformMatrix3fv(u_normal_, 1, GL_FALSE, glm::value_ptr(nm));
+        gl_.Uniform4f(u_tint_, tint.x, tint.y, tint.z, tint.w);
+        gl_.DrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_SHORT, nullptr);
+        ++stats_.draw_calls;
+        stats_.triangles += m->count / 3;
+    };
+
+    std::vector<const MeshItem*> opaque, clear;
+    for (const MeshItem& m : view.meshes) (m.colour.w < 0.999f ? clear : opaque).push_back(&m);
+    std::stable_sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->mesh < b->mesh; });
+    for (const MeshItem* m : opaque) draw_one(m->mesh, m->model, m->colour);
+    for (const ParticleItem& p : view.particles) {
+        if (!particle_mesh) break;
+        Mat4 model = glm::translate(Mat4(1.0f), p.position);
+        model = glm::rotate(model, p.spin, glm::normalize(Vec3(0.3f, 1.0f, 0.5f)));
+        model = glm::scale(model, Vec3(p.size));
+        draw_one(particle_mesh, model, p.colour);
+    }
+    if (!clear.empty()) {
+        std::stable_sort(clear.begin(), clear.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl_.DepthMask(GL_FALSE);
+        for (const MeshItem* m : clear) draw_one(m->mesh, m->model, m->colour);
+        gl_.DepthMask(GL_TRUE);
+    }
+    gl_.DisableVertexAttribArray(0);
+    gl_.DisableVertexAttribArray(1);
+    gl_.DisableVertexAttribArray(2);
+}
+
+void Renderer::quad(ScreenRect r, Vec4 c, float radius, float mode, GLuint texture, Vec4 uv, float soft, int fill,
+                    float amount) {
+    if (r.w <= 0.0f || r.h <= 0.0f || c.w <= 0.0f) return;
+    if (ui_vertices_.size() / 4 >= kMaxUiQuads) return;
+    // Solid shapes never sample: they join whatever batch is open.
+    if (batches_.empty() || (mode > 0.5f && batches_.back().texture != texture && batches_.back().texture != 0)) {
+        batches_.push_back({mode > 0.5f ? texture : 0, ui_vertices_.size() / 4, 0});
+    } else if (mode > 0.5f && batches_.back().texture == 0) {
+        batches_.back().texture = texture;
+    }
+    const float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    radius = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const float xs[4] = {r.x, r.x + r.w, r.x + r.w, r.x};
+    const float ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+    const float us[4] = {uv.x, uv.z, uv.z, uv.x};
+    const float vs[4] = {uv.w, uv.w, uv.y, uv.y}; // uv.y is the top row
+    for (int i = 0; i < 4; ++i)
+        ui_vertices_.push_back({xs[i], ys[i], us[i], vs[i], xs[i] - (r.x + hw), ys[i] - (r.y + hh), c.x, c.y, c.z, c.w, hw,
+                                hh, radius, mode, static_cast<float>(fill), amount, soft, 0.0f});
+    ++batches_.back().quads;
+}
+
+void Renderer::text(const UiItem& item, float u) {
+    if (!font_ || !font_->loaded() || item.font_px <= 0.0f) return;
+    const Font& font = *font_;
+    const ScreenRect box = item.text_rect;
+    float px = std::max(item.font_px, 9.0f);
+    const float avail_w = std::max(box.w * 0.94f, 1.0f);
+    std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
+    auto height = [&](float size) { return font.line_height() * size / font.atlas_px() * static_cast<float>(lines.size()); };
+    float widest = 0.0f;
+    for (auto& l : lines) widest = std::max(widest, l.width);
+    float k = 1.0f;
+    if (widest > avail_w) k = std::min(k, avail_w / widest);
+    if (height(px) > box.h && box.h > 0.0f) k = std::min(k, box.h / height(px));
+    if (k < 1.0f) {
+        px = std::max(px * k, 9.0f);
+        lines = font.wrap(item.text, px, avail_w);
+    }
+    const float scale = px / font.atlas_px();
+    const float line_h = font.line_height() * scale;
+    const float total = line_h * static_cast<float>(lines.size());
+    // Glyph ink sits between the baseline and the ascent: centre that band, not the descent.
+    const float ink = (font.ascent() * 0.72f) * scale;
+    float baseline = box.y + box.h * 0.5f + total * 0.5f - line_h + (line_h - ink) * 0.5f;
+    const float smooth = std::clamp(0.6f * font.sdf_per_pixel() / scale, 0.01f, 0.35f);
+    const float threshold = px < 20.0f ? 0.46f : 0.49f;
+    const float shadow_off = std::max(1.0f, 2.5f * u);
+    for (int pass = 0; pass < 2; ++pass) {
+        Vec4 colour = pass == 0 ? Vec4(0.0f, 0.0f, 0.0f, 0.28f * item.colour.w) : item.colour;
+        float base = baseline;
+        for (const Font::Line& line : lines) {
+            float x = box.x + (box.w - line.width) * 0.5f + (pass == 0 ? shadow_off * 0.5f : 0.0f);
+            float y = base - (pass == 0 ? shadow_off : 0.0f);
+            auto cps = Font::decode_utf8(line.text);
+            for (std::size_t i = 0; i < cps.size(); ++i) {
+                const Font::Glyph& g = font.glyph(cps[i]);
+                if (g.has_bitmap) {
+                    ScreenRect q{x + g.x0 * scale, y + g.y0 * scale, (g.x1 - g.x0) * scale, (g.y1 - g.y0) * scale};
+                    // Text uses the fill slot for its threshold (fill kind 0 keeps it out of the clipping).
+                    if (ui_vertices_.size() / 4 < kMaxUiQuads) {
+                        if (batches_.empty() || (batches_.back().texture != font_tex_ && batches_.back().texture != 0))
+                            batches_.push_back({font_tex_, ui_vertices_.size() / 4, 0});
+                        else
+                            batches_.back().texture = font_tex_;
+                        const float xs[4] = {q.x, q.x + q.w, q.x + q.w, q.x};
+                        const float ys[4] = {q.y, q.y, q.y + q.h, q.y + q.h};
+                        const float us[4] = {g.u0, g.u1, g.u1, g.u0};
+                        const float vs[4] = {g.v1, g.v1, g.v0, g.v0};
+                        for (int k2 = 0; k2 < 4; ++k2)
+                            ui_vertices_.push_back({xs[k2], ys[k2], us[k2], vs[k2], 0, 0, colour.x, colour.y, colour.z,
+                                                    colour.w, 1, 1, 0, 2.0f, 0.0f, threshold, smooth, 0.0f});
+                        ++batches_.back().quads;
+                    }
+                }
+                x += g.advance * scale;
+                if (i + 1 < cps.size()) x += font.kerning(cps[i], cps[i + 1]) * scale;
+            }
+            base -= line_h;
+        }
+    }
+}
+
+void Renderer::draw_ui(const SceneView& view) {
+    ui_vertices_.clear();
+    batches_.clear();
+    const float u = view.ui_scale;
+    const float w = static_cast<float>(view.screen.x), h = static_cast<float>(view.screen.y);
+    if (!view.has_camera) {
+        // The plain background: a soft glow towards the top and a few faint large dots.
+        quad({0, 0, w, h}, shade(view.background, 0.85f), 0, 0, 0);
+        quad({-w * 0.2f, h * 0.3f, w * 1.4f, h * 0.9f}, shade(view.background, 1.08f), w * 0.5f, 0, 0, {0, 0, 1, 1}, h * 0.35f);
+        const float dot = std::max(w, h) * 0.06f;
+        for (int i = 0; i < 14; ++i) {
+            float fx = std::fmod(0.137f + 0.618034f * static_cast<float>(i), 1.0f);
+            float fy = std::fmod(0.31f + 0.7548f * static_cast<float>(i), 1.0f);
+            quad({fx * w - dot, fy * h - dot, dot * 2, dot * 2}, Vec4(1, 0.9f, 0.75f, 0.06f), dot, 0, 0);
+        }
+    }
+    for (const UiItem& it : view.ui) {
+        const ScreenRect r = it.rect;
+        const float small = std::min(r.w, r.h);
+        const int fill = it.fill_amount < 0.999f ? (it.fill == engine::Image::Fill::Horizontal ? 1 : 2) : 0;
+        switch (it.kind) {
+        case UiItem::Kind::Panel: {
+            const bool full = r.x <= 0.5f && r.y <= 0.5f && r.x + r.w >= w - 0.5f && r.y + r.h >= h - 0.5f;
+            const float radius = full ? 0.0f : std::min(small * 0.5f, 36.0f * u + 4.0f);
+            if (!full && fill == 0 && it.colour.w > 0.6f) {
+                ScreenRect s{r.x, r.y - 8.0f * u, r.w, r.h};
+                quad(s, Vec4(0, 0, 0, 0.18f * it.colour.w), radius, 0, 0, {0, 0, 1, 1}, 18.0f * u + 1.0f);
+            }
+            quad(r, it.colour, radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
+            break;
+        }
+        case UiItem::Kind::Button: {
+            Vec4 face = it.colour;
+            if (!it.interactable) face = Vec4(glm::mix(Vec3(face), Vec3(0.6f), 0.55f), face.w * 0.75f);
+            const float lip = std::max(2.0f, 9.0f * u);
+            const float radius = std::min(small * 0.3f, 40.0f * u + 6.0f);
+            const float sink = it.pressed ? lip * 0.7f : 0.0f;
+            ScreenRect body{r.x, r.y + lip - sink, r.w, r.h - lip};
+            ScreenRect under{r.x, r.y, r.w, r.h - lip};
+            quad({r.x, r.y - 4.0f * u, r.w, r.h}, Vec4(0, 0, 0, 0.16f * face.w), radius, 0, 0, {0, 0, 1, 1}, 12.0f * u + 1.0f);
+            quad(under, shade(face, 0.72f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
+            quad(body, shade(face, it.pressed ? 0.93f : 1.0f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
+            // A soft highlight across the top of the face.
+            ScreenRect gloss{body.x + radius * 0.5f, body.y + body.h * 0.55f, body.w - radius, body.h * 0.38f};
+            quad(gloss, Vec4(1, 1, 1, 0.13f * face.w), std::min(radius, gloss.h * 0.5f), 0, 0);
+            if (it.sprite) {
+                if (const GpuTexture* t = sprite_texture(it.sprite)) {
+                    float side = std::min(body.h, body.w) * 0.62f;
+                    if (it.has_caption) side = std::min(body.h * 0.62f, body.w * 0.3f);
+                    float cx = it.has_caption ? body.x + std::min(body.h, body.w * 0.4f) * 0.55f : body.x + body.w * 0.5f;
+                    ScreenRect ir{cx - side * 0.5f, body.y + (body.h - side) * 0.5f, side, side};
+                    Vec4 tint(1, 1, 1, it.interactable ? 1.0f : 0.6f);
+                    quad({ir.x + 1.5f * u, ir.y - 2.5f * u, ir.w, ir.h}, Vec4(0, 0, 0, 0.22f), 0, 1, t->id);
+                    quad(ir, tint, 0, 1, t->id);
+                }
+            }
+            break;
+        }
+        case UiItem::Kind::Sprite: {
+            const GpuTexture* t = sprite_texture(it.sprite);
+            if (!t) {
+                quad(r, it.colour, std::min(small * 0.5f, 36.0f * u + 4.0f), 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
+                break;
+            }
+            float aspect = static_cast<float>(t->width) / static_cast<float>(std::max(t->height, 1));
+            ScreenRect fit = r;
+            if (r.w / r.h > aspect) {
+                fit.w = r.h * aspect;
+                fit.x = r.x + (r.w - fit.w) * 0.5f;
+            } else {
+                fit.h = r.w / aspect;
+                fit.y = r.y + (r.h - fit.h) * 0.5f;
+            }
+            quad(fit, it.colour, 0, 1, t->id, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
+            break;
+        }
+        case UiItem::Kind::Text: text(it, u); break;
+        }
+    }
+    flush_ui();
+}
+
+void Renderer::flush_ui() {
+    if (ui_vertices_.empty()) return;
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.UseProgram(ui_program_);
+    Mat4 proj = pixel_projection(screen_);
+    gl_.UniformMatrix4fv(u_proj_, 1, GL_FALSE, glm::value_ptr(proj));
+    gl_.Uniform1i(u_tex_, 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices_.size() * sizeof(UiVertex)), ui_vertices_.data(),
+                   GL_STREAM_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
+    const GLsizei stride = sizeof(UiVertex);
+    const int sizes[6] = {2, 2, 2, 4, 4, 4};
+    std::size_t offset = 0;
+    for (GLuint a = 0; a < 6; ++a) {
+        gl_.EnableVertexAttribArray(a);
+        gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += static_cast<std::size_t>(sizes[a]);
+    }
+    for (const Batch& b : batches_) {
+        if (!b.quads) continue;
+        gl_.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white_);
+        gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_SHORT,
+                         reinterpret_cast<void*>(b.first_quad * 6 * sizeof(std::uint16_t)));
+        ++stats_.draw_calls;
+        stats_.triangles += static_cast<int>(b.quads * 2);
+    }
+    for (GLuint a = 0; a < 6; ++a) gl_.DisableVertexAttribArray(a);
+}
+
+std::vector<std::uint8_t> Renderer::read_pixels(glm::ivec2 size) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size.x) * size.y * 4);
+    if (!ready_ || out.empty()) return out;
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.ReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+} // namespace render

@@ -1,0 +1,106 @@
+// The GLES2 renderer: draws a SceneView - lit models through the main camera, crumb particles, then the UI.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/font.h"
+#include "render/gl.h"
+#include "render/scene_view.h"
+
+namespace render {
+
+struct RenderStats {
+    int draw_calls = 0;
+    int triangles = 0;
+    int meshes_uploaded = 0; // this frame
+};
+
+// Drawing rules for UI, in screen pixels with u = the UI scale (engine::ui_scale):
+// - Image with sprite 0: a rounded panel in its colour (square corners when it covers the screen).
+// - Image with a sprite, no button: the sprite fitted into the rect, keeping its aspect, tinted by the colour.
+// - Image with a button: a rounded face in the colour with a darker lip below it (the face sinks while
+//   the pointer is held on it; dimmed when not interactable); its sprite, if any, is laid over the face
+//   in white, beside the caption when there is one.
+// - fill_amount < 1 shows the left part (Horizontal) or a clockwise sector from twelve o'clock (Radial).
+// - Text: centred in its rect at font_size x u pixels, wrapped at spaces, shrunk to fit, with a soft shadow.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs the context current; false with `error` set when GL is unusable. Text needs a font as well.
+    bool init(GlLoader loader, bool es_context, std::string* error);
+    // Takes a loaded font (it may have been made on another thread) and uploads its atlas.
+    void set_font(std::unique_ptr<Font> font);
+    // Loads and sets the font at `path` (empty: Font::find_default()); false with `error` set.
+    bool load_font(const std::string& path, std::string* error);
+    // Frees the GL objects (the context must still be current).
+    void release();
+
+    // The registry mesh each particle is drawn with (scaled to the particle's size); 0 draws none.
+    int particle_mesh = 0;
+
+    void draw(const SceneView& view);
+    // Waits until GL has done everything asked of it.
+    void finish() {
+        if (ready_) gl_.Finish();
+    }
+    // The default framebuffer as RGBA, rows bottom first.
+    std::vector<std::uint8_t> read_pixels(glm::ivec2 size);
+
+    const RenderStats& stats() const { return stats_; }
+    bool has_font() const { return font_ && font_->loaded(); }
+    const std::string& renderer_name() const { return gl_name_; }
+
+private:
+    struct GpuMesh {
+        GLuint vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        std::uint32_t revision = 0;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        std::uint32_t revision = 0;
+    };
+    struct UiVertex {
+        float x, y, u, v, lx, ly, r, g, b, a, hw, hh, radius, mode, fill, amount, soft, spare;
+    };
+    struct Batch {
+        GLuint texture;
+        std::size_t first_quad, quads;
+    };
+
+    GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error);
+    const GpuMesh* mesh(int id);
+    const GpuTexture* sprite_texture(int id);
+    void draw_models(const SceneView& view);
+    void draw_ui(const SceneView& view);
+    void quad(engine::ScreenRect r, engine::Vec4 colour, float radius, float mode, GLuint texture,
+              engine::Vec4 uv = {0, 0, 1, 1}, float soft = 1.0f, int fill = 0, float amount = 1.0f);
+    void text(const UiItem& item, float u);
+    void flush_ui();
+
+    Gl gl_;
+    bool ready_ = false;
+    std::string gl_name_;
+    GLuint mesh_program_ = 0, ui_program_ = 0;
+    GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1;
+    GLint u_proj_ = -1, u_tex_ = -1;
+    GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
+    std::map<int, GpuMesh> meshes_;
+    std::map<int, GpuTexture> sprites_;
+    std::vector<UiVertex> ui_vertices_;
+    std::vector<Batch> batches_;
+    std::unique_ptr<Font> font_;
+    RenderStats stats_;
+    glm::ivec2 screen_{0};
+};
+
+} // namespace render

@@ -1,0 +1,179 @@
+// Walks the loaded scenes into a SceneView: visuals, particle bursts and canvases in drawing order.
+#include "render/scene_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/camera.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "engine/ui_scale.h"
+#include "render/frame_math.h"
+
+namespace render {
+using engine::GameObject;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof(T));
+    }
+};
+
+void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector<UiItem>& out) {
+    if (!o.active_in_hierarchy()) return;
+    auto* rect = o.get_component<engine::UiRect>();
+    if (rect) {
+        const engine::ScreenRect r = rect->rect();
+        auto* image = o.get_component<engine::Image>();
+        auto* button = o.get_component<engine::Button>();
+        if (image && image->enabled() && image->colour.w > 0.0f) {
+            UiItem it;
+            it.rect = r;
+            it.colour = image->colour;
+            it.sprite = image->sprite;
+            it.sprite_revision = image->sprite ? engine::SpriteRegistry::global().revision(image->sprite) : 0;
+            it.fill = image->fill;
+            it.fill_amount = std::clamp(image->fill_amount, 0.0f, 1.0f);
+            if (button && button->enabled()) {
+                it.kind = UiItem::Kind::Button;
+                it.interactable = button->interactable;
+                it.pressed = button->interactable && input.pointer_held() && r.contains(input.pointer_position());
+                for (auto* child : o.transform().children())
+                    if (auto* t = child->game_object().get_component<engine::Text>();
+                        t && t->enabled() && child->game_object().active_self() && !t->text.empty())
+                        it.has_caption = true;
+            } else {
+                it.kind = image->sprite ? UiItem::Kind::Sprite : UiItem::Kind::Panel;
+            }
+            out.push_back(it);
+        }
+        if (auto* text = o.get_component<engine::Text>(); text && text->enabled() && !text->text.empty()) {
+            UiItem it;
+            it.kind = UiItem::Kind::Text;
+            it.rect = r;
+            it.text_rect = r;
+            it.text = text->text;
+            it.colour = text->colour;
+            it.font_px = text->font_size * scale;
+            // A caption on a button that also shows an icon: the icon takes the left of the face.
+            if (auto* parent = o.transform().parent()) {
+                auto& p = parent->game_object();
+                auto* pi = p.get_component<engine::Image>();
+                auto* pb = p.get_component<engine::Button>();
+                auto* pr = p.get_component<engine::UiRect>();
+                if (pi && pb && pr && pi->sprite) {
+                    engine::ScreenRect face = pr->rect();
+                    float icon = std::min(face.h, face.w * 0.4f);
+                    it.text_rect.x = face.x + icon;
+                    it.text_rect.w = std::max(0.0f, face.w - icon * 1.1f);
+                }
+            }
+            out.push_back(it);
+        }
+    }
+    for (auto* child : o.transform().children()) walk_ui(child->game_object(), input, scale, out);
+}
+
+} // namespace
+
+SceneView collect_view(engine::Engine& engine) {
+    SceneView v;
+    v.screen = engine.screen_size();
+    v.ui_scale = engine::ui_scale(v.screen);
+    engine::Camera* cam = engine::Camera::main();
+    if (cam) {
+        v.has_camera = true;
+        v.background = cam->background;
+        v.view_projection = camera_view_projection(*cam, v.screen);
+        v.view_direction = cam->transform().forward();
+    } else {
+        v.background = kDefaultBackground;
+    }
+    const Vec3 cam_pos = cam ? cam->transform().position() : Vec3(0.0f);
+    const double now = engine.time().time;
+    std::vector<std::pair<int, GameObject*>> canvases;
+    for (engine::Scene* s : engine.scenes().loaded_scenes())
+        for (auto& owned : s->objects()) {
+            GameObject& o = *owned;
+            if (!o.active_in_hierarchy()) continue;
+            if (cam && o.visual.mesh != 0 && o.visual.colour.w > 0.0f) {
+                MeshItem m;
+                m.mesh = o.visual.mesh;
+                m.model = o.transform().world_matrix();
+                m.colour = o.visual.colour;
+                m.depth = glm::dot(Vec3(m.model[3]) - cam_pos, v.view_direction);
+                v.meshes.push_back(m);
+            }
+            for (auto& c : o.components()) {
+                if (auto* ps = dynamic_cast<engine::ParticleSystem*>(c.get())) {
+                    if (!cam || !ps->enabled()) continue;
+                    std::uint32_t k = 0;
+                    for (const engine::Particle& p : ps->particles()) {
+                        float age = ps->age_fraction(p, now);
+                        ParticleItem it;
+                        it.position = p.position;
+                        it.size = ps->size * (1.0f - 0.6f * age);
+                        it.colour = ps->colour;
+                        it.spin = static_cast<float>(age * 9.0 + k * 2.39996);
+                        ++k;
+                        v.particles.push_back(it);
+                    }
+                } else if (auto* canvas = dynamic_cast<engine::Canvas*>(c.get())) {
+                    if (canvas->enabled()) canvases.emplace_back(canvas->sort_order, &o);
+                }
+            }
+        }
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, root] : canvases) walk_ui(*root, engine.input(), v.ui_scale, v.ui);
+    return v;
+}
+
+std::uint64_t SceneView::signature() const {
+    Hasher h;
+    h.value(screen);
+    h.value(has_camera);
+    h.value(background);
+    h.value(view_projection);
+    for (const MeshItem& m : meshes) {
+        h.value(m.mesh);
+        h.value(m.model);
+        h.value(m.colour);
+    }
+    h.value(particles.size());
+    for (const ParticleItem& p : particles) {
+        h.value(p.position);
+        h.value(p.size);
+        h.value(p.colour);
+    }
+    for (const UiItem& u : ui) {
+        h.value(u.kind);
+        h.value(u.rect);
+        h.value(u.colour);
+        h.value(u.sprite);
+        h.value(u.sprite_revision);
+        h.value(u.fill);
+        h.value(u.fill_amount);
+        h.value(u.pressed);
+        h.value(u.interactable);
+        h.value(u.font_px);
+        h.value(u.text_rect);
+        h.bytes(u.text.data(), u.text.size());
+        h.value(u.text.size());
+    }
+    return h.h;
+}
+
+} // namespace render

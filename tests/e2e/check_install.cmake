@@ -1,0 +1,16 @@
+# Installs the build into a scratch prefix and checks that the game, its menu entry and its icons land there.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc})")
+endif()
+foreach(f bin/snackstack share/applications/snackstack.desktop share/icons/hicolor/256x256/apps/snackstack.png
+          share/icons/hicolor/48x48/apps/snackstack.png)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "missing from the install: ${f}")
+  endif()
+endforeach()
+file(READ ${PREFIX}/share/icons/hicolor/256x256/apps/snackstack.png head LIMIT 8 HEX)
+if(NOT head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "the installed icon is not a PNG")
+endif()

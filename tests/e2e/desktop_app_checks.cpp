@@ -1,0 +1,200 @@
+// The desktop backend and loop in a real window under a private Xvfb: event translation, idle frames that
+// draw nothing and sleep, paused drawing without focus, and sound output with and without a device.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/desktop_app.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/camera.h"
+#include "game/level/levelManager.h"
+#include "x_harness.h"
+
+namespace {
+using engine::InputEvent;
+namespace fs = std::filesystem;
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        std::string error;
+        ASSERT_TRUE(x_.start(700, 1100, &error)) << error;
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir_ = fs::temp_directory_path() / ("snackstack-app-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    static void push_window(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    }
+    e2e::Xvfb x_;
+    fs::path dir_;
+};
+
+TEST_F(Desktop, MouseTouchAndEscapeBecomeTheOnePointerAndTheBackKey) {
+    platform::SdlPlatform p;
+    platform::WindowOptions w;
+    w.width = 400;
+    w.height = 600;
+    w.msaa = 0;
+    std::string error;
+    ASSERT_TRUE(p.open(w, &error)) << error;
+    p.pump(0.0); // the window's own start-up events
+    std::vector<InputEvent> drop;
+    p.poll_events(drop);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 20;
+    SDL_PushEvent(&e);
+    e.button.which = SDL_TOUCH_MOUSEID; // a touch's copy as a mouse: dropped, the finger event counts
+    SDL_PushEvent(&e);
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 7;
+    f.tfinger.x = 0.5f;
+    f.tfinger.y = 0.25f;
+    SDL_PushEvent(&f);
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&k);
+    k.key.repeat = 1;
+    SDL_PushEvent(&k);
+    k.key.keysym.sym = SDLK_a;
+    k.key.repeat = 0;
+    SDL_PushEvent(&k);
+    platform::PumpResult r = p.pump(0.0);
+    EXPECT_TRUE(r.input);
+    std::vector<InputEvent> got;
+    p.poll_events(got);
+    ASSERT_EQ(got.size(), 3u);
+    const glm::ivec2 s = p.screen_size();
+    EXPECT_EQ(got[0].type, InputEvent::Type::PointerDown);
+    EXPECT_EQ(got[0].pointer_id, 0);
+    EXPECT_FLOAT_EQ(got[0].position.x, 10.5f * static_cast<float>(s.x) / 400.0f);
+    EXPECT_FLOAT_EQ(got[0].position.y, static_cast<float>(s.y) - 20.5f * static_cast<float>(s.y) / 600.0f) << "y counts up";
+    EXPECT_EQ(got[1].type, InputEvent::Type::PointerDown);
+    EXPECT_GE(got[1].pointer_id, 1);
+    EXPECT_FLOAT_EQ(got[1].position.x, 0.5f * static_cast<float>(s.x));
+    EXPECT_FLOAT_EQ(got[1].position.y, 0.75f * static_cast<float>(s.y));
+    EXPECT_EQ(got[2].type, InputEvent::Type::KeyDown);
+    EXPECT_EQ(got[2].key, engine::Key::Escape);
+
+    // Losing focus or being minimised pauses drawing and asks, once, for what must be kept to be saved.
+    for (Uint8 away : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}) {
+        EXPECT_FALSE(p.take_flush_request());
+        push_window(away);
+        p.pump(0.0);
+        EXPECT_TRUE(p.drawing_paused());
+        EXPECT_TRUE(p.take_flush_request());
+        EXPECT_FALSE(p.take_flush_request());
+        push_window(away == SDL_WINDOWEVENT_FOCUS_LOST ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_RESTORED);
+        EXPECT_TRUE(p.pump(0.0).redraw);
+        EXPECT_FALSE(p.drawing_paused());
+    }
+}
+
+// Once nothing moves the loop draws nothing and sleeps in the event queue; a change draws again.
+TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
+    app::AppOptions o;
+    o.level = 12;
+    o.seed = 7;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    for (int i = 0; i < 120 && !game.idle(); ++i) game.frame();
+    ASSERT_TRUE(game.idle()) << "the level never stood still";
+    const auto drawn = game.frames_drawn();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) game.frame();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(game.frames_drawn(), drawn) << "an unchanged picture was drawn again";
+    EXPECT_GT(took, 0.4) << "idle frames did not wait";
+    // Something visible changes: the next frame draws.
+    auto* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    cam->background.x = 1.0f - cam->background.x;
+    game.frame();
+    EXPECT_TRUE(game.drew_last_frame());
+}
+
+// However fast the machine, frames come at most 60 a second.
+TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
+    app::AppOptions o;
+    o.level = 12;
+    o.seed = 7;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    game.set_always_draw(true);
+    game.frame();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) game.frame();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(took, 29.0 / 60.0) << "more than 60 frames a second";
+    EXPECT_EQ(game.frames_drawn(), 31u);
+}
+
+TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {
+    app::AppOptions o;
+    o.level = 12;
+    o.seed = 7;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    for (int i = 0; i < 5; ++i) game.frame();
+    push_window(SDL_WINDOWEVENT_FOCUS_LOST);
+    auto* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    cam->background.x = 1.0f - cam->background.x;
+    game.frame();
+    EXPECT_FALSE(game.drew_last_frame()) << "drawn without focus";
+    push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    game.frame();
+    EXPECT_TRUE(game.drew_last_frame()) << "focus came back but nothing was drawn";
+    push_window(SDL_WINDOWEVENT_MINIMIZED);
+    cam->background.x = 1.0f - cam->background.x;
+    game.frame();
+    EXPECT_FALSE(game.drew_last_frame()) << "drawn while minimised";
+    push_window(SDL_WINDOWEVENT_RESTORED);
+    game.frame();
+    EXPECT_TRUE(game.drew_last_frame());
+}
+
+TEST_F(Desktop, SoundPlaysThroughADeviceAndIsSilentWithOneLineWithoutOne) {
+    engine::AudioMixer mixer;
+    {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        engine::LogCapture log;
+        platform::SdlPlatform p;
+        EXPECT_FALSE(p.start_audio(mixer));
+        EXPECT_FALSE(p.audio_running());
+        int lines = 0;
+        for (const auto& t : log.texts()) lines += t.find("audio:") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::SdlPlatform p;
+    ASSERT_TRUE(p.start_audio(mixer));
+    for (int i = 0; i < 100 && !mixer.driven_by_output(); ++i) e2e::sleep_seconds(0.02);
+    EXPECT_TRUE(mixer.driven_by_output()) << "the device never asked the mixer for sound";
+    p.stop_audio();
+    EXPECT_FALSE(mixer.driven_by_output()) << "the clock goes back to the frame loop once the device closes";
+}
+
+} // namespace

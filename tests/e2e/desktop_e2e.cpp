@@ -1,0 +1,347 @@
+// End to end under a private Xvfb: the real window is played to the success panel with xdotool drags
+// at the points the lab reports, and screenshots show the start, the middle and the success panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui.h"
+#include "game/level/levelManager.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_play.h"
+#include "tools/lab_session.h"
+#include "x_harness.h"
+
+namespace {
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* name;
+    int level;
+    int seed;
+    int width, height;
+};
+
+struct Tools {
+    std::string xdotool, import, convert;
+};
+
+// The real ImageMagick programs: the `convert` first on PATH may be something else.
+std::optional<Tools> find_tools(std::string& missing) {
+    Tools t;
+    auto x = e2e::find_program("xdotool");
+    auto i = e2e::find_program("/usr/bin/import");
+    auto c = e2e::find_program("/usr/bin/convert");
+    if (!e2e::find_program("Xvfb")) missing += " Xvfb";
+    if (!x) missing += " xdotool";
+    if (!i || !c) missing += " imagemagick";
+    if (!missing.empty()) return std::nullopt;
+    return Tools{*x, *i, *c};
+}
+
+std::string num(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+struct LabMove {
+    int col, row;
+    std::string dir;
+};
+
+// Everything the lab reports for one case, read through `snackstack-lab` itself.
+struct LabView {
+    std::vector<LabMove> moves;
+    std::vector<json> dumps; // before any input, then after each move, then after eating
+    std::optional<engine::ScreenRect> ok_button;
+    std::optional<engine::ScreenRect> tap_to_eat;
+};
+
+std::optional<engine::ScreenRect> button_rect(const json& dump, const std::string& name) {
+    for (const json& b : dump["buttons"])
+        if (b["name"] == name && b["rect"].is_array())
+            return engine::ScreenRect{b["rect"][0], b["rect"][1], b["rect"][2], b["rect"][3]};
+    return std::nullopt;
+}
+
+engine::Vec2 centre(engine::ScreenRect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+std::string tap_lines(engine::Vec2 p) {
+    return "press " + num(p.x) + " " + num(p.y) + "\nframes 1\nrelease\nframes 2\n";
+}
+
+std::vector<json> run_drive(const Case& c, const std::string& script) {
+    e2e::RunResult r = e2e::run({SNACK_LAB_BIN, "drive", "--level", std::to_string(c.level), "--seed", std::to_string(c.seed),
+                                 "--width", std::to_string(c.width), "--height", std::to_string(c.height)},
+                                {}, script, 120.0);
+    std::vector<json> out;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(json::parse(line));
+    return out;
+}
+
+LabView ask_lab(const Case& c) {
+    LabView v;
+    e2e::RunResult solved = e2e::run({SNACK_LAB_BIN, "solve", "--level", std::to_string(c.level), "--seed",
+                                      std::to_string(c.seed), "--width", std::to_string(c.width), "--height",
+                                      std::to_string(c.height)});
+    std::istringstream in(solved.out);
+    LabMove m;
+    while (in >> m.col >> m.row >> m.dir) v.moves.push_back(m);
+    // The drive script grows in steps, as a player learns what is on screen next.
+    std::vector<json> first = run_drive(c, "dump\n");
+    if (first.empty()) return v;
+    v.ok_button = button_rect(first[0], "Ok");
+    std::string script = "dump\n";
+    if (v.ok_button) script += tap_lines(centre(*v.ok_button));
+    for (const LabMove& mv : v.moves) script += "swipe " + std::to_string(mv.col) + " " + std::to_string(mv.row) + " " + mv.dir + " 60\nseconds 1.5\ndump\n";
+    std::vector<json> played = run_drive(c, script);
+    if (played.size() != v.moves.size() + 1) return v;
+    v.tap_to_eat = button_rect(played.back(), "_TapToEat");
+    if (v.tap_to_eat)
+        for (int i = 0; i < 4; ++i) script += tap_lines(centre(*v.tap_to_eat)) + "seconds 0.3\n";
+    script += "seconds 3\ndump\n";
+    v.dumps = run_drive(c, script);
+    return v;
+}
+
+std::optional<engine::Vec2> stack_point(const json& dump, int col, int row) {
+    for (const json& s : dump["stacks"])
+        if (s["cell"][0] == col && s["cell"][1] == row) return engine::Vec2(s["screen"][0], s["screen"][1]);
+    return std::nullopt;
+}
+
+bool active(const json& dump, const std::string& name) {
+    for (const json& n : dump["active"])
+        if (n == name) return true;
+    return false;
+}
+
+// The success panel as the game's own scene data places and colours it, read from a headless session.
+struct PanelLook {
+    engine::ScreenRect rect;
+    engine::Vec4 colour;
+};
+std::optional<PanelLook> success_panel(const Case& c) {
+    lab::SessionOptions o;
+    o.level = c.level;
+    o.seed = static_cast<std::uint64_t>(c.seed);
+    o.width = c.width;
+    o.height = c.height;
+    lab::Session s(o);
+    lab::Driver d(s);
+    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self())
+        d.tap("Ok");
+    lab::PlayResult r = lab::autoplay(s, d);
+    if (!r.ok) return std::nullopt;
+    auto lm = game::levelManager::Instance;
+    if (!lm || !lm->LevelComplete_Panel) return std::nullopt;
+    auto* rect = lm->LevelComplete_Panel->get_component<engine::UiRect>();
+    auto* image = lm->LevelComplete_Panel->get_component<engine::Image>();
+    if (!rect || !image) return std::nullopt;
+    return PanelLook{rect->rect(), image->colour};
+}
+
+class Window {
+public:
+    Window(const Tools& t, const std::string& display) : tools_(t), env_{"DISPLAY=" + display} {}
+    bool locate(const Case& c, std::string& error) {
+        e2e::RunResult id = e2e::run({tools_.xdotool, "search", "--sync", "--name", "^Snack Stack$"}, env_, "", 20.0);
+        std::istringstream in(id.out);
+        if (!(in >> id_)) return error = "no game window appeared", false;
+        e2e::RunResult geo = e2e::run({tools_.xdotool, "getwindowgeometry", "--shell", id_}, env_);
+        std::map<std::string, int> g;
+        std::istringstream gin(geo.out);
+        std::string line;
+        while (std::getline(gin, line))
+            if (auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        x_ = g["X"], y_ = g["Y"], w_ = g["WIDTH"], h_ = g["HEIGHT"];
+        if (w_ != c.width || h_ != c.height)
+            return error = "window is " + std::to_string(w_) + "x" + std::to_string(h_), false;
+        return true;
+    }
+    // Engine points are pixels from the bottom-left of the window; X counts from the top-left of the screen.
+    std::pair<int, int> screen(engine::Vec2 p) const {
+        return {x_ + static_cast<int>(std::lround(p.x)), y_ + static_cast<int>(std::lround(static_cast<float>(h_) - p.y))};
+    }
+    void xdo(std::vector<std::string> args) {
+        args.insert(args.begin(), tools_.xdotool);
+        e2e::run(args, env_);
+    }
+    void tap(engine::Vec2 p) {
+        auto [x, y] = screen(p);
+        xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.12", "mousedown", "1", "sleep", "0.12", "mouseup",
+             "1", "sleep", "0.15"});
+    }
+    void drag(engine::Vec2 from, engine::Vec2 by) {
+        auto [x0, y0] = screen(from);
+        auto [xm, ym] = screen(from + by * 0.5f);
+        auto [x1, y1] = screen(from + by);
+        xdo({"mousemove", std::to_string(x0), std::to_string(y0), "sleep", "0.12", "mousedown", "1", "sleep", "0.12",
+             "mousemove", std::to_string(xm), std::to_string(ym), "sleep", "0.08", "mousemove", std::to_string(x1),
+             std::to_string(y1), "sleep", "0.12", "mouseup", "1"});
+    }
+    e2e::Image shot(const std::string& path) {
+        e2e::run({tools_.import, "-window", "root", path}, env_, "", 30.0);
+        return e2e::load_image(tools_.convert, path);
+    }
+    // The window's pixel at an engine point.
+    const std::uint8_t* pixel(const e2e::Image& img, engine::Vec2 p) const {
+        auto [x, y] = screen(p);
+        return img.at(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
+    }
+
+    int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+
+private:
+    Tools tools_;
+    std::vector<std::string> env_;
+    std::string id_;
+};
+
+// Not blank: the window region holds many colours and real contrast.
+void expect_not_blank(const Window& w, const e2e::Image& img, const std::string& what) {
+    ASSERT_FALSE(img.empty()) << what << ": no screenshot";
+    double sum = 0, sum2 = 0;
+    std::map<int, int> buckets;
+    int n = 0;
+    for (int y = 0; y < w.h_; y += 4)
+        for (int x = 0; x < w.w_; x += 4) {
+            const std::uint8_t* p = img.at(w.x_ + x, w.y_ + y);
+            double l = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+            sum += l;
+            sum2 += l * l;
+            ++buckets[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+            ++n;
+        }
+    double mean = sum / n, sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    EXPECT_GT(sd, 8.0) << what << ": the window looks flat";
+    EXPECT_GT(buckets.size(), 30u) << what << ": too few colours";
+}
+
+// Share of sample points inside `r` (inset) whose colour is within `tol` of `colour`.
+double share_matching(const Window& w, const e2e::Image& img, engine::ScreenRect r, engine::Vec3 colour, int tol) {
+    int hits = 0, n = 0;
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i) {
+            engine::Vec2 p(r.x + r.w * (0.06f + 0.88f * static_cast<float>(i) / 8.0f),
+                           r.y + r.h * (0.06f + 0.88f * static_cast<float>(j) / 8.0f));
+            const std::uint8_t* px = w.pixel(img, p);
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) ok &= std::abs(px[k] - static_cast<int>(std::lround(colour[k] * 255.0f))) <= tol;
+            hits += ok;
+            ++n;
+        }
+    return static_cast<double>(hits) / n;
+}
+
+class DesktopPlay : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
+    const Case c = GetParam();
+    std::string missing;
+    auto tools = find_tools(missing);
+    if (!tools) GTEST_SKIP() << "missing:" << missing;
+
+    const fs::path dir = fs::path(SNACK_E2E_ARTEFACTS) / c.name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    LabView lab = ask_lab(c);
+    ASSERT_FALSE(lab.moves.empty()) << "the lab found no solution";
+    ASSERT_EQ(lab.dumps.size(), lab.moves.size() + 2) << "the lab's drive did not run the whole script";
+    ASSERT_TRUE(lab.tap_to_eat) << "no tap-to-eat button after the solution";
+    ASSERT_TRUE(active(lab.dumps.back(), "LevelComplete_Panel")) << "the lab does not reach the success panel";
+    auto panel = success_panel(c);
+    ASSERT_TRUE(panel) << "the headless session does not reach the success panel";
+
+    e2e::Xvfb x;
+    std::string error;
+    ASSERT_TRUE(x.start(c.width + 80, c.height + 80, &error)) << error;
+    const fs::path data = dir / "data";
+    const fs::path log = dir / "game.log";
+    e2e::Child game({SNACK_GAME_BIN, "--data-dir", data.string(), "--level", std::to_string(c.level), "--seed",
+                     std::to_string(c.seed), "--width", std::to_string(c.width), "--height", std::to_string(c.height),
+                     "--log", log.string()},
+                    {x.display_env(), "SDL_AUDIODRIVER=dummy"});
+    for (int i = 0; i < 200 && e2e::read_file(log.string()).find("first frame drawn") == std::string::npos; ++i)
+        e2e::sleep_seconds(0.05);
+    ASSERT_NE(e2e::read_file(log.string()).find("first frame drawn"), std::string::npos) << e2e::read_file(log.string());
+
+    Window w(*tools, x.display());
+    ASSERT_TRUE(w.locate(c, error)) << error;
+    e2e::sleep_seconds(0.4);
+
+    const e2e::Image start = w.shot((dir / "start.png").string());
+    expect_not_blank(w, start, "start");
+
+    if (lab.ok_button) w.tap(centre(*lab.ok_button));
+    e2e::sleep_seconds(0.4);
+    const e2e::Image board = w.shot((dir / "board.png").string());
+    expect_not_blank(w, board, "board");
+    // Every stack the lab reports is drawn where it says: around its point the pixels are not the table's.
+    const std::uint8_t* table = w.pixel(board, {4.0f, static_cast<float>(c.height) * 0.5f});
+    const float reach = static_cast<float>(c.width) * 0.03f;
+    for (const json& s : lab.dumps[0]["stacks"]) {
+        engine::Vec2 p(s["screen"][0], s["screen"][1]);
+        int differing = 0;
+        for (int k = 0; k < 9; ++k) {
+            float a = 0.785398f * static_cast<float>(k);
+            engine::Vec2 q = k == 8 ? p : p + reach * engine::Vec2(std::cos(a), std::sin(a));
+            const std::uint8_t* px = w.pixel(board, q);
+            differing += std::abs(px[0] - table[0]) + std::abs(px[1] - table[1]) + std::abs(px[2] - table[2]) > 60;
+        }
+        EXPECT_GE(differing, 3) << "no piece drawn at the lab's point of stack " << s["cell"].dump();
+    }
+
+    e2e::Image mid;
+    for (std::size_t i = 0; i < lab.moves.size(); ++i) {
+        const LabMove& m = lab.moves[i];
+        auto at = stack_point(lab.dumps[i], m.col, m.row);
+        ASSERT_TRUE(at) << "no stack at " << m.col << " " << m.row << " before move " << i + 1;
+        engine::Vec2 by = m.dir == "up" ? engine::Vec2(0, 60) : m.dir == "down" ? engine::Vec2(0, -60)
+                          : m.dir == "left" ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
+        w.drag(*at, by);
+        e2e::sleep_seconds(0.25 + 0.1 * static_cast<double>(lab.moves.size()));
+        if (i + 1 == (lab.moves.size() + 1) / 2) {
+            mid = w.shot((dir / "mid.png").string());
+            expect_not_blank(w, mid, "mid-level");
+        }
+    }
+    e2e::sleep_seconds(0.6);
+    const e2e::Image ready = w.shot((dir / "ready.png").string());
+    for (int i = 0; i < 4; ++i) {
+        w.tap(centre(*lab.tap_to_eat));
+        e2e::sleep_seconds(0.35);
+        if (i == 1) w.shot((dir / "bites.png").string()); // half eaten, crumbs flying
+    }
+    e2e::sleep_seconds(2.5);
+    const e2e::Image success = w.shot((dir / "success.png").string());
+    expect_not_blank(w, success, "success");
+
+    // The success panel covers its rectangle in its own colour - and did not before.
+    const engine::Vec3 want(panel->colour);
+    const double now_share = share_matching(w, success, panel->rect, want, 40);
+    const double before_share = share_matching(w, mid, panel->rect, want, 40);
+    EXPECT_GE(now_share, 0.4) << "the success panel's colour is missing from its rectangle";
+    EXPECT_LE(before_share, 0.15) << "the panel's colour was there before the level was won";
+
+    ASSERT_TRUE(game.running()) << "the game exited early:\n" << e2e::read_file(log.string());
+    EXPECT_EQ(game.stop(5.0), 0) << "the game did not close cleanly on SIGTERM";
+    EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
+                         ::testing::Values(Case{"level12_540x960", 12, 7, 540, 960},
+                                           Case{"level30_720x1280", 30, 11, 720, 1280}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace

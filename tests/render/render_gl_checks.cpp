@@ -1,0 +1,324 @@
+// The GLES2 renderer in a real context under a private Xvfb: where models land on screen, culling, UI
+// fills, text, and a gallery of every piece model kept as a picture for people to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "engine/camera.h"
+#include "engine/mesh.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+#include "game/scenes/mesh_library.h"
+#include "game/scenes/meshes.h"
+#include "game/scenes/sprites.h"
+#include "platform/headless/headless_app.h"
+#include "platform/sdl/sdl_platform.h"
+#include "render/renderer.h"
+#include "render/scene_view.h"
+#include "x_harness.h"
+
+namespace {
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+constexpr int kCube = 900;
+constexpr int kFacing = 901;
+constexpr int kAway = 902;
+constexpr Vec4 kBackground{0.0f, 0.0f, 1.0f, 1.0f};
+// The tints the gameplay scene gives bread and the eight looks, so the gallery shows them as played.
+constexpr Vec4 kTints[1 + game::mesh::kLookCount] = {
+    {0.93f, 0.76f, 0.48f, 1}, {0.86f, 0.18f, 0.15f, 1}, {0.98f, 0.80f, 0.20f, 1}, {0.40f, 0.75f, 0.25f, 1},
+    {0.93f, 0.58f, 0.62f, 1}, {0.30f, 0.60f, 0.35f, 1}, {0.98f, 0.96f, 0.88f, 1}, {0.85f, 0.78f, 0.90f, 1},
+    {0.70f, 0.30f, 0.22f, 1},
+};
+
+// A cube of half-size `h` in one flat colour, wound as the art builders wind: cross(b - a, c - a) points out.
+engine::MeshData cube(float h) {
+    engine::MeshData m;
+    const Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& f : n) {
+        Vec3 u = std::abs(f.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+        Vec3 v = glm::cross(f, u);
+        auto base = static_cast<std::uint16_t>(m.positions.size());
+        for (Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+            m.positions.push_back((f + u * c.x + v * c.y) * h);
+            m.normals.push_back(f);
+            m.colours.push_back({1, 1, 1, 1});
+        }
+        // u x v = f, so (0, 1, 2) runs counter-clockwise seen from outside.
+        m.indices.insert(m.indices.end(), {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2), base,
+                                           static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 3)});
+    }
+    return m;
+}
+
+// A square in the z = 0 plane whose outward side faces -z (towards a camera at -z) or +z.
+engine::MeshData square(bool faces_minus_z) {
+    engine::MeshData m;
+    m.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    Vec3 n(0, 0, faces_minus_z ? -1.0f : 1.0f);
+    m.normals.assign(4, n);
+    m.colours.assign(4, {1, 1, 1, 1});
+    // (1,0,0) x (1,1,0) = +z: this order faces +z; reversed it faces -z.
+    if (faces_minus_z) m.indices = {0, 2, 1, 0, 3, 2};
+    else m.indices = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+class GlRender : public ::testing::Test {
+protected:
+    static constexpr int kW = 360, kH = 640;
+    platform::WindowOptions::Api api_ = platform::WindowOptions::Api::Es;
+
+    void SetUp() override {
+        if (!e2e::find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        std::string error;
+        ASSERT_TRUE(x_.start(kW + 40, kH + 40, &error)) << error;
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        platform::WindowOptions w;
+        w.width = kW;
+        w.height = kH;
+        w.msaa = 0;
+        w.api = api_;
+        ASSERT_TRUE(window_.open(w, &error)) << error;
+        ASSERT_TRUE(renderer_.init(platform::SdlPlatform::gl_loader(), window_.gl_es(), &error)) << error;
+        ASSERT_TRUE(renderer_.load_font("", &error)) << error;
+        screen_ = window_.screen_size();
+        app_ = std::make_unique<platform::HeadlessApp>(
+            [] {
+                engine::BuildTable t;
+                t.add(0, "Stage", [](engine::Scene&) {});
+                return t;
+            }(),
+            nullptr, screen_);
+        app_->engine().scenes().load_now(0);
+        auto& meshes = engine::MeshRegistry::global();
+        meshes.set(kCube, cube(0.25f));
+        meshes.set(kFacing, square(true));
+        meshes.set(kAway, square(false));
+    }
+    void TearDown() override {
+        app_.reset();
+        renderer_.release();
+        window_.close();
+    }
+
+    engine::Scene& scene() { return *app_->engine().scenes().active_scene(); }
+    engine::Camera& camera(Vec3 pos, Vec3 euler, bool ortho, float size_or_fov) {
+        auto& o = scene().create("Main Camera");
+        o.tag = "MainCamera";
+        o.transform().local_position = pos;
+        o.transform().set_local_euler_angles(euler);
+        auto& c = o.add_component<engine::Camera>();
+        c.orthographic = ortho;
+        if (ortho) c.orthographic_size = size_or_fov;
+        else c.field_of_view = size_or_fov;
+        c.background = kBackground;
+        return c;
+    }
+    engine::GameObject& model(int mesh, Vec3 at, Vec4 colour = {1, 0, 0, 1}) {
+        auto& o = scene().create("Model");
+        o.visual = {mesh, colour};
+        o.transform().local_position = at;
+        return o;
+    }
+    // Draws one frame and reads it back (rows bottom first, as the engine counts y).
+    std::vector<std::uint8_t> draw() {
+        render::SceneView v = render::collect_view(app_->engine());
+        renderer_.draw(v);
+        renderer_.finish();
+        return renderer_.read_pixels(screen_);
+    }
+    const std::uint8_t* px(const std::vector<std::uint8_t>& img, Vec2 p) const {
+        int x = std::clamp(static_cast<int>(p.x), 0, screen_.x - 1), y = std::clamp(static_cast<int>(p.y), 0, screen_.y - 1);
+        return &img[(static_cast<std::size_t>(y) * screen_.x + x) * 4];
+    }
+    static bool reddish(const std::uint8_t* p) { return p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }
+    static bool background(const std::uint8_t* p) { return p[0] < 10 && p[1] < 10 && p[2] > 245; }
+    void save(const std::vector<std::uint8_t>& img, const std::string& name) {
+        std::filesystem::create_directories(SNACK_E2E_ARTEFACTS);
+        std::vector<std::uint8_t> flipped(img.size());
+        const std::size_t row = static_cast<std::size_t>(screen_.x) * 4;
+        for (int y = 0; y < screen_.y; ++y)
+            std::copy_n(&img[static_cast<std::size_t>(y) * row], row, &flipped[static_cast<std::size_t>(screen_.y - 1 - y) * row]);
+        stbi_write_png((std::string(SNACK_E2E_ARTEFACTS) + "/" + name).c_str(), screen_.x, screen_.y, 4, flipped.data(),
+                       static_cast<int>(row));
+    }
+
+    e2e::Xvfb x_;
+    platform::SdlPlatform window_;
+    render::Renderer renderer_;
+    std::unique_ptr<platform::HeadlessApp> app_;
+    glm::ivec2 screen_{0};
+};
+
+struct CameraCase {
+    const char* name;
+    Vec3 pos, euler;
+    bool ortho;
+    float size;
+};
+
+class GlProjection : public GlRender, public ::testing::WithParamInterface<CameraCase> {};
+
+// Cubes off-centre in every direction land exactly where world_to_screen says, so taps meet what is drawn
+// (a mirrored or shifted picture fails at once).
+TEST_P(GlProjection, ModelsLandWhereWorldToScreenSays) {
+    const CameraCase c = GetParam();
+    auto& cam = camera(c.pos, c.euler, c.ortho, c.size);
+    const Vec3 spots[] = {{-1.6f, 0.0f, 1.5f}, {1.2f, 0.0f, -0.8f}, {0.4f, 0.0f, 2.6f}, {-0.9f, 0.0f, -2.0f}};
+    for (Vec3 s : spots) model(kCube, s);
+    const auto img = draw();
+    for (Vec3 s : spots) {
+        Vec3 centre = cam.world_to_screen(s);
+        EXPECT_TRUE(reddish(px(img, {centre.x, centre.y}))) << c.name << ": no cube drawn at " << centre.x << "," << centre.y;
+        // Just past the cube's own extent along the screen's x there is background again.
+        Vec3 right_edge = cam.world_to_screen(s + cam.transform().right() * 0.25f * 1.8f);
+        Vec3 beyond = cam.world_to_screen(s + cam.transform().right() * 0.25f * 3.0f);
+        EXPECT_TRUE(reddish(px(img, {(centre.x + right_edge.x) * 0.5f, centre.y}))) << c.name;
+        EXPECT_TRUE(background(px(img, {beyond.x, beyond.y}))) << c.name << ": cube wider than it should be";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, GlProjection,
+                         ::testing::Values(CameraCase{"game_view", {0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 3.2f},
+                                           CameraCase{"turned_ortho", {3.0f, 8.0f, -5.0f}, {50, -25, 0}, true, 3.5f},
+                                           CameraCase{"perspective", {0.0f, 9.0f, -7.0f}, {52, 10, 0}, false, 45.0f}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The desktop GL 2.1 fallback runs the same shaders (as GLSL 1.20) and draws the same picture.
+class GlDesktopFallback : public GlRender {
+protected:
+    void SetUp() override {
+        api_ = platform::WindowOptions::Api::Desktop;
+        GlRender::SetUp();
+    }
+};
+
+TEST_F(GlDesktopFallback, DrawsModelsAndText) {
+    ASSERT_FALSE(window_.gl_es());
+    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 3.2f);
+    model(kCube, {1.0f, 0.0f, 1.0f});
+    auto& canvas = scene().create("Canvas");
+    canvas.add_component<engine::UiRect>().set_stretch();
+    canvas.add_component<engine::Canvas>();
+    auto& label = scene().create("Label", &canvas);
+    label.add_component<engine::UiRect>().set_box(0.5f, 0.15f, 900, 200);
+    label.add_component<engine::Text>().text = "Desktop GL";
+    const auto img = draw();
+    Vec3 p = cam.world_to_screen({1.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(reddish(px(img, {p.x, p.y})));
+    int lit = 0;
+    for (int x = 0; x < screen_.x; ++x) lit += px(img, {static_cast<float>(x), screen_.y * 0.15f})[1] > 200;
+    EXPECT_GT(lit, 10) << "no text on the desktop GL path";
+}
+
+// The winding rule of the art builders and the renderer's culling agree: the face towards the camera draws,
+// the one turned away does not.
+TEST_F(GlRender, FacesTowardsTheCameraDrawAndBackFacesAreCulled) {
+    auto& cam = camera({0, 0, -10}, {0, 0, 0}, true, 3.0f);
+    model(kFacing, {-1.5f, 0, 0});
+    model(kAway, {1.5f, 0, 0});
+    const auto img = draw();
+    Vec3 a = cam.world_to_screen({-1.5f, 0, 0}), b = cam.world_to_screen({1.5f, 0, 0});
+    EXPECT_TRUE(reddish(px(img, {a.x, a.y}))) << "a face towards the camera was culled";
+    EXPECT_TRUE(background(px(img, {b.x, b.y}))) << "a face turned away was drawn";
+}
+
+// fill_amount: Horizontal shows the left part, Radial a clockwise sector from twelve o'clock.
+TEST_F(GlRender, FillAmountsClipImages) {
+    auto& canvas = scene().create("Canvas");
+    canvas.add_component<engine::UiRect>().set_stretch();
+    canvas.add_component<engine::Canvas>();
+    auto image = [&](float x, float y, engine::Image::Fill fill, float amount) -> engine::ScreenRect {
+        auto& o = scene().create("Bar", &canvas);
+        auto& r = o.add_component<engine::UiRect>();
+        r.anchor_min = r.anchor_max = Vec2(0.0f);
+        r.offset_min = {x, y};
+        r.offset_max = {x + 160.0f, y + 160.0f};
+        auto& img = o.add_component<engine::Image>();
+        img.colour = {1, 0, 0, 1};
+        img.sprite = game::sprite::None;
+        img.fill = fill;
+        img.fill_amount = amount;
+        return r.rect();
+    };
+    engine::ScreenRect h = image(20, 420, engine::Image::Fill::Horizontal, 0.5f);
+    engine::ScreenRect q = image(20, 100, engine::Image::Fill::Radial, 0.25f);
+    const auto img = draw();
+    auto at = [&](engine::ScreenRect r, float fx, float fy) { return px(img, {r.x + r.w * fx, r.y + r.h * fy}); };
+    EXPECT_TRUE(reddish(at(h, 0.25f, 0.5f)));
+    EXPECT_FALSE(reddish(at(h, 0.75f, 0.5f))) << "a half-filled bar shows its right half";
+    EXPECT_TRUE(reddish(at(q, 0.75f, 0.75f))) << "a quarter sector lies top right";
+    for (auto [fx, fy] : {std::pair{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.25f}})
+        EXPECT_FALSE(reddish(at(q, fx, fy))) << "sector drawn outside its quarter at " << fx << "," << fy;
+}
+
+// Text draws inside its rectangle and nowhere else.
+TEST_F(GlRender, TextIsDrawnInsideItsRect) {
+    camera({0, 0, -10}, {0, 0, 0}, true, 3.0f); // a plain blue background
+    auto& canvas = scene().create("Canvas");
+    canvas.add_component<engine::UiRect>().set_stretch();
+    canvas.add_component<engine::Canvas>();
+    auto& o = scene().create("Label", &canvas);
+    auto& r = o.add_component<engine::UiRect>();
+    r.set_box(0.5f, 0.5f, 300, 120);
+    auto& t = o.add_component<engine::Text>();
+    t.text = "Snack Stack";
+    t.font_size = 120.0f;
+    t.colour = {1, 1, 1, 1};
+    const engine::ScreenRect box = r.rect();
+    const auto img = draw();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < screen_.y; y += 2)
+        for (int x = 0; x < screen_.x; x += 2) {
+            const std::uint8_t* p = px(img, {static_cast<float>(x), static_cast<float>(y)});
+            bool lit = p[0] > 128 && p[1] > 128;
+            bool in = box.contains({static_cast<float>(x), static_cast<float>(y)});
+            (in ? inside : outside) += lit;
+        }
+    EXPECT_GT(inside, 50) << "no text drawn";
+    EXPECT_EQ(outside, 0) << "text drawn outside its rectangle";
+}
+
+// Every piece model, upright and flipped as a jump leaves it, through the game's camera: each one draws,
+// and the picture is kept for a person to look at.
+TEST_F(GlRender, GalleryOfPieces) {
+    game::art::build_meshes(engine::MeshRegistry::global());
+    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
+    cam.background = {0.55f, 0.36f, 0.22f, 1};
+    std::vector<Vec3> spots;
+    for (int i = 0; i <= game::mesh::kLookCount; ++i) {
+        const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
+        for (int flipped = 0; flipped < 2; ++flipped) {
+            Vec3 at(-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i));
+            auto& piece = scene().create("Piece");
+            piece.transform().local_position = at;
+            if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
+            for (int q = 0; q < 4; ++q) {
+                auto& quarter = scene().create("Quarter", &piece);
+                quarter.visual = {mesh, kTints[i]};
+                quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
+            }
+            spots.push_back(at);
+        }
+    }
+    const auto img = draw();
+    save(img, "gallery_pieces.png");
+    const std::uint8_t* table = px(img, {2, 2});
+    for (Vec3 s : spots) {
+        Vec3 p = cam.world_to_screen(s + Vec3(0.3f, 0, 0.3f)); // inside a quarter, clear of the gaps some looks have
+        const std::uint8_t* c = px(img, {p.x, p.y});
+        int diff = std::abs(c[0] - table[0]) + std::abs(c[1] - table[1]) + std::abs(c[2] - table[2]);
+        EXPECT_GT(diff, 40) << "nothing drawn at a piece at " << s.x << "," << s.z;
+    }
+}
+
+} // namespace

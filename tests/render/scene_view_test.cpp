@@ -1,0 +1,142 @@
+// What the renderer reads from a scene: draw order, rectangles, what is left out, pressed buttons, and the
+// picture's signature the desktop loop uses to skip unchanged frames.
+#include <gtest/gtest.h>
+
+#include "engine/camera.h"
+#include "engine/particles.h"
+#include "engine/ui.h"
+#include "platform/headless/headless_app.h"
+#include "render/scene_view.h"
+
+namespace {
+using engine::GameObject;
+using engine::Vec2;
+using render::UiItem;
+
+struct View : ::testing::Test {
+    platform::HeadlessApp app{[] {
+                                  engine::BuildTable t;
+                                  t.add(0, "Stage", [](engine::Scene&) {});
+                                  return t;
+                              }(),
+                              nullptr, glm::ivec2{1080, 1920}};
+    void SetUp() override { app.engine().scenes().load_now(0); }
+    engine::Scene& scene() { return *app.engine().scenes().active_scene(); }
+    GameObject& canvas(const std::string& name, int order) {
+        auto& c = scene().create(name);
+        c.add_component<engine::UiRect>().set_stretch();
+        c.add_component<engine::Canvas>().sort_order = order;
+        return c;
+    }
+    GameObject& image(const std::string& name, GameObject& parent, float ax, float ay, int sprite = 0) {
+        auto& o = scene().create(name, &parent);
+        o.add_component<engine::UiRect>().set_box(ax, ay, 200, 100);
+        auto& img = o.add_component<engine::Image>();
+        img.sprite = sprite;
+        return o;
+    }
+    render::SceneView view() { return render::collect_view(app.engine()); }
+};
+
+TEST_F(View, CanvasesDrawInSortOrderAndChildrenAfterParents) {
+    auto& top = canvas("Top", 5);
+    auto& bottom = canvas("Bottom", -1);
+    auto& a = image("A", top, 0.2f, 0.2f);
+    image("A1", a, 0.5f, 0.5f);
+    image("B", bottom, 0.8f, 0.8f);
+    auto v = view();
+    ASSERT_EQ(v.ui.size(), 3u);
+    // Bottom canvas first; within a canvas a parent is under its children.
+    EXPECT_FLOAT_EQ(v.ui[0].rect.x, bottom.transform().child(0)->game_object().get_component<engine::UiRect>()->rect().x);
+    EXPECT_FLOAT_EQ(v.ui[1].rect.x, a.get_component<engine::UiRect>()->rect().x);
+    for (const UiItem& it : v.ui) EXPECT_EQ(it.kind, UiItem::Kind::Panel);
+}
+
+TEST_F(View, HiddenAndClearThingsAreLeftOut) {
+    auto& c = canvas("Canvas", 0);
+    image("Shown", c, 0.5f, 0.5f);
+    image("Off", c, 0.5f, 0.5f).set_active(false);
+    image("Clear", c, 0.5f, 0.5f).get_component<engine::Image>()->colour.w = 0.0f;
+    image("Disabled", c, 0.5f, 0.5f).get_component<engine::Image>()->set_enabled(false);
+    auto& model = scene().create("Model");
+    model.visual = {5, {1, 1, 1, 1}};
+    EXPECT_EQ(view().ui.size(), 1u);
+    EXPECT_TRUE(view().meshes.empty()) << "without a camera nothing 3D is drawn";
+    auto& cam = scene().create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.add_component<engine::Camera>();
+    EXPECT_EQ(view().meshes.size(), 1u);
+    model.set_active(false);
+    EXPECT_TRUE(view().meshes.empty());
+}
+
+TEST_F(View, ButtonsShowPressedWhileThePointerIsHeldOnThem) {
+    auto& c = canvas("Canvas", 0);
+    auto& b = image("Button", c, 0.5f, 0.5f);
+    b.add_component<engine::Button>();
+    auto& caption = scene().create("Caption", &b);
+    caption.add_component<engine::UiRect>().set_stretch();
+    caption.add_component<engine::Text>().text = "Go";
+    b.get_component<engine::Image>()->sprite = 3;
+    const engine::ScreenRect r = b.get_component<engine::UiRect>()->rect();
+    app.platform().press({r.x + r.w / 2, r.y + r.h / 2});
+    app.frame();
+    auto v = view();
+    ASSERT_EQ(v.ui.size(), 2u);
+    EXPECT_EQ(v.ui[0].kind, UiItem::Kind::Button);
+    EXPECT_TRUE(v.ui[0].pressed);
+    EXPECT_TRUE(v.ui[0].has_caption);
+    // The caption makes room for the icon on the left of the face.
+    EXPECT_EQ(v.ui[1].kind, UiItem::Kind::Text);
+    EXPECT_GT(v.ui[1].text_rect.x, r.x);
+    EXPECT_FLOAT_EQ(v.ui[1].rect.x, r.x) << "the clickable rect itself is untouched";
+    app.platform().move({r.x - 50, r.y - 50});
+    app.frame();
+    EXPECT_FALSE(view().ui[0].pressed) << "moved off the button";
+    app.platform().release();
+    app.frame();
+}
+
+TEST_F(View, TextSizesFollowTheUiScale) {
+    auto& c = canvas("Canvas", 0);
+    auto& o = scene().create("Label", &c);
+    o.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 400, 100);
+    o.add_component<engine::Text>().text = "Hi";
+    o.get_component<engine::Text>()->font_size = 60.0f;
+    EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f);
+    app.platform().set_screen_size({540, 960});
+    EXPECT_FLOAT_EQ(view().ui[0].font_px, 30.0f);
+    app.platform().set_screen_size({1920, 1080}); // landscape: the height decides
+    EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f * 1080.0f / 1920.0f);
+}
+
+// The signature repeats exactly when the picture would, and changes with anything drawn.
+TEST_F(View, SignatureChangesWithWhatIsDrawnOnly) {
+    auto& cam = scene().create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.add_component<engine::Camera>();
+    auto& model = scene().create("Model");
+    model.visual = {5, {1, 1, 1, 1}};
+    auto& c = canvas("Canvas", 0);
+    auto& label = scene().create("Label", &c);
+    label.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 400, 100);
+    auto& text = label.add_component<engine::Text>();
+    text.text = "3";
+    scene().create("Nothing drawn");
+    const auto base = view().signature();
+    EXPECT_EQ(view().signature(), base);
+    app.frame();
+    EXPECT_EQ(view().signature(), base) << "time passing alone changes nothing";
+    model.transform().local_position.x += 0.01f;
+    const auto moved = view().signature();
+    EXPECT_NE(moved, base);
+    text.text = "4";
+    EXPECT_NE(view().signature(), moved);
+    text.text = "3";
+    EXPECT_EQ(view().signature(), moved);
+    auto& burst = scene().create("Burst").add_component<engine::ParticleSystem>();
+    burst.play();
+    EXPECT_NE(view().signature(), moved) << "particles in flight are part of the picture";
+}
+
+} // namespace
