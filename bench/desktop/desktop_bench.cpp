@@ -96,6 +96,7 @@ std::string fresh_dir() {
 }
 
 // Cold start: the game at a level with a fresh data folder, against the bare program, taken in turns.
+// Argument 1: the font atlas cache as it is after any earlier run; 0: no cache, every start builds it.
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
     xserver();
     std::vector<double> bare, game;
@@ -104,7 +105,8 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
         double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
         std::string dir = fresh_dir();
         double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--width", w,
-                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1"});
+                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1", "--set",
+                                        state.range(0) ? "desktop.font_cache=1" : "desktop.font_cache=0"});
         std::filesystem::remove_all(dir);
         if (b < 0 || g < 0) {
             state.SkipWithError("a program did not draw its first frame");
@@ -118,7 +120,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.counters["game_ms"] = median(game) * 1000.0;
     state.counters["ratio"] = median(game) / median(bare);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 long proc_ticks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -20,6 +21,8 @@
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/sdl/data_dir.h"
+#include "sdk/analytics/analytics.h"
+#include "sdk/vibration/vibration.h"
 #include "render/scene_view.h"
 
 namespace app {
@@ -118,10 +121,14 @@ bool DesktopApp::start(std::string* error) {
     auto dir = platform::resolve_data_dir(dirs);
     if (platform::ensure_data_dir(dir, &dir_error)) {
         prefs = std::make_unique<engine::FilePrefBackend>(dir);
+        sdk::analytics::set_analytics(std::make_shared<sdk::analytics::FileAnalytics>(dir));
     } else {
         Log::warning("prefs: " + dir_error + "; progress is kept only until the game closes");
         prefs = std::make_unique<engine::MemoryPrefBackend>();
     }
+
+    // A desktop has no vibration motor: each buzz becomes a debug log line.
+    sdk::set_vibration_device(std::make_shared<sdk::LoggingVibrationDevice>());
 
     // Exactly the lab's session set-up, so a level and seed give the board the lab reports.
     game::reset_run_state();
@@ -181,17 +188,19 @@ void DesktopApp::render_step() {
 bool DesktopApp::frame() {
     if (!engine_) return false;
     // Wait: paced to 60 a second while busy; in the event queue (up to kIdleWait) while idle.
-    const double now = platform_.now();
     platform::PumpResult pumped;
     if (idle() && !always_draw_) {
         pumped = platform_.pump(LoopTiming::kIdleWait);
     } else {
-        if (next_frame_at_ > now) SDL_Delay(static_cast<Uint32>((next_frame_at_ - now) * 1000.0));
+        // Never early: the frames keep to a 60-a-second timetable.
+        for (double now = platform_.now(); now < next_frame_at_; now = platform_.now())
+            SDL_Delay(static_cast<Uint32>(std::ceil((next_frame_at_ - now) * 1000.0)));
         pumped = platform_.pump(0.0);
     }
     const double work_start = platform_.now();
-    next_frame_at_ = std::max(next_frame_at_ + LoopTiming::kFrame, work_start);
-    if (next_frame_at_ > work_start + LoopTiming::kFrame) next_frame_at_ = work_start + LoopTiming::kFrame;
+    next_frame_at_ += LoopTiming::kFrame;
+    // After a long frame (or an idle wait) the timetable starts again from now instead of catching up.
+    if (next_frame_at_ < work_start) next_frame_at_ = work_start + LoopTiming::kFrame;
     if (platform_.take_flush_request()) engine_->flush_prefs();
     if (pumped.redraw) force_draw_ = true;
 

@@ -2,6 +2,7 @@
 #include "engine/ui.h"
 
 #include "engine/engine.h"
+#include "engine/ui_scale.h"
 
 namespace engine {
 
@@ -16,10 +17,12 @@ ScreenRect UiRect::rect() const {
         auto s = Engine::current().screen_size();
         parent = ScreenRect{0, 0, static_cast<float>(s.x), static_cast<float>(s.y)};
     }
-    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x;
-    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y;
-    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x;
-    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y;
+    // Offsets are pixels of the 1080 x 1920 reference screen, scaled to this one.
+    const float k = ui_scale(Engine::current().screen_size());
+    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x * k;
+    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y * k;
+    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x * k;
+    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y * k;
     return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -15,7 +15,8 @@ struct ScreenRect {
 };
 
 // Places an object's widget inside its parent's rectangle (the screen at the root):
-// anchors are fractions of the parent, offsets are pixels added to the anchored corners.
+// anchors are fractions of the parent, offsets are reference pixels (of a 1080 x 1920 screen, scaled
+// by ui_scale) added to the anchored corners.
 class UiRect : public ComponentT<UiRect> {
 public:
     Vec2 anchor_min{0.0f}, anchor_max{1.0f};

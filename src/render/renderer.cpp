@@ -82,6 +82,7 @@ varying vec4 v_colour;
 varying vec4 v_shape;
 varying vec4 v_extra;
 void main() {
+#if MODE != 2
     if (v_extra.x > 0.5) {
         if (v_extra.x < 1.5) {
             if (v_local.x / (2.0 * v_shape.x) + 0.5 > v_extra.y) discard;
@@ -91,24 +92,26 @@ void main() {
             if (a > v_extra.y * 6.2831853) discard;
         }
     }
+#endif
     vec4 c = v_colour;
-    if (v_shape.w < 0.5) {
-        vec2 q = abs(v_local) - (v_shape.xy - vec2(v_shape.z));
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
-        c.w *= clamp(0.5 - d / v_extra.z, 0.0, 1.0);
-    } else if (v_shape.w < 1.5) {
-        c *= texture2D(u_tex, v_uv);
-    } else {
-        float dist = texture2D(u_tex, v_uv).a;
-        c.w *= smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, dist);
-    }
+#if MODE == 0
+    vec2 q = abs(v_local) - (v_shape.xy - vec2(v_shape.z));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
+    c.w *= clamp(0.5 - d / v_extra.z, 0.0, 1.0);
+#elif MODE == 1
+    c *= texture2D(u_tex, v_uv);
+#else
+    float dist = texture2D(u_tex, v_uv).a;
+    c.w *= smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, dist);
+#endif
     if (c.w <= 0.0) discard;
     gl_FragColor = c;
 }
 )";
 
-std::string shader_source(const char* body, bool es, bool fragment) {
+std::string shader_source(const char* body, bool es, bool fragment, const std::string& defines) {
     std::string s = es ? "#version 100\n" : "#version 120\n#define lowp\n#define mediump\n#define highp\n";
+    s += defines;
     if (fragment)
         s += "#ifdef GL_ES\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
              "precision mediump float;\n#endif\n#endif\n";
@@ -124,9 +127,10 @@ Vec4 shade(Vec4 c, float k) { return Vec4(glm::clamp(Vec3(c) * k, Vec3(0.0f), Ve
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
-GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error) {
+GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
+                         const std::string& defines) {
     auto stage = [&](GLenum type, const char* body) -> GLuint {
-        std::string src = shader_source(body, gl_.es, type == GL_FRAGMENT_SHADER);
+        std::string src = shader_source(body, gl_.es, type == GL_FRAGMENT_SHADER, defines);
         const char* p = src.c_str();
         GLuint s = gl_.CreateShader(type);
         gl_.ShaderSource(s, 1, &p, nullptr);
@@ -172,14 +176,18 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
     mesh_program_ = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, error);
-    ui_program_ = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error);
-    if (!mesh_program_ || !ui_program_) return false;
+    for (int mode = 0; mode < 3; ++mode) {
+        ui_programs_[mode] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error,
+                                     "#define MODE " + std::to_string(mode) + "\n");
+        if (!ui_programs_[mode]) return false;
+        u_proj_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_proj");
+        u_tex_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_tex");
+    }
+    if (!mesh_program_) return false;
     u_mvp_ = gl_.GetUniformLocation(mesh_program_, "u_mvp");
     u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
     u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
     u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
-    u_proj_ = gl_.GetUniformLocation(ui_program_, "u_proj");
-    u_tex_ = gl_.GetUniformLocation(ui_program_, "u_tex");
 
     gl_.GenBuffers(1, &ui_vbo_);
     gl_.GenBuffers(1, &ui_ibo_);
@@ -244,7 +252,7 @@ void Renderer::release() {
     gl_.DeleteTextures(1, &white_);
     if (font_tex_) gl_.DeleteTextures(1, &font_tex_);
     gl_.DeleteProgram(mesh_program_);
-    gl_.DeleteProgram(ui_program_);
+    for (GLuint p : ui_programs_) gl_.DeleteProgram(p);
     ready_ = false;
 }
 
@@ -376,22 +384,24 @@ void Renderer::draw_models(const SceneView& view) {
 void Renderer::quad(ScreenRect r, Vec4 c, float radius, float mode, GLuint texture, Vec4 uv, float soft, int fill,
                     float amount) {
     if (r.w <= 0.0f || r.h <= 0.0f || c.w <= 0.0f) return;
-    if (ui_vertices_.size() / 4 >= kMaxUiQuads) return;
-    // Solid shapes never sample: they join whatever batch is open.
-    if (batches_.empty() || (mode > 0.5f && batches_.back().texture != texture && batches_.back().texture != 0)) {
-        batches_.push_back({mode > 0.5f ? texture : 0, ui_vertices_.size() / 4, 0});
-    } else if (mode > 0.5f && batches_.back().texture == 0) {
-        batches_.back().texture = texture;
-    }
     const float hw = r.w * 0.5f, hh = r.h * 0.5f;
     radius = std::clamp(radius, 0.0f, std::min(hw, hh));
     const float xs[4] = {r.x, r.x + r.w, r.x + r.w, r.x};
     const float ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
     const float us[4] = {uv.x, uv.z, uv.z, uv.x};
     const float vs[4] = {uv.w, uv.w, uv.y, uv.y}; // uv.y is the top row
+    UiVertex v[4];
     for (int i = 0; i < 4; ++i)
-        ui_vertices_.push_back({xs[i], ys[i], us[i], vs[i], xs[i] - (r.x + hw), ys[i] - (r.y + hh), c.x, c.y, c.z, c.w, hw,
-                                hh, radius, mode, static_cast<float>(fill), amount, soft, 0.0f});
+        v[i] = {xs[i], ys[i], us[i], vs[i], xs[i] - (r.x + hw), ys[i] - (r.y + hh), c.x, c.y, c.z, c.w, hw,
+                hh, radius, mode, static_cast<float>(fill), amount, soft, 0.0f};
+    add_quad_vertices(static_cast<int>(mode + 0.5f), mode > 0.5f ? texture : 0, v);
+}
+
+void Renderer::add_quad_vertices(int mode, GLuint texture, const UiVertex (&v)[4]) {
+    if (ui_vertices_.size() / 4 >= kMaxUiQuads) return;
+    if (batches_.empty() || batches_.back().mode != mode || batches_.back().texture != texture)
+        batches_.push_back({mode, texture, ui_vertices_.size() / 4, 0});
+    ui_vertices_.insert(ui_vertices_.end(), std::begin(v), std::end(v));
     ++batches_.back().quads;
 }
 
@@ -433,20 +443,15 @@ void Renderer::text(const UiItem& item, float u) {
                 if (g.has_bitmap) {
                     ScreenRect q{x + g.x0 * scale, y + g.y0 * scale, (g.x1 - g.x0) * scale, (g.y1 - g.y0) * scale};
                     // Text uses the fill slot for its threshold (fill kind 0 keeps it out of the clipping).
-                    if (ui_vertices_.size() / 4 < kMaxUiQuads) {
-                        if (batches_.empty() || (batches_.back().texture != font_tex_ && batches_.back().texture != 0))
-                            batches_.push_back({font_tex_, ui_vertices_.size() / 4, 0});
-                        else
-                            batches_.back().texture = font_tex_;
-                        const float xs[4] = {q.x, q.x + q.w, q.x + q.w, q.x};
-                        const float ys[4] = {q.y, q.y, q.y + q.h, q.y + q.h};
-                        const float us[4] = {g.u0, g.u1, g.u1, g.u0};
-                        const float vs[4] = {g.v1, g.v1, g.v0, g.v0};
-                        for (int k2 = 0; k2 < 4; ++k2)
-                            ui_vertices_.push_back({xs[k2], ys[k2], us[k2], vs[k2], 0, 0, colour.x, colour.y, colour.z,
-                                                    colour.w, 1, 1, 0, 2.0f, 0.0f, threshold, smooth, 0.0f});
-                        ++batches_.back().quads;
-                    }
+                    const float xs[4] = {q.x, q.x + q.w, q.x + q.w, q.x};
+                    const float ys[4] = {q.y, q.y, q.y + q.h, q.y + q.h};
+                    const float us[4] = {g.u0, g.u1, g.u1, g.u0};
+                    const float vs[4] = {g.v1, g.v1, g.v0, g.v0};
+                    UiVertex v[4];
+                    for (int k2 = 0; k2 < 4; ++k2)
+                        v[k2] = {xs[k2], ys[k2], us[k2], vs[k2], 0, 0, colour.x, colour.y, colour.z,
+                                 colour.w, 1, 1, 0, 2.0f, 0.0f, threshold, smooth, 0.0f};
+                    add_quad_vertices(2, font_tex_, v);
                 }
                 x += g.advance * scale;
                 if (i + 1 < cps.size()) x += font.kerning(cps[i], cps[i + 1]) * scale;
@@ -499,8 +504,9 @@ void Renderer::draw_ui(const SceneView& view) {
             quad(under, shade(face, 0.72f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
             quad(body, shade(face, it.pressed ? 0.93f : 1.0f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
             // A soft highlight across the top of the face.
-            ScreenRect gloss{body.x + radius * 0.5f, body.y + body.h * 0.55f, body.w - radius, body.h * 0.38f};
-            quad(gloss, Vec4(1, 1, 1, 0.13f * face.w), std::min(radius, gloss.h * 0.5f), 0, 0);
+            ScreenRect gloss{body.x + radius * 0.6f, body.y + body.h * 0.62f, body.w - radius * 1.2f, body.h * 0.3f};
+            quad(gloss, Vec4(1, 1, 1, 0.07f * face.w), std::min(radius, gloss.h * 0.5f), 0, 0, {0, 0, 1, 1},
+                 std::max(1.0f, gloss.h * 0.35f));
             if (it.sprite) {
                 if (const GpuTexture* t = sprite_texture(it.sprite)) {
                     float side = std::min(body.h, body.w) * 0.62f;
@@ -544,10 +550,12 @@ void Renderer::flush_ui() {
     gl_.Disable(GL_CULL_FACE);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_.UseProgram(ui_program_);
-    Mat4 proj = pixel_projection(screen_);
-    gl_.UniformMatrix4fv(u_proj_, 1, GL_FALSE, glm::value_ptr(proj));
-    gl_.Uniform1i(u_tex_, 0);
+    const Mat4 proj = pixel_projection(screen_);
+    for (int mode = 0; mode < 3; ++mode) {
+        gl_.UseProgram(ui_programs_[mode]);
+        gl_.UniformMatrix4fv(u_proj_[mode], 1, GL_FALSE, glm::value_ptr(proj));
+        gl_.Uniform1i(u_tex_[mode], 0);
+    }
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices_.size() * sizeof(UiVertex)), ui_vertices_.data(),
@@ -561,8 +569,10 @@ void Renderer::flush_ui() {
         gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
         offset += static_cast<std::size_t>(sizes[a]);
     }
+    int used = -1;
     for (const Batch& b : batches_) {
         if (!b.quads) continue;
+        if (b.mode != used) gl_.UseProgram(ui_programs_[used = b.mode]);
         gl_.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white_);
         gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_SHORT,
                          reinterpret_cast<void*>(b.first_quad * 6 * sizeof(std::uint16_t)));

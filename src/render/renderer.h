@@ -72,12 +72,16 @@ private:
     struct UiVertex {
         float x, y, u, v, lx, ly, r, g, b, a, hw, hh, radius, mode, fill, amount, soft, spare;
     };
+    // One UI draw: a run of quads of one kind (shape, sprite or text) and texture.
     struct Batch {
+        int mode;
         GLuint texture;
         std::size_t first_quad, quads;
     };
 
-    GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error);
+    GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
+                   const std::string& defines = "");
+    void add_quad_vertices(int mode, GLuint texture, const UiVertex (&v)[4]);
     const GpuMesh* mesh(int id);
     const GpuTexture* sprite_texture(int id);
     void draw_models(const SceneView& view);
@@ -90,9 +94,10 @@ private:
     Gl gl_;
     bool ready_ = false;
     std::string gl_name_;
-    GLuint mesh_program_ = 0, ui_program_ = 0;
+    // The UI kinds get a program each: a software rasteriser pays for every branch a pixel could take.
+    GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
     GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1;
-    GLint u_proj_ = -1, u_tex_ = -1;
+    GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
     std::map<int, GpuMesh> meshes_;
     std::map<int, GpuTexture> sprites_;

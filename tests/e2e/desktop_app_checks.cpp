@@ -141,12 +141,13 @@ TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     game.set_always_draw(true);
-    game.frame();
+    for (int i = 0; i < 5; ++i) game.frame(); // past the first frames' one-off work
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; ++i) game.frame();
+    for (int i = 0; i < 60; ++i) game.frame();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(took, 29.0 / 60.0) << "more than 60 frames a second";
-    EXPECT_EQ(game.frames_drawn(), 31u);
+    EXPECT_GE(took, 59.0 / 60.0) << "more than 60 frames a second";
+    EXPECT_LT(took, 1.5) << "frames fell far behind the timetable";
+    EXPECT_EQ(game.frames_drawn(), 65u);
 }
 
 TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {

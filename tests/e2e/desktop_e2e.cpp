@@ -271,7 +271,8 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
     e2e::Child game({SNACK_GAME_BIN, "--data-dir", data.string(), "--level", std::to_string(c.level), "--seed",
                      std::to_string(c.seed), "--width", std::to_string(c.width), "--height", std::to_string(c.height),
                      "--log", log.string()},
-                    {x.display_env(), "SDL_AUDIODRIVER=dummy"});
+                    // Sanitizer builds: leaks are checked headless (see sanitizer_options.cpp).
+                    {x.display_env(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     for (int i = 0; i < 200 && e2e::read_file(log.string()).find("first frame drawn") == std::string::npos; ++i)
         e2e::sleep_seconds(0.05);
     ASSERT_NE(e2e::read_file(log.string()).find("first frame drawn"), std::string::npos) << e2e::read_file(log.string());

@@ -25,6 +25,7 @@ namespace {
 
 constexpr Vec4 kBackground{0.98f, 0.91f, 0.78f, 1.0f};
 constexpr Vec4 kPanel{0.45f, 0.28f, 0.16f, 0.96f};
+constexpr Vec4 kInk{0.45f, 0.24f, 0.1f, 1.0f}; // text straight on the cream background
 
 void camera(Scene& s) {
     auto& cam = s.create("Main Camera");
@@ -125,7 +126,7 @@ void build_menu_scene(Scene& s) {
 
     auto& menu = s.create("menu", &canvas);
     menu.add_component<engine::UiRect>().set_stretch();
-    ui::label(s, "Title", menu, 0.5f, 0.82f, 900, 200, "Snack Stack", 110.0f);
+    ui::label(s, "Title", menu, 0.5f, 0.82f, 900, 200, "Snack Stack", 110.0f).colour = kInk;
     auto call = [](const char* op) { return std::string("Script_Menu.") + op; };
     ui::button(s, "Play", menu, 0.5f, 0.6f, 520, 160, "Play", call("LoadScene(5)"), [r] { if (r) r->LoadScene(5); }, sprite::Play);
     ui::button(s, "Levels", menu, 0.5f, 0.5f, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
@@ -199,7 +200,7 @@ void build_level_selection_scene(Scene& s) {
     // Finishing a level only stores the next one, so a lock would hide levels a player has already
     // reached through the next button: this screen opens every level.
     c.Unlock_Levels = true;
-    ui::label(s, "Title", canvas, 0.5f, 0.88f, 800, 140, "Choose a level", 80.0f);
+    ui::label(s, "Title", canvas, 0.5f, 0.88f, 800, 140, "Choose a level", 80.0f).colour = kInk;
     for (int t = 0; t * kLevelsPerTray < kLevelButtons; ++t) {
         auto& tray = s.create("Tray" + std::to_string(t), &canvas);
         tray.add_component<engine::UiRect>().set_stretch({0.05f, 0.25f}, {0.95f, 0.8f});
@@ -230,7 +231,7 @@ void build_mode_selection_scene(Scene& s) {
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     // Nothing else unlocks a mode, so the screen opens both: the timed mode is a choice, not a prize.
     c.UnLock_Modes = true;
-    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f);
+    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = kInk;
     const char* names[] = {"Classic", "Against the clock"};
     for (int i = 0; i < 2; ++i) {
         auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, 0.62f - 0.17f * static_cast<float>(i), 640, 180,
@@ -251,7 +252,7 @@ void build_shop_scene(Scene& s) {
     Ref<Script_ItemSelection> r(c);
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     c.Item_Price = 1200;
-    ui::label(s, "Title", canvas, 0.5f, 0.9f, 800, 140, "Ingredient shop", 80.0f);
+    ui::label(s, "Title", canvas, 0.5f, 0.9f, 800, 140, "Ingredient shop", 80.0f).colour = kInk;
     const char* looks[mesh::kLookCount] = {"Tomato", "Cheese", "Lettuce", "Ham", "Cucumber", "Egg", "Onion", "Bacon"};
     for (int i = 0; i < mesh::kLookCount; ++i) {
         float ax = 0.27f + 0.46f * static_cast<float>(i % 2), ay = 0.76f - 0.12f * static_cast<float>(i / 2);
@@ -264,10 +265,12 @@ void build_shop_scene(Scene& s) {
     coin.add_component<engine::Image>().sprite = sprite::Coin;
     c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", canvas, 0.35f, 0.25f, 300, 100, "0", 60.0f));
     c.Price_Text = Ref<engine::Text>(ui::label(s, "Price_Text", canvas, 0.75f, 0.25f, 300, 100, "100", 60.0f));
+    c.Balance_Text->colour = c.Price_Text->colour = kInk;
     auto& unlock = ui::button(s, "Unlock", canvas, 0.5f, 0.14f, 560, 150, "Unlock a look", "Script_ItemSelection.UnlockRandom()",
                               [r] { if (r) r->UnlockRandom(); });
     c.Unlock = Ref<engine::Button>(*unlock.get_component<engine::Button>());
     auto& note = ui::label(s, "Notification", canvas, 0.5f, 0.05f, 800, 90, "You can unlock a new look!", 44.0f);
+    note.colour = kInk;
     c.Notification = Ref<GameObject>(note.game_object());
     // The shop has no loading screen of its own: back goes straight to the menu scene.
     auto& link = s.create("SceneLink").add_component<SceneLink>();

@@ -19,6 +19,7 @@
 #include "game/scenes/board_layouts.h"
 #include "game/scenes/meshes.h"
 #include "game/scenes/sounds.h"
+#include "game/scenes/sprites.h"
 #include "game/scenes/ui_kit.h"
 
 namespace game {
@@ -160,7 +161,7 @@ GameObject& build_play(Scene& s, levelManager& lm) {
         bite.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 220.0f + 60.0f * static_cast<float>(i),
                                                      220.0f + 60.0f * static_cast<float>(i));
         auto& mark = bite.add_component<engine::Image>();
-        mark.colour = {1.0f, 1.0f, 1.0f, 0.0f};
+        mark.sprite = sprite::BiteMark;
         mark.raycast_target = false;
         bite.set_active(false);
         play.Churp.emplace_back(bite);
