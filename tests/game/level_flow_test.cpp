@@ -205,6 +205,10 @@ TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
     auto& gm = Game_Manager::Instance();
     ASSERT_TRUE(gm.is_TimeBased);
     EXPECT_TRUE(shown(lm().timer_display));
+    const float budget = gm.Level_Time;
+    frames(30);
+    EXPECT_EQ(gm.Level_Time, budget) << "the clock waits while the tutorial is up";
+    ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
     gm.Level_Time = 31.0f;
     s->engine().time().time_scale = 400.0f; // one frame of 0.1 s counts 40 s
     s->app().frame(0.1);
@@ -239,6 +243,7 @@ TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
 
 TEST_F(Flow, NoTaskLeftSucceedsAtTheFirstStep) {
     open(0, 4);
+    d->click("levelManager.Tutorial_Ok()");
     lm().Tasks = 0;
     frames(1);
     EXPECT_TRUE(shown(lm().Msgs[1]));

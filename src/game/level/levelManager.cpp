@@ -163,7 +163,11 @@ void levelManager::start() {
     if (Level_Data && timer_display) Start_Timer();
 }
 
-void levelManager::update() { TimeBased_Calculation(); }
+void levelManager::update() {
+    // The clock waits while the tutorial is up: reading how to play costs no time.
+    if (Tutorial_Panel && Tutorial_Panel->active_self()) return;
+    TimeBased_Calculation();
+}
 
 void levelManager::Show_Tutorial() {
     auto& gm = Game_Manager::Instance();

@@ -107,7 +107,7 @@ void build_ad_services(Scene& s) {
     ad_manager(s);
     rewarded_video(s);
     auto& menu_canvas = ui::canvas(s, "MoreGamesCanvas", 10);
-    auto& more = ui::button(s, kMoreGamesButton, menu_canvas, 0.85f, 0.06f, 260, 110, "More", "ServerIconAD.MoreGamesClicked()",
+    auto& more = ui::button(s, kMoreGamesButton, menu_canvas, 0.75f, 0.13f, 300, 110, "More", "ServerIconAD.MoreGamesClicked()",
                             [] {
                                 if (auto x = ServerIconAD::serverAdInstance) x->MoreGamesClicked();
                             });

@@ -132,9 +132,10 @@ void build_menu_scene(Scene& s) {
     ui::button(s, "Levels", menu, 0.5f, 0.5f, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
     ui::button(s, "Shop", menu, 0.5f, 0.41f, 520, 140, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); }, sprite::Shop);
     ui::button(s, "Inventory", menu, 0.5f, 0.32f, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
-    ui::button(s, "SettingsButton", menu, 0.88f, 0.95f, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); });
+    ui::button(s, "SettingsButton", menu, 0.88f, 0.95f, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); },
+               sprite::SoundOn);
     ui::button(s, "Rate", menu, 0.12f, 0.95f, 140, 140, "", call("RateUsButton()"), [r] { if (r) r->RateUsButton(); }, sprite::Star);
-    ui::button(s, "PrivacyButton", menu, 0.3f, 0.07f, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
+    ui::button(s, "PrivacyButton", menu, 0.25f, 0.13f, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
     ui::button(s, "FreeCoins", menu, 0.2f, 0.2f, 300, 130, "+100", call("Ad_Handler(Simple_Reward)"),
                [r] { if (r) r->Ad_Handler("Simple_Reward"); }, sprite::Coin);
     ui::button(s, "BonusLevel", menu, 0.5f, 0.2f, 300, 130, "+250 & next", call("Ad_Handler(Special_Reward)"),

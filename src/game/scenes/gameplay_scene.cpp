@@ -287,12 +287,13 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
 } // namespace
 
-// A player who knows the solution needs about a second per move plus the jumps; 12 s of slack and
-// 3 s per move of the band's largest board leave room for that and not for long hesitation.
+// A player who knows the solution needs about a second and a half per move with the jumps. 30 s
+// (the hurry-up mark, so it never shows at the start) plus 3 s per move of the band's largest board
+// leave room for that and not for trying and undoing.
 int timed_budget_seconds(int band) {
     static const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
     int pieces = band >= 0 && band < 10 ? largest[band] : 19;
-    return 12 + 3 * (pieces - 1);
+    return 30 + 3 * (pieces - 1);
 }
 
 void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
