@@ -193,6 +193,18 @@ public:
         e2e::run({tools_.import, "-window", "root", path}, env_, "", 30.0);
         return e2e::load_image(tools_.convert, path);
     }
+    // Waits until the picture stops changing (a move's jumps are over: the game then draws nothing
+    // new), at least `at_least` seconds and at most `limit`; so slow machines get the time they need.
+    void settle(const std::string& scratch, double at_least, double limit = 15.0) {
+        e2e::sleep_seconds(at_least);
+        e2e::Image last = shot(scratch);
+        for (double waited = at_least; waited < limit; waited += 0.2) {
+            e2e::sleep_seconds(0.2);
+            e2e::Image now = shot(scratch);
+            if (now.rgb == last.rgb) return;
+            last = std::move(now);
+        }
+    }
     // The window's pixel at an engine point.
     const std::uint8_t* pixel(const e2e::Image& img, engine::Vec2 p) const {
         auto [x, y] = screen(p);
@@ -311,7 +323,7 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
         engine::Vec2 by = m.dir == "up" ? engine::Vec2(0, 60) : m.dir == "down" ? engine::Vec2(0, -60)
                           : m.dir == "left" ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
         w.drag(*at, by);
-        e2e::sleep_seconds(0.25 + 0.1 * static_cast<double>(lab.moves.size()));
+        w.settle((dir / "settle.png").string(), 0.1 * static_cast<double>(lab.moves.size()));
         if (i + 1 == (lab.moves.size() + 1) / 2) {
             mid = w.shot((dir / "mid.png").string());
             expect_not_blank(w, mid, "mid-level");
