@@ -93,7 +93,6 @@ ParseResult parse_app_args(const std::vector<std::string>& args) {
     // A size given on its own keeps the portrait shape of the default window.
     if (width_given && !height_given) o.height = o.width * 16 / 9;
     if (height_given && !width_given) o.width = o.height * 9 / 16;
-    if (o.seed && !o.level) r.errors.push_back("--seed goes with --level");
     return r;
 }
 
@@ -109,6 +108,7 @@ std::string usage_text() {
            "                         else ~/.local/share/snackstack)\n"
            "  --level N [--seed S]   open gameplay level N (0-based) at once; the same level, seed and\n"
            "                         window size always give the same board\n"
+           "  --seed S               on its own: seeds the run, so levels reached through the menu repeat\n"
            "  --width W --height H   window size in pixels (default 540 x 960)\n"
            "  --fullscreen           fill the screen\n"
            "  --log FILE             append the game's log to FILE\n"

@@ -25,6 +25,7 @@ struct Case {
     int level;
     int seed;
     int width, height;
+    bool through_menu = false; // answer the consent question and pick the level on the selection screen
 };
 
 struct Tools {
@@ -76,9 +77,10 @@ std::string tap_lines(engine::Vec2 p) {
     return "press " + num(p.x) + " " + num(p.y) + "\nframes 1\nrelease\nframes 2\n";
 }
 
-std::vector<json> run_drive(const Case& c, const std::string& script) {
-    e2e::RunResult r = e2e::run({SNACK_LAB_BIN, "drive", "--level", std::to_string(c.level), "--seed", std::to_string(c.seed),
-                                 "--width", std::to_string(c.width), "--height", std::to_string(c.height)},
+std::vector<json> run_drive(const Case& c, const std::string& script, int scene = 3) {
+    e2e::RunResult r = e2e::run({SNACK_LAB_BIN, "drive", "--scene", std::to_string(scene), "--level", std::to_string(c.level),
+                                 "--seed", std::to_string(c.seed), "--width", std::to_string(c.width), "--height",
+                                 std::to_string(c.height), "--set", "ads_fill=fail=1"},
                                 {}, script, 120.0);
     std::vector<json> out;
     std::istringstream in(r.out);
@@ -280,9 +282,11 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
     ASSERT_TRUE(x.start(c.width + 80, c.height + 80, &error)) << error;
     const fs::path data = dir / "data";
     const fs::path log = dir / "game.log";
-    e2e::Child game({SNACK_GAME_BIN, "--data-dir", data.string(), "--level", std::to_string(c.level), "--seed",
-                     std::to_string(c.seed), "--width", std::to_string(c.width), "--height", std::to_string(c.height),
-                     "--log", log.string()},
+    std::vector<std::string> args{SNACK_GAME_BIN, "--data-dir", data.string(), "--seed", std::to_string(c.seed), "--width",
+                                  std::to_string(c.width), "--height", std::to_string(c.height), "--log", log.string(),
+                                  "--set", "ads_fill=fail=1"};
+    if (!c.through_menu) args.insert(args.end(), {"--level", std::to_string(c.level)});
+    e2e::Child game(args,
                     // Sanitizer builds: leaks are checked headless (see sanitizer_options.cpp).
                     {x.display_env(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     for (int i = 0; i < 200 && e2e::read_file(log.string()).find("first frame drawn") == std::string::npos; ++i)
@@ -292,6 +296,28 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
     Window w(*tools, x.display());
     ASSERT_TRUE(w.locate(c, error)) << error;
     e2e::sleep_seconds(0.4);
+
+    if (c.through_menu) {
+        // The road a player takes: the consent question, the menu, the level selection, play.
+        std::vector<json> menu = run_drive(c, "dump\n", 0), levels = run_drive(c, "dump\n", 2);
+        ASSERT_EQ(menu.size(), 1u);
+        ASSERT_EQ(levels.size(), 1u);
+        auto no_thanks = button_rect(menu[0], "NoThanks"), level_list = button_rect(menu[0], "Levels");
+        auto pick = button_rect(levels[0], "Level" + std::to_string(c.level + 1)), play = button_rect(levels[0], "PlayButton");
+        ASSERT_TRUE(no_thanks && level_list && pick && play) << "a menu or level-selection button is missing";
+        w.shot((dir / "consent.png").string());
+        w.tap(centre(*no_thanks));
+        w.settle((dir / "settle.png").string(), 0.5);
+        w.shot((dir / "menu.png").string());
+        w.tap(centre(*level_list));
+        w.settle((dir / "settle.png").string(), 3.0);
+        w.tap(centre(*pick));
+        e2e::sleep_seconds(0.3);
+        w.shot((dir / "levels.png").string());
+        w.tap(centre(*play));
+        w.settle((dir / "settle.png").string(), 3.0);
+        ASSERT_NE(e2e::read_file((data / "prefs.txt").string()), "") << "the consent answer was not stored";
+    }
 
     const e2e::Image start = w.shot((dir / "start.png").string());
     expect_not_blank(w, start, "start");
@@ -354,7 +380,8 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
                          ::testing::Values(Case{"level12_540x960", 12, 7, 540, 960},
-                                           Case{"level30_720x1280", 30, 11, 720, 1280}),
+                                           Case{"level30_720x1280", 30, 11, 720, 1280},
+                                           Case{"menu_level3_540x960", 2, 5, 540, 960, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

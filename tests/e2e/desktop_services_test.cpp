@@ -36,9 +36,16 @@ TEST(AppArgs, ParsesTheOptions) {
     EXPECT_TRUE(app::parse_app_args({"--version"}).options.version);
 }
 
+TEST(AppArgs, ASeedOnItsOwnSeedsTheRun) {
+    auto r = app::parse_app_args({"--seed", "4"});
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.options.seed, 4u);
+    EXPECT_FALSE(r.options.level);
+}
+
 TEST(AppArgs, RejectsWhatItCannotUse) {
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--level"}, {"--level", "x"}, {"--level", "-1"}, {"--seed", "4"}, {"--width", "10"},
+             {"--level"}, {"--level", "x"}, {"--level", "-1"}, {"--width", "10"},
              {"--width", "1e3"}, {"--set", "novalue"}, {"--set", "=v"}, {"--exit-after-frames", "0"}, {"--data-dir", ""},
              {"--frobnicate"}, {"level"}})
         EXPECT_FALSE(app::parse_app_args(bad).ok()) << bad.front() << (bad.size() > 1 ? " " + bad[1] : "");
