@@ -145,7 +145,9 @@ TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 60; ++i) game.frame();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(took, 59.0 / 60.0) << "more than 60 frames a second";
+    // The timetable may start up to a frame before t0 and its clock ticks in milliseconds: allow two
+    // frames of phase, far less than an uncapped loop would gain.
+    EXPECT_GE(took, 58.0 / 60.0) << "more than 60 frames a second";
     EXPECT_LT(took, 1.5) << "frames fell far behind the timetable";
     EXPECT_EQ(game.frames_drawn(), 65u);
 }
