@@ -181,33 +181,18 @@ void Engine::release_subtree(GameObject& root) {
     collect_subtree(root, objs);
     for (GameObject* o : objs) {
         o->pending_destroy_ = true;
-        for (auto& c : o->components_) {
-            if (c->enabled_called_) {
-                c->enabled_called_ = false;
-                c->on_disable();
-            }
-            if (c->woken_) c->on_destroy();
-            routines_.stop_owned_by(c.get(), false);
-            unregister_component(*c);
-        }
+        for (auto& c : o->components_) teardown(*c);
     }
 }
 
-void Engine::destroy_now(GameObject& object) {
-    release_subtree(object);
-    Transform& t = object.transform();
-    if (Transform* p = t.parent()) {
-        auto& c = p->children_;
-        c.erase(std::find(c.begin(), c.end(), &t));
-        t.parent_ = nullptr;
+void Engine::teardown(Component& c) {
+    if (c.enabled_called_) {
+        c.enabled_called_ = false;
+        c.on_disable();
     }
-    std::vector<GameObject*> objs;
-    collect_subtree(object, objs);
-    auto& list = object.scene().objects_;
-    // Erase the whole subtree from its scene in one sweep.
-    for (GameObject* o : objs) o->pending_destroy_ = true;
-    list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return p->pending_destroy_; }),
-               list.end());
+    if (c.woken_) c.on_destroy();
+    routines_.stop_owned_by(&c, false);
+    unregister_component(c);
 }
 
 void Engine::destroy(GameObject& object) {
@@ -229,13 +214,7 @@ void Engine::end_of_frame() {
         for (auto& r : list) {
             Component* c = r.get();
             if (!c) continue;
-            if (c->enabled_called_) {
-                c->enabled_called_ = false;
-                c->on_disable();
-            }
-            if (c->woken_) c->on_destroy();
-            routines_.stop_owned_by(c, false);
-            unregister_component(*c);
+            teardown(*c);
             auto& comps = c->game_object_->components_;
             comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }),
                         comps.end());

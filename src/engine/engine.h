@@ -116,13 +116,13 @@ public:
     void unregister_component(Component& c);
     void wake_subtree(GameObject& root);   // wakes / enables what is active and not yet woken
     void disable_subtree(GameObject& root); // on_disable and routine stop for what went inactive
-    void destroy_now(GameObject& object);    // immediate: teardown, detach, free
     void release_subtree(GameObject& root);  // teardown only (the owner frees the memory)
     void run_start_pass();
     void queue_start(Component& c);
 
 private:
     void end_of_frame();
+    void teardown(Component& c); // on_disable, on_destroy, its routines stopped, out of the registry
 
     Platform& platform_;
     Time time_;
