@@ -15,7 +15,7 @@ std::optional<std::int64_t> Args::integer(const std::string& name) {
     const std::string& s = it->second;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size()) {
-        errors.push_back("--" + name + " needs a whole number, got '" + s + "'");
+        errors.push_back(std::string("--").append(name).append(" needs a whole number, got '").append(s).append("'"));
         return std::nullopt;
     }
     return v;
@@ -39,12 +39,12 @@ Args parse_args(int argc, char** argv, const std::vector<std::string>& valued, c
                 a.errors.push_back("--set needs NAME=VALUE");
             ++i;
         } else if (is(flags, name)) {
-            a.options[name] = "1";
+            a.options.emplace(name, "1"); // a flag given twice is still just set
         } else if (is(valued, name)) {
-            if (i + 1 >= argc) a.errors.push_back("--" + name + " needs a value");
+            if (i + 1 >= argc) a.errors.push_back(arg + " needs a value");
             else a.options[name] = argv[++i];
         } else {
-            a.errors.push_back("unknown option '" + arg + "'");
+            a.errors.push_back(std::string("unknown option '").append(arg).append("'"));
         }
     }
     return a;
