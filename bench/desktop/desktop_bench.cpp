@@ -309,4 +309,35 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWhileBigStackJumps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// How close the capped loop keeps to 60 frames a second with every frame drawn: the wall time of 60 frames.
+void BM_SixtyFramesAtTheCap(benchmark::State& state) {
+    xserver();
+    app::AppOptions o;
+    o.level = 12;
+    o.seed = 7;
+    o.width = kWidth;
+    o.height = kHeight;
+    std::string dir = fresh_dir();
+    o.data_dir = dir;
+    app::DesktopApp game(o);
+    std::string error;
+    if (!game.start(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    game.set_always_draw(true);
+    for (int i = 0; i < 5; ++i) game.frame();
+    std::vector<double> runs;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 60; ++i) game.frame();
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        runs.push_back(took);
+        state.SetIterationTime(took);
+    }
+    state.counters["median_fps"] = 60.0 / median(runs);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SixtyFramesAtTheCap)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace

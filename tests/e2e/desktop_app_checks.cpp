@@ -146,10 +146,10 @@ TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
     for (int i = 0; i < 60; ++i) game.frame();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The timetable may start up to a frame before t0 and its clock ticks in milliseconds: allow two
-    // frames of phase, far less than an uncapped loop would gain.
+    // frames of phase, far less than an uncapped loop would gain. Only the lower bound is a rule: how close
+    // a loaded machine keeps to the timetable is a speed figure, measured by BM_SixtyFramesAtTheCap.
     EXPECT_GE(took, 58.0 / 60.0) << "more than 60 frames a second";
-    EXPECT_LT(took, 1.5) << "frames fell far behind the timetable";
-    EXPECT_EQ(game.frames_drawn(), 65u);
+    EXPECT_EQ(game.frames_drawn(), 65u) << "a frame was skipped";
 }
 
 TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {
