@@ -1,18 +1,38 @@
 // The lab's commands.
 #include "tools/lab_commands.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
+#include "game/scenes/build_table.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
 namespace lab {
 
+namespace {
+// The desktop game takes the same range, so a level that works in one works in the other.
+constexpr std::int64_t kMaxLevel = 1'000'000;
+} // namespace
+
 bool session_options(Args& args, SessionOptions& o, bool level_required) {
-    if (auto v = args.integer("level")) o.level = static_cast<int>(*v);
-    else if (level_required && !args.has("level")) args.errors.push_back("--level is required");
+    if (auto v = args.integer("level")) {
+        if (*v < 0 || *v > kMaxLevel)
+            args.errors.push_back("--level needs a level index from 0 to " + std::to_string(kMaxLevel) + ", not " +
+                                  std::to_string(*v));
+        else o.level = static_cast<int>(*v);
+    } else if (level_required && !args.has("level")) {
+        args.errors.push_back("--level is required");
+    }
     if (auto v = args.integer("seed")) o.seed = static_cast<std::uint64_t>(*v);
-    if (auto v = args.integer("scene")) o.scene = static_cast<int>(*v);
+    if (auto v = args.integer("scene")) {
+        const auto indices = game::make_build_table().indices();
+        if (std::find(indices.begin(), indices.end(), *v) == indices.end())
+            args.errors.push_back("--scene needs a build index from " + std::to_string(indices.front()) + " to " +
+                                  std::to_string(indices.back()) + ", not " + std::to_string(*v));
+        else o.scene = static_cast<int>(*v);
+    }
     auto w = args.integer("width"), h = args.integer("height");
     if (w.has_value() != h.has_value()) args.errors.push_back("--width and --height go together");
     if (w && h) {
@@ -21,6 +41,14 @@ bool session_options(Args& args, SessionOptions& o, bool level_required) {
         o.height = static_cast<int>(*h);
     }
     o.data_dir = args.text("data-dir");
+    if (args.has("data-dir")) {
+        std::error_code ec;
+        const auto st = std::filesystem::status(o.data_dir, ec);
+        // A missing folder is made on the first save; anything else there is not a folder to keep prefs in.
+        if (o.data_dir.empty()) args.errors.push_back("--data-dir needs a folder");
+        else if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
+            args.errors.push_back("--data-dir '" + o.data_dir + "' is not a folder");
+    }
     return args.errors.empty();
 }
 
@@ -28,7 +56,7 @@ int cmd_generate(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
     Session s(o);
-    std::cout << s.generate_json().dump() << "\n";
+    std::cout << json_text(s.generate_json()) << "\n";
     return 0;
 }
 

@@ -239,7 +239,7 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         s_.engine().time().time_scale = x;
     } else if (cmd == "dump") {
         if (!at_end(in)) return error = "dump takes no arguments", false;
-        out << dump().dump() << "\n";
+        out << json_text(dump()) << "\n";
     } else {
         return error = "unknown command '" + cmd + "'", false;
     }

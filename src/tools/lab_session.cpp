@@ -16,6 +16,8 @@
 namespace lab {
 using game::GraphInformation;
 
+std::string json_text(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 Session::Session(const SessionOptions& o) {
     game::reset_run_state();
     std::unique_ptr<engine::PrefBackend> backend;

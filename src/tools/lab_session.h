@@ -19,6 +19,10 @@ class Graph_Creation;
 
 namespace lab {
 
+// One line of JSON. Texts from outside (pref keys, logged feed bodies) need not be valid UTF-8: such bytes
+// come out as U+FFFD instead of aborting the lab.
+std::string json_text(const nlohmann::json& j);
+
 struct SessionOptions {
     int scene = 3;
     std::optional<int> level;

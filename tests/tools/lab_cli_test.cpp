@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +16,9 @@ struct Run {
     std::string out;
 };
 
-Run run(const std::string& args, const std::string& input = "") {
-    std::string cmd = std::string(SNACK_LAB_PATH) + " " + args + " 2>/dev/null";
+// With `with_errors` the lab's stderr comes after its stdout in `out`.
+Run run(const std::string& args, const std::string& input = "", bool with_errors = false) {
+    std::string cmd = std::string(SNACK_LAB_PATH) + " " + args + (with_errors ? " 2>&1" : " 2>/dev/null");
     if (!input.empty()) cmd = "printf '" + input + "' | " + cmd; // the input's \n escapes become new lines
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
@@ -37,6 +41,39 @@ TEST(LabCli, HelpAndBadArgumentsAndBadScriptLines) {
         EXPECT_EQ(run(c.args).code, 2) << c.args;
     EXPECT_EQ(run("drive --level 0 --seed 1", "frames 2\\nswipe 0 0 sideways\\n").code, 2);
     EXPECT_EQ(run("drive --level 0 --seed 1", "# a comment\\nframes 2\\n\\ndump\\n").code, 0);
+}
+
+// Out-of-range numbers and a data folder that is a file are refused with a message, as the desktop game does.
+TEST(LabCli, RangesAndTheDataFolderAreCheckedBeforeAnythingRuns) {
+    char file_tmpl[] = "/tmp/snackstack-lab-file-XXXXXX";
+    const int fd = mkstemp(file_tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"generate --level 1099511627776", "--level needs a level index from 0 to 1000000, not 1099511627776"},
+             {"generate --level -1", "--level needs a level index from 0 to 1000000, not -1"},
+             {"drive --scene 99", "--scene needs a build index from 0 to 7, not 99"},
+             {"drive --scene -1", "--scene needs a build index from 0 to 7, not -1"},
+             {"drive --data-dir " + std::string(file_tmpl), "--data-dir '" + std::string(file_tmpl) + "' is not a folder"}}) {
+        auto r = run(c.args, "dump\\n", true);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find("snackstack-lab: " + c.message + "\n"), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("prefs:"), std::string::npos) << "nothing was opened: " << r.out;
+    }
+    unlink(file_tmpl);
+    EXPECT_EQ(run("generate --level 1000000 --seed 1").code, 0);
+    EXPECT_EQ(run("drive --scene 7", "frames 2\\n").code, 0);
+}
+
+// A pref key (or any text from outside) that is not UTF-8 is written with replacement characters.
+TEST(LabCli, DumpWritesBytesThatAreNotUtf8Replaced) {
+    auto r = run("drive --level 0 --seed 1", "set-pref k\\377\\376ey int 5\\ndump\\n");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["prefs"]["k\xEF\xBF\xBD\xEF\xBF\xBD" "ey"], 5) << r.out;
 }
 
 TEST(LabCli, GeneratePrintsTheRealBoardAndRepeatsForTheSameSeed) {
