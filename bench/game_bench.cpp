@@ -15,6 +15,7 @@
 #include "game/play/Sandwich_Behavior.h"
 #include "game/scenes/build_table.h"
 #include "game/state/Game_Manager.h"
+#include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
@@ -156,10 +157,10 @@ void BM_SolveRealBoardsOfBand(benchmark::State& state) {
             o.level = level;
             o.seed = seed;
             lab::Session s(o);
-            lab::PlainBoard b = s.plain_board();
+            game::board::Position b = s.position();
             state.ResumeTiming();
             auto t0 = std::chrono::steady_clock::now();
-            auto r = lab::solve(b);
+            auto r = game::board::solve(b);
             auto t1 = std::chrono::steady_clock::now();
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             unsolvable += r.solved ? 0 : 1;

@@ -1,5 +1,5 @@
 // Solver timing over boards grown like the game's levels, one row per difficulty band.
-#include "tools/solver.h"
+#include "game/board/solver.h"
 
 #include "engine/random.h"
 
@@ -12,10 +12,10 @@
 
 namespace {
 
-using lab::Dir;
-using lab::Kind;
-using lab::PlainBoard;
-using lab::PlainCell;
+using game::board::Cell;
+using game::board::Dir;
+using game::board::Kind;
+using game::board::Position;
 
 // Slices s and extra items a: s slices and s - 1 + a items, drawn per board from the ranges.
 struct Band {
@@ -34,7 +34,7 @@ int grid_side(int pieces) {
 // Grows a connected group the way the level generator does: keep extending from the cell placed last while it
 // has a free neighbour, otherwise from anywhere on the group's border. Pieces follow placement order
 // S S I I S S I I ..., with slice places taking items once every slice is down (and the other way round).
-PlainBoard make_level(engine::Random& rng, int slices, int extras) {
+Position make_level(engine::Random& rng, int slices, int extras) {
     const int items = slices - 1 + extras;
     const int pieces = slices + items;
     const int side = grid_side(pieces);
@@ -65,7 +65,7 @@ PlainBoard make_level(engine::Random& rng, int slices, int extras) {
         order.push_back(next);
     }
 
-    PlainBoard board;
+    Position board;
     std::vector<int> cell_at(taken.size(), -1);
     int slices_left = slices;
     int items_left = items;
@@ -74,14 +74,14 @@ PlainBoard make_level(engine::Random& rng, int slices, int extras) {
         if (slice && slices_left == 0) slice = false;
         if (!slice && items_left == 0) slice = true;
         (slice ? slices_left : items_left) -= 1;
-        PlainCell cell;
+        Cell cell;
         cell.col = order[p] % side;
         cell.row = order[p] / side;
         cell.stack.push_back(slice ? Kind::Slice : Kind::Item);
         cell_at[static_cast<std::size_t>(order[p])] = static_cast<int>(board.cells.size());
         board.cells.push_back(cell);
     }
-    for (PlainCell& cell : board.cells) {
+    for (Cell& cell : board.cells) {
         const int at = cell.row * side + cell.col;
         auto link = [&](Dir dir, bool inside, int to) {
             cell.link[static_cast<std::size_t>(dir)] = inside ? cell_at[static_cast<std::size_t>(to)] : -1;
@@ -94,15 +94,15 @@ PlainBoard make_level(engine::Random& rng, int slices, int extras) {
     return board;
 }
 
-bool replays(PlainBoard board, const std::vector<lab::Move>& moves) {
+bool replays(Position board, const std::vector<game::board::Move>& moves) {
     int target = -1;
-    for (const lab::Move& move : moves) {
+    for (const game::board::Move& move : moves) {
         const int cell = board.find_cell(move.col, move.row);
         if (cell < 0) return false;
         target = board.cells[static_cast<std::size_t>(cell)].link[static_cast<std::size_t>(move.dir)];
-        if (!board.apply(cell, move.dir)) return false;
+        if (!game::board::apply(board, cell, move.dir)) return false;
     }
-    return static_cast<int>(moves.size()) == board.total_items() - 1 && board.is_solved_stack(target);
+    return static_cast<int>(moves.size()) == board.total_items() - 1 && game::board::is_sandwich(board, target);
 }
 
 // One pass solves the band's whole fixed set of boards; the figures that matter are the counters.
@@ -121,9 +121,9 @@ void BM_SolveBand(benchmark::State& state, Band band) {
         for (int i = 0; i < k_boards_per_band; ++i) {
             const int slices = rng.range(band.slices_min, band.slices_max + 1);
             const int extras = rng.range(band.extras_min, band.extras_max + 1);
-            const PlainBoard board = make_level(rng, slices, extras);
+            const Position board = make_level(rng, slices, extras);
             const auto start = std::chrono::steady_clock::now();
-            const lab::SolveResult result = lab::solve(board);
+            const game::board::SolveResult result = game::board::solve(board);
             const auto stop = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(result.solved);
             times_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count());

@@ -27,7 +27,7 @@
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "tools/lab_session.h"
-#include "tools/solver.h"
+#include "game/board/solver.h"
 #include "x_harness.h"
 
 namespace {
@@ -169,7 +169,7 @@ BENCHMARK(BM_IdleCpuAndPeakMemory)->UseManualTime()->Iterations(1)->Unit(benchma
 // A level whose solution carries one stack of at least `nodes` pieces in a single move.
 struct BigMove {
     int level = 0, seed = 0;
-    std::vector<lab::Move> moves;
+    std::vector<game::board::Move> moves;
     std::size_t big = 0; // index of the move that carries the big stack
     int carried = 0;
 };
@@ -183,16 +183,16 @@ std::optional<BigMove> find_big_move(int nodes) {
             o.width = kWidth;
             o.height = kHeight;
             lab::Session s(o);
-            lab::PlainBoard b = s.plain_board();
+            game::board::Position b = s.position();
             if (b.total_items() < nodes) continue;
-            lab::SolveResult r = lab::solve(b);
+            game::board::SolveResult r = game::board::solve(b);
             if (!r.solved) continue;
             for (std::size_t i = 0; i < r.moves.size(); ++i) {
                 int cell = b.find_cell(r.moves[i].col, r.moves[i].row);
                 int carried = static_cast<int>(b.cells[static_cast<std::size_t>(cell)].stack.size());
                 if (carried >= nodes && i + 1 < r.moves.size())
                     return BigMove{level, seed, r.moves, i, carried};
-                b.apply(cell, r.moves[i].dir);
+                game::board::apply(b, cell, r.moves[i].dir);
             }
         }
     return std::nullopt;
@@ -261,11 +261,11 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
     if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self())
         lm->Tutorial_Ok();
     auto* play = play_of(game.engine());
-    auto move = [&](const lab::Move& m) {
+    auto move = [&](const game::board::Move& m) {
         auto at = node_point(m.col, m.row);
         if (!at) return false;
-        engine::Vec2 d = m.dir == lab::Dir::Up ? engine::Vec2(0, 60) : m.dir == lab::Dir::Down ? engine::Vec2(0, -60)
-                         : m.dir == lab::Dir::Left ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
+        engine::Vec2 d = m.dir == game::board::Dir::Up ? engine::Vec2(0, 60) : m.dir == game::board::Dir::Down ? engine::Vec2(0, -60)
+                         : m.dir == game::board::Dir::Left ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
         push_mouse(SDL_MOUSEMOTION, *at);
         game.frame();
         push_mouse(SDL_MOUSEBUTTONDOWN, *at);

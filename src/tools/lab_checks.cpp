@@ -6,6 +6,7 @@
 
 #include "engine/physics.h"
 #include "game/board/GraphInformation.h"
+#include "game/board/board_model.h"
 #include "game/board/Graph_Creation.h"
 #include "game/state/Game_Manager.h"
 
@@ -44,9 +45,9 @@ std::vector<std::string> board_invariant_errors(const Session& s) {
                 if (ni && !ni->ObjStack.empty()) errors.push_back(name(n) + ": carried with a stack of its own");
                 engine::Vec3 below = info->ObjStack[i - 1]->local_position, here = n->local_position;
                 if (std::abs(here.x - below.x) > 1e-3f || std::abs(here.z - below.z) > 1e-3f ||
-                    std::abs(here.y - below.y - 0.3f) > 1e-3f)
+                    std::abs(here.y - below.y - game::board::k_layer_height) > 1e-3f)
                     errors.push_back(name(n) + ": not lying 0.3 above the node below it");
-                engine::Quat want = engine::quat_from_euler({0, 0, 180});
+                engine::Quat want = engine::quat_from_euler({0, 0, game::board::k_turn_angle});
                 if (std::abs(std::abs(glm::dot(n->rotation(), want)) - 1.0f) > 1e-3f)
                     errors.push_back(name(n) + ": carried but not turned over");
             }
@@ -60,7 +61,7 @@ std::vector<std::string> board_invariant_errors(const Session& s) {
     return errors;
 }
 
-std::vector<std::string> plain_board_differences(const PlainBoard& a, const PlainBoard& b) {
+std::vector<std::string> position_differences(const game::board::Position& a, const game::board::Position& b) {
     std::vector<std::string> out;
     if (a.cells.size() != b.cells.size()) return {"different cell counts"};
     for (std::size_t i = 0; i < a.cells.size(); ++i)

@@ -11,7 +11,7 @@ namespace lab {
 // Every broken invariant, as a readable line; empty when the board is sound.
 std::vector<std::string> board_invariant_errors(const Session& session);
 
-// Differences between two plain boards' stacks (kinds per cell), as readable lines.
-std::vector<std::string> plain_board_differences(const PlainBoard& a, const PlainBoard& b);
+// Differences between two positions' stacks (kinds per cell), as readable lines.
+std::vector<std::string> position_differences(const game::board::Position& a, const game::board::Position& b);
 
 } // namespace lab

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "game/board/solver.h"
 #include "game/scenes/build_table.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
@@ -77,12 +78,12 @@ int cmd_solve(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
     Session s(o);
-    SolveResult r = solve(s.plain_board());
+    const game::board::SolveResult r = game::board::solve(s.position());
     if (!r.solved) {
         std::cout << "unsolvable\n";
         return 0;
     }
-    for (const Move& m : r.moves) std::cout << m.col << " " << m.row << " " << dir_name(m.dir) << "\n";
+    for (const game::board::Move& m : r.moves) std::cout << m.col << " " << m.row << " " << game::board::dir_name(m.dir) << "\n";
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/lab_play.h"
 
 #include "engine/engine.h"
+#include "game/board/solver.h"
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
 
@@ -34,12 +35,11 @@ PlayResult autoplay(Session& s, Driver& d) {
         if (!d.click("levelManager.Tutorial_Ok()")) return r.failure = "cannot close the tutorial", r;
         s.app().frame();
     }
-    PlainBoard board = s.plain_board();
-    SolveResult sol = solve(board);
+    const game::board::SolveResult sol = game::board::solve(s.position());
     if (!sol.solved) return r.failure = "unsolvable", r;
-    for (const Move& m : sol.moves) {
+    for (const game::board::Move& m : sol.moves) {
         int before = play->finished_moves();
-        if (!d.swipe(m.col, m.row, dir_name(m.dir), 60.0f))
+        if (!d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60.0f))
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
         if (!step_until(s, [&] { return play->finished_moves() > before && play->Is_InputEnabled; }, 60 * 30))
             return r.failure = "move " + std::to_string(r.moves + 1) + " did not finish", r;

@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/prefs.h"
 #include "game/board/GraphInformation.h"
+#include "game/board/board_reader.h"
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/level/levelManager.h"
@@ -43,6 +44,12 @@ Session::~Session() {
     }
 }
 
+namespace {
+std::vector<engine::Transform*> nodes_of(const game::Graph_Creation* gen) {
+    return gen ? game::board::board_nodes(*gen) : std::vector<engine::Transform*>{};
+}
+} // namespace
+
 game::Graph_Creation* Session::generator() const {
     auto lm = game::levelManager::Instance;
     if (!lm) return nullptr;
@@ -51,15 +58,6 @@ game::Graph_Creation* Session::generator() const {
     return lm->Graph[n]->get_component<game::Graph_Creation>();
 }
 
-namespace {
-std::vector<engine::Transform*> nodes_of(game::Graph_Creation* gen) {
-    std::vector<engine::Transform*> out;
-    if (!gen) return out;
-    for (auto* t : gen->transform().children())
-        if (t->game_object().get_component<GraphInformation>() && !t->game_object().pending_destroy()) out.push_back(t);
-    return out;
-}
-} // namespace
 
 std::optional<engine::Vec2> Session::cell_screen_point(int col, int row) const {
     auto* cam = engine::Camera::main();
@@ -95,28 +93,9 @@ std::vector<StackView> Session::stacks() const {
     return out;
 }
 
-PlainBoard Session::plain_board() const {
-    PlainBoard b;
-    auto nodes = nodes_of(generator());
-    auto index_of = [&](const engine::Ref<engine::Transform>& r) -> int {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (r.get() == nodes[i]) return static_cast<int>(i);
-        return -1;
-    };
-    for (auto* t : nodes) {
-        auto* info = t->game_object().get_component<GraphInformation>();
-        auto* cell = t->game_object().get_component<game::BoardCell>();
-        PlainCell c;
-        c.col = cell ? cell->col : 0;
-        c.row = cell ? cell->row : 0;
-        c.link = {index_of(info->MyNeighbour_Up), index_of(info->MyNeighbour_Right), index_of(info->MyNeighbour_Down),
-                  index_of(info->MyNeighbour_Left)};
-        if (!info->IsMoved)
-            for (auto& n : info->ObjStack)
-                if (n) c.stack.push_back(n->game_object().tag == "Slice" ? Kind::Slice : Kind::Item);
-        b.cells.push_back(std::move(c));
-    }
-    return b;
+game::board::Position Session::position() const {
+    auto* gen = generator();
+    return gen ? game::board::read_board(*gen) : game::board::Position{};
 }
 
 nlohmann::json Session::generate_json() const {

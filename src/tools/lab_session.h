@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/headless/headless_app.h"
-#include "tools/solver.h"
+#include "game/board/board_model.h"
 
 namespace game {
 class Graph_Creation;
@@ -50,7 +50,7 @@ public:
 
     game::Graph_Creation* generator() const; // of the layout the level controller switched on
     std::vector<StackView> stacks() const;   // bases only, in the layout's child order
-    PlainBoard plain_board() const;
+    game::board::Position position() const;  // the rules model's view of the board, cells in child order
     std::optional<engine::Vec2> cell_screen_point(int col, int row) const;
 
     nlohmann::json generate_json() const;

@@ -9,10 +9,12 @@
 #include "game/play/Sandwich_Behavior.h"
 #include "game/scenes/gameplay_scene.h"
 #include "game/state/Game_Manager.h"
+#include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
 using namespace lab;
+using namespace game::board;
 using game::Game_Manager;
 using game::levelManager;
 
@@ -37,7 +39,7 @@ struct Flow : ::testing::Test {
     void solve_and_eat() {
         if (shown(lm().Tutorial_Panel)) d->click("levelManager.Tutorial_Ok()");
         auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
-        auto sol = solve(s->plain_board());
+        auto sol = solve(s->position());
         ASSERT_TRUE(sol.solved);
         for (auto& m : sol.moves) {
             ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));

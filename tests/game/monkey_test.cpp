@@ -6,10 +6,12 @@
 #include "engine/random.h"
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
+#include "game/board/solver.h"
 #include "tools/lab_checks.h"
 #include "tools/lab_drive.h"
 
 using namespace lab;
+using namespace game::board;
 
 TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
     engine::Log::set_stderr_enabled(false);
@@ -24,8 +26,8 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
         Session s(o);
         Driver d(s);
         auto* play = s.engine().find_objects_of_type<game::Sandwich_Behavior>().front();
-        PlainBoard model = s.plain_board();
-        std::vector<PlainBoard> history;
+        Position model = s.position();
+        std::vector<Position> history;
         int moves_seen = 0, undos_seen = 0;
         auto settle = [&](int n) {
             for (int i = 0; i < n; ++i) {
@@ -62,7 +64,7 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
                 int fi = model.find_cell(fc->col, fc->row), ti = model.find_cell(tc->col, tc->row);
                 bool applied = false;
                 for (Dir dir : {Dir::Up, Dir::Right, Dir::Down, Dir::Left})
-                    if (model.cells[static_cast<std::size_t>(fi)].link[static_cast<int>(dir)] == ti) applied = model.apply(fi, dir);
+                    if (model.cells[static_cast<std::size_t>(fi)].link[static_cast<int>(dir)] == ti) applied = apply(model, fi, dir).has_value();
                 ASSERT_TRUE(applied) << "the scene made a move the rules refuse";
             } else if (play->Move_Count < static_cast<int>(history.size())) {
                 model = history.back();
@@ -78,7 +80,7 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
                 if (play->sandwich_ready()) break;
                 auto errors = board_invariant_errors(s);
                 ASSERT_TRUE(errors.empty()) << "level " << *o.level << ": " << errors.front();
-                auto diff = plain_board_differences(model, s.plain_board());
+                auto diff = position_differences(model, s.position());
                 ASSERT_TRUE(diff.empty()) << "level " << *o.level << ": " << diff.front();
             }
         }

@@ -14,10 +14,12 @@
 #include "game/play/Sandwich_Behavior.h"
 #include "game/state/Game_Manager.h"
 #include "sdk/vibration/vibration.h"
+#include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
 using namespace lab;
+using namespace game::board;
 using game::GraphInformation;
 using game::Sandwich_Behavior;
 
@@ -44,12 +46,12 @@ struct PlayFixture : ::testing::Test {
     void frames(int n) { s->app().frames(n); }
     // The first legal (or first refused, when `legal` is false) move on the board.
     std::optional<Move> find_move(bool legal) {
-        PlainBoard b = s->plain_board();
+        Position b = s->position();
         for (std::size_t i = 0; i < b.cells.size(); ++i)
             for (Dir dir : {Dir::Up, Dir::Right, Dir::Down, Dir::Left}) {
                 int t = b.cells[i].link[static_cast<int>(dir)];
                 if (b.cells[i].stack.empty() || t < 0 || b.cells[static_cast<std::size_t>(t)].stack.empty()) continue;
-                if (b.can_move(static_cast<int>(i), dir) == legal) return Move{b.cells[i].col, b.cells[i].row, dir};
+                if (can_move(b, static_cast<int>(i), dir) == legal) return Move{b.cells[i].col, b.cells[i].row, dir};
             }
         return std::nullopt;
     }
@@ -99,9 +101,9 @@ TEST_F(PlayFixture, ASwipeActsOnlyPastTwentyFivePixelsAndATieCountsAsVertical) {
     // Equal travel both ways: vertical wins.
     for (std::uint64_t seed = 1; seed < 60; ++seed) {
         open(20, seed);
-        PlainBoard b = s->plain_board();
+        Position b = s->position();
         for (std::size_t i = 0; i < b.cells.size(); ++i) {
-            if (!b.can_move(static_cast<int>(i), Dir::Up)) continue;
+            if (!can_move(b, static_cast<int>(i), Dir::Up)) continue;
             auto from = *s->cell_screen_point(b.cells[i].col, b.cells[i].row);
             auto& plat = s->app().platform();
             plat.press(from);
@@ -154,14 +156,14 @@ TEST_F(PlayFixture, RefusedMoveLogsVibratesSoundsAndWobblesBothSlices) {
 TEST_F(PlayFixture, AMoveOfKNodesTakesKTenthsWithASoundAndVibrationPerNode) {
     open(20, 3);
     {
-        PlainBoard b = s->plain_board();
+        Position b = s->position();
         SolveResult sol = solve(b);
         ASSERT_TRUE(sol.solved);
         // Play the solution and time each move by its stack height.
         for (const Move& m : sol.moves) {
             int from = b.find_cell(m.col, m.row);
             int k = static_cast<int>(b.cells[static_cast<std::size_t>(from)].stack.size());
-            b.apply(from, m.dir);
+            apply(b, from, m.dir);
             d->dump();
             int before = play->finished_moves();
             auto at = *s->cell_screen_point(m.col, m.row);
@@ -196,7 +198,7 @@ TEST_F(PlayFixture, UndoRestoresEveryListFlagAndColliderAndIgnoresBusyPresses) {
     play->Undo();
     EXPECT_TRUE(play->Is_InputEnabled) << "undo with no move does nothing";
     std::vector<std::vector<std::string>> states{start};
-    SolveResult sol = solve(s->plain_board());
+    SolveResult sol = solve(s->position());
     ASSERT_TRUE(sol.solved);
     for (int i = 0; i < 3; ++i) {
         const Move& m = sol.moves[static_cast<std::size_t>(i)];
@@ -250,7 +252,7 @@ TEST_F(PlayFixture, ASecondFingerAndPressesDuringAMoveAreIgnored) {
 
 TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {
     open(3, 21);
-    SolveResult sol = solve(s->plain_board());
+    SolveResult sol = solve(s->position());
     ASSERT_TRUE(sol.solved);
     for (auto& m : sol.moves) {
         ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/board/board_model.h"
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
 
@@ -159,8 +160,7 @@ void Graph_Creation::UpdateValidPositions() {
 
 void Graph_Creation::AddValidPosition(Ref<Transform> Position) {
     if (!Position) return;
-    const std::string& tag = Position->game_object().tag;
-    if (tag == "Slice" || tag == "Item") return;
+    if (board::is_piece_tag(Position->game_object().tag)) return;
     auto move_to_end = [&](std::vector<Ref<Transform>>& list) {
         list.erase(std::remove(list.begin(), list.end(), Position), list.end());
         list.push_back(Position);
@@ -209,9 +209,9 @@ void Graph_Creation::CheckNeighbours_PlacementPosition() {
     for (Side s : {Side{&info.MyNeighbour_Down, &DownSlice, &DownItem}, Side{&info.MyNeighbour_Left, &LeftSlice, &LeftItem},
                    Side{&info.MyNeighbour_Right, &RightSlice, &RightItem}, Side{&info.MyNeighbour_Up, &UpSlice, &UpItem}}) {
         if (!*s.link) continue;
-        const std::string& tag = (*s.link)->game_object().tag;
-        *s.slice = tag == "Slice";
-        *s.item = tag == "Item";
+        const auto kind = board::kind_of_tag((*s.link)->game_object().tag);
+        *s.slice = kind == board::Kind::Slice;
+        *s.item = kind == board::Kind::Item;
         SliceNeighbour += *s.slice ? 1 : 0;
         ItemNeighbour += *s.item ? 1 : 0;
     }

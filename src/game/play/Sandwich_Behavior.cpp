@@ -11,6 +11,8 @@
 #include "engine/particles.h"
 #include "engine/tween.h"
 #include "game/ads/Vibration.h"
+#include "game/board/board_model.h"
+#include "game/board/board_reader.h"
 #include "game/level/levelManager.h"
 #include "game/state/Game_Manager.h"
 
@@ -23,7 +25,6 @@ using engine::Vec3;
 namespace {
 constexpr float kSwipeThreshold = 25.0f;
 constexpr float kStep = 0.1f;       // seconds per jumping node
-constexpr float kLayerHeight = 0.3f; // a carried node lies this far above the one below it
 
 GraphInformation* info_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<GraphInformation>() : nullptr;
@@ -56,7 +57,7 @@ void Sandwich_Behavior::update() {
                 hit = engine::Engine::current().physics().raycast(ray, 100.0f);
                 if (hit && hit->transform) {
                     const std::string& tag = hit->transform->game_object().tag;
-                    if ((tag == "Slice" || tag == "Item") && !Obj_ToMove) {
+                    if (board::is_piece_tag(tag) && !Obj_ToMove) {
                         Obj_ToMove = hit->transform;
                         startTouch = in.pointer_position();
                         isDragging = true;
@@ -125,9 +126,9 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
             !Obj_ToWards_Info->ObjStack.empty()) {
             Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back();
             Ref<Transform> target_top = Obj_ToWards_Info->ObjStack.back();
-            const std::string& mt = moving_top->game_object().tag;
-            const std::string& tt = target_top->game_object().tag;
-            if (mt != "Slice" || tt != "Slice") {
+            const board::Kind mt = board::kind_of_node(*moving_top);
+            const board::Kind tt = board::kind_of_node(*target_top);
+            if (board::may_land(mt, tt)) {
                 Move(target);
                 return;
             }
@@ -138,12 +139,12 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
                 Transform* piece = node->child(0);
                 return piece ? piece->game_object().get_component<engine::Animator>() : nullptr;
             };
-            if (mt == "Slice") {
+            if (mt == board::Kind::Slice) {
                 ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
                 if (ToMove_Animator) ToMove_Animator->set_enabled(true);
                 engine::Log::info("anim 1");
             }
-            if (tt == "Slice") {
+            if (tt == board::Kind::Slice) {
                 Towards_Animator = Ref<engine::Animator>(animator_of(target_top));
                 if (Towards_Animator) Towards_Animator->set_enabled(true);
                 engine::Log::info("anim 2");
@@ -173,10 +174,10 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
         Ref<Transform> node = from->ObjStack[static_cast<std::size_t>(i - 1)];
         Ref<Transform> landing = to->ObjStack.back();
         Vec3 lp = landing->local_position;
-        tweens.jump_local(*node, Vec3(lp.x, lp.y + kLayerHeight, lp.z), 1.0f, 1, kStep);
+        tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
         play_through_controller(MoveSfx);
         Vibration::Vibrate(30);
-        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, 180.0f), kStep);
+        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
         to->ObjStack.push_back(node);
         co_await engine::wait_seconds(kStep);
         --i;
@@ -188,8 +189,9 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
 }
 
 void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
-    if (static_cast<int>(T.size()) != Game_Manager::Instance().Total_Items || T.empty()) return;
-    if (T.front()->game_object().tag != "Slice" || T.back()->game_object().tag != "Slice") return;
+    if (T.empty() || !board::is_sandwich(static_cast<int>(T.size()), Game_Manager::Instance().Total_Items,
+                                         board::kind_of_node(*T.front()), board::kind_of_node(*T.back())))
+        return;
     ready_ = true;
     play_through_controller(SandwichReadySfx);
     for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
@@ -232,9 +234,9 @@ engine::Routine Sandwich_Behavior::waitforJump_Undo() {
             tweens.jump_local(*node, LastPosition[k], 1.0f, 1, kStep);
         } else {
             Vec3 lp = LastReturned->local_position;
-            tweens.jump_local(*node, Vec3(lp.x, lp.y + kLayerHeight, lp.z), 1.0f, 1, kStep);
+            tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
         }
-        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -180.0f), kStep);
+        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
         play_through_controller(MoveSfx);
         LastReturned = node;
         T.erase(T.begin() + (i - 1));

@@ -1,5 +1,5 @@
-// Board rules and the exhaustive solver used by the lab tools to check that generated levels can be finished.
-#include "tools/solver.h"
+// The exhaustive solver: a bit-packed depth-first search over move orders, memoising failed positions.
+#include "game/board/solver.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,65 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace lab {
-
-const char* dir_name(Dir dir) {
-    switch (dir) {
-    case Dir::Up: return "up";
-    case Dir::Right: return "right";
-    case Dir::Down: return "down";
-    case Dir::Left: return "left";
-    }
-    return "?";
-}
-
-std::optional<Dir> parse_dir(std::string_view text) {
-    if (text == "up") return Dir::Up;
-    if (text == "right") return Dir::Right;
-    if (text == "down") return Dir::Down;
-    if (text == "left") return Dir::Left;
-    return std::nullopt;
-}
-
-int PlainBoard::total_items() const {
-    int total = 0;
-    for (const PlainCell& cell : cells) total += static_cast<int>(cell.stack.size());
-    return total;
-}
-
-int PlainBoard::find_cell(int col, int row) const {
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].col == col && cells[i].row == row) return static_cast<int>(i);
-    return -1;
-}
-
-bool PlainBoard::can_move(int cell, Dir dir) const {
-    const int count = static_cast<int>(cells.size());
-    if (cell < 0 || cell >= count) return false;
-    const PlainCell& from = cells[static_cast<std::size_t>(cell)];
-    const int target = from.link[static_cast<std::size_t>(dir)];
-    if (target < 0 || target >= count || target == cell) return false;
-    const PlainCell& onto = cells[static_cast<std::size_t>(target)];
-    if (from.stack.empty() || onto.stack.empty()) return false;
-    // Flipping puts the moving top face down on the target's top: two slices there would not hold.
-    return !(from.stack.back() == Kind::Slice && onto.stack.back() == Kind::Slice);
-}
-
-bool PlainBoard::apply(int cell, Dir dir) {
-    if (!can_move(cell, dir)) return false;
-    PlainCell& from = cells[static_cast<std::size_t>(cell)];
-    PlainCell& onto = cells[static_cast<std::size_t>(from.link[static_cast<std::size_t>(dir)])];
-    onto.stack.insert(onto.stack.end(), from.stack.rbegin(), from.stack.rend());
-    from.stack.clear();
-    return true;
-}
-
-bool PlainBoard::is_solved_stack(int cell) const {
-    if (cell < 0 || cell >= static_cast<int>(cells.size())) return false;
-    const std::vector<Kind>& stack = cells[static_cast<std::size_t>(cell)].stack;
-    return !stack.empty() && static_cast<int>(stack.size()) == total_items() && stack.front() == Kind::Slice &&
-           stack.back() == Kind::Slice;
-}
+namespace game::board {
 
 namespace {
 
@@ -80,7 +22,7 @@ constexpr int k_narrow_key_cells = 64 / k_bits_per_cell;  // 21
 
 // Only the cells that hold a stack at the start take part: an emptied cell is gone for good.
 struct Layout {
-    std::vector<int> board_index;                // search cell -> PlainBoard cell
+    std::vector<int> board_index;                // search cell -> Position cell
     std::vector<std::array<int, 4>> link;        // search-cell links, -1 where none or to an empty cell
     std::vector<std::vector<int>> touching;      // cells linked in either direction (for connectivity)
     std::vector<std::uint64_t> touching_mask;    // the same as bits, filled only up to 64 cells
@@ -91,12 +33,12 @@ struct Layout {
     std::vector<std::uint8_t> start;
 };
 
-Layout make_layout(const PlainBoard& board) {
+Layout make_layout(const Position& board) {
     Layout layout;
     const int count = static_cast<int>(board.cells.size());
     std::vector<int> compact(board.cells.size(), -1);
     for (int i = 0; i < count; ++i) {
-        const PlainCell& cell = board.cells[static_cast<std::size_t>(i)];
+        const Cell& cell = board.cells[static_cast<std::size_t>(i)];
         if (cell.stack.empty()) continue;
         compact[static_cast<std::size_t>(i)] = static_cast<int>(layout.board_index.size());
         layout.board_index.push_back(i);
@@ -109,7 +51,7 @@ Layout make_layout(const PlainBoard& board) {
     layout.link.assign(cells, {-1, -1, -1, -1});
     layout.touching.assign(cells, {});
     for (std::size_t c = 0; c < cells; ++c) {
-        const PlainCell& cell = board.cells[static_cast<std::size_t>(layout.board_index[c])];
+        const Cell& cell = board.cells[static_cast<std::size_t>(layout.board_index[c])];
         for (std::size_t d = 0; d < 4; ++d) {
             const int to = cell.link[d];
             if (to < 0 || to >= count) continue;
@@ -403,7 +345,7 @@ private:
 };
 
 template <class Memo, class Links>
-SolveResult run_search(const PlainBoard& board, std::uint64_t max_states) {
+SolveResult run_search(const Position& board, std::uint64_t max_states) {
     const Layout layout = make_layout(board);
     Search<Memo, Links> search(layout, max_states);
     SolveResult result;
@@ -411,7 +353,7 @@ SolveResult run_search(const PlainBoard& board, std::uint64_t max_states) {
     result.stats = search.stats();
     if (result.solved) {
         for (const auto& [cell, dir] : search.path()) {
-            const PlainCell& at =
+            const Cell& at =
                 board.cells[static_cast<std::size_t>(layout.board_index[static_cast<std::size_t>(cell)])];
             result.moves.push_back(Move{at.col, at.row, dir});
         }
@@ -421,18 +363,18 @@ SolveResult run_search(const PlainBoard& board, std::uint64_t max_states) {
 
 }  // namespace
 
-SolveResult solve(const PlainBoard& board, std::uint64_t max_states) {
+SolveResult solve(const Position& board, std::uint64_t max_states) {
     int occupied = 0;
-    for (const PlainCell& cell : board.cells) occupied += cell.stack.empty() ? 0 : 1;
+    for (const Cell& cell : board.cells) occupied += cell.stack.empty() ? 0 : 1;
     if (occupied <= k_narrow_key_cells) return run_search<NarrowMemo, MaskLinks>(board, max_states);
     if (occupied <= 64) return run_search<WideMemo, MaskLinks>(board, max_states);
     return run_search<WideMemo, ListLinks>(board, max_states);
 }
 
 namespace detail {
-SolveResult solve_wide_key(const PlainBoard& board, std::uint64_t max_states) {
+SolveResult solve_wide_key(const Position& board, std::uint64_t max_states) {
     return run_search<WideMemo, ListLinks>(board, max_states);
 }
 }  // namespace detail
 
-}  // namespace lab
+}  // namespace game::board

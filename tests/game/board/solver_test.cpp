@@ -1,6 +1,6 @@
-// Tests for the lab solver: the move rules on a plain board, known verdicts, and the memoised search held
-// against a plain brute force on random small boards.
-#include "tools/solver.h"
+// The rules model and its solver: the move rules on a plain position, undo, known verdicts, and the memoised
+// search held against a plain brute force on random small boards.
+#include "game/board/solver.h"
 
 #include "engine/random.h"
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lab {
+namespace game::board {
 namespace {
 
 constexpr Kind S = Kind::Slice;
@@ -23,19 +23,19 @@ std::vector<Kind> kinds(std::string_view text) {
 }
 
 // Rows of 'S' / 'I' (one piece each) and '.' for no cell; grid neighbours are linked both ways.
-PlainBoard grid(const std::vector<std::string>& rows) {
-    PlainBoard board;
+Position grid(const std::vector<std::string>& rows) {
+    Position board;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         for (int c = 0; c < static_cast<int>(rows[static_cast<std::size_t>(r)].size()); ++c) {
             const char at = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             if (at == '.') continue;
-            PlainCell cell;
+            Cell cell;
             cell.col = c;
             cell.row = r;
             cell.stack = kinds(std::string(1, at));
             board.cells.push_back(cell);
         }
-    for (PlainCell& cell : board.cells) {
+    for (Cell& cell : board.cells) {
         cell.link[static_cast<std::size_t>(Dir::Up)] = board.find_cell(cell.col, cell.row - 1);
         cell.link[static_cast<std::size_t>(Dir::Right)] = board.find_cell(cell.col + 1, cell.row);
         cell.link[static_cast<std::size_t>(Dir::Down)] = board.find_cell(cell.col, cell.row + 1);
@@ -44,54 +44,76 @@ PlainBoard grid(const std::vector<std::string>& rows) {
     return board;
 }
 
-int occupied(const PlainBoard& board) {
+int occupied(const Position& board) {
     int count = 0;
-    for (const PlainCell& cell : board.cells) count += cell.stack.empty() ? 0 : 1;
+    for (const Cell& cell : board.cells) count += cell.stack.empty() ? 0 : 1;
     return count;
 }
 
 // Plays the moves with the board's own rules; every one must be legal and the last must finish the level.
-void expect_replays(PlainBoard board, const std::vector<Move>& moves) {
+void expect_replays(Position board, const std::vector<Move>& moves) {
     ASSERT_EQ(static_cast<int>(moves.size()), occupied(board) - 1);
     int last_target = -1;
     for (const Move& move : moves) {
         const int cell = board.find_cell(move.col, move.row);
         ASSERT_GE(cell, 0);
         last_target = board.cells[static_cast<std::size_t>(cell)].link[static_cast<std::size_t>(move.dir)];
-        ASSERT_TRUE(board.apply(cell, move.dir)) << move.col << "," << move.row << " " << dir_name(move.dir);
+        ASSERT_TRUE(apply(board, cell, move.dir).has_value()) << move.col << "," << move.row << " " << dir_name(move.dir);
     }
-    EXPECT_TRUE(board.is_solved_stack(last_target));
+    EXPECT_TRUE(is_sandwich(board, last_target));
 }
 
 // Every legal move order, no memo and no pruning: slow, but plainly the board's own rules.
-bool brute_force(PlainBoard& board) {
+bool brute_force(Position& board) {
     for (int cell = 0; cell < static_cast<int>(board.cells.size()); ++cell)
         for (int d = 0; d < 4; ++d) {
             const auto dir = static_cast<Dir>(d);
-            if (!board.can_move(cell, dir)) continue;
-            PlainCell& from = board.cells[static_cast<std::size_t>(cell)];
-            PlainCell& onto = board.cells[static_cast<std::size_t>(from.link[static_cast<std::size_t>(d)])];
-            const std::vector<Kind> from_before = from.stack;
-            const std::vector<Kind> onto_before = onto.stack;
-            EXPECT_TRUE(board.apply(cell, dir));
-            const bool found = board.is_solved_stack(from.link[static_cast<std::size_t>(d)]) || brute_force(board);
-            from.stack = from_before;
-            onto.stack = onto_before;
+            if (!can_move(board, cell, dir)) continue;
+            const int target = board.cells[static_cast<std::size_t>(cell)].to(dir);
+            const std::vector<Kind> from_before = board.cells[static_cast<std::size_t>(cell)].stack;
+            const std::vector<Kind> onto_before = board.cells[static_cast<std::size_t>(target)].stack;
+            const std::optional<Applied> applied = apply(board, cell, dir);
+            EXPECT_TRUE(applied.has_value());
+            if (!applied) return false;
+            const bool found = is_sandwich(board, target) || brute_force(board);
+            // Undo must give back exactly the stacks from before, on every branch of the search.
+            undo(board, *applied);
+            EXPECT_EQ(board.cells[static_cast<std::size_t>(cell)].stack, from_before);
+            EXPECT_EQ(board.cells[static_cast<std::size_t>(target)].stack, onto_before);
             if (found) return true;
         }
     return false;
 }
 
-bool brute_force(const PlainBoard& board) {
-    PlainBoard scratch = board;
+bool brute_force(const Position& board) {
+    Position scratch = board;
     return brute_force(scratch);
 }
 
-TEST(SolverDir, NamesRoundTrip) {
-    for (Dir dir : {Dir::Up, Dir::Right, Dir::Down, Dir::Left}) EXPECT_EQ(parse_dir(dir_name(dir)), dir);
+TEST(BoardModelWords, DirectionsAndTagsRoundTrip) {
+    for (Dir dir : k_dirs) EXPECT_EQ(parse_dir(dir_name(dir)), dir);
     EXPECT_STREQ(dir_name(Dir::Left), "left");
-    EXPECT_FALSE(parse_dir("Up").has_value());
-    EXPECT_FALSE(parse_dir("").has_value());
+    for (const char* bad : {"Up", "", "l", "left ", "upward"}) EXPECT_FALSE(parse_dir(bad).has_value()) << bad;
+    for (Kind kind : {S, I}) EXPECT_EQ(kind_of_tag(tag_of(kind)), kind);
+    for (const char* other : {"Q1", "", "slice", "Untagged"}) EXPECT_FALSE(is_piece_tag(other)) << other;
+}
+
+// Undo of a move that is not the last one (or not a move at all) must leave the position alone.
+TEST(BoardModelUndo, IgnoresRecordsThatDoNotFit) {
+    Position board = grid({"SII"});
+    const std::optional<Applied> first = apply(board, 2, Dir::Left);
+    ASSERT_TRUE(first.has_value());
+    const Position after = board;
+    for (const Applied& bad : {Applied{}, Applied{2, 1, 5}, Applied{0, 1, 1}, Applied{2, 9, 1}, Applied{2, 1, 0}}) {
+        undo(board, bad);
+        EXPECT_EQ(board.cells[0].stack, after.cells[0].stack);
+        EXPECT_EQ(board.cells[1].stack, after.cells[1].stack);
+        EXPECT_EQ(board.cells[2].stack, after.cells[2].stack);
+    }
+    undo(board, *first);
+    EXPECT_EQ(board.cells[1].stack, kinds("I"));
+    EXPECT_EQ(board.cells[2].stack, kinds("I"));
+    EXPECT_EQ(legal_moves(board).size(), 4u);  // every neighbour pair either way: no two slices touch
 }
 
 TEST(SolverRules, MoveFlipsTheStackOntoTheTarget) {
@@ -112,66 +134,73 @@ TEST(SolverRules, MoveFlipsTheStackOntoTheTarget) {
         {"SIS", "ISIS", false, "ISIS"},
     };
     for (const Case& c : cases) {
-        PlainBoard board = grid({"II"});
+        Position board = grid({"II"});
         board.cells[0].stack = kinds(c.target);
         board.cells[1].stack = kinds(c.moving);
-        const PlainBoard before = board;
+        const Position before = board;
         SCOPED_TRACE(std::string(c.moving) + " onto " + c.target);
-        EXPECT_EQ(board.can_move(1, Dir::Left), c.legal);
-        EXPECT_EQ(board.apply(1, Dir::Left), c.legal);
+        EXPECT_EQ(can_move(board, 1, Dir::Left), c.legal);
+        const std::optional<Applied> applied = apply(board, 1, Dir::Left);
+        EXPECT_EQ(applied.has_value(), c.legal);
         EXPECT_EQ(board.cells[0].stack, kinds(c.result));
         EXPECT_EQ(board.cells[1].stack.empty(), c.legal);
         if (!c.legal) {
             EXPECT_EQ(board.cells[1].stack, before.cells[1].stack);
         }
         EXPECT_EQ(board.total_items(), before.total_items());
+        if (applied) {
+            EXPECT_EQ(applied->count, static_cast<int>(before.cells[1].stack.size()));
+            undo(board, *applied);
+            EXPECT_EQ(board.cells[0].stack, before.cells[0].stack);
+            EXPECT_EQ(board.cells[1].stack, before.cells[1].stack);
+        }
     }
 }
 
 TEST(SolverRules, EmptiedCellsAndMissingLinksAreDeadEnds) {
     // S I I in a row: once the middle moves away, the ends are linked only to an empty cell.
-    PlainBoard board = grid({"SII"});
-    EXPECT_FALSE(board.can_move(0, Dir::Up));    // no link at all
-    EXPECT_FALSE(board.can_move(0, Dir::Left));  // off the board
-    ASSERT_TRUE(board.apply(1, Dir::Right));
-    EXPECT_FALSE(board.can_move(0, Dir::Right));  // onto the emptied cell
-    EXPECT_FALSE(board.can_move(2, Dir::Left));
-    EXPECT_FALSE(board.can_move(1, Dir::Left));  // from the emptied cell
-    EXPECT_FALSE(board.apply(0, Dir::Right));
+    Position board = grid({"SII"});
+    EXPECT_FALSE(can_move(board, 0, Dir::Up));    // no link at all
+    EXPECT_FALSE(can_move(board, 0, Dir::Left));  // off the board
+    ASSERT_TRUE(apply(board, 1, Dir::Right).has_value());
+    EXPECT_FALSE(can_move(board, 0, Dir::Right));  // onto the emptied cell
+    EXPECT_FALSE(can_move(board, 2, Dir::Left));
+    EXPECT_FALSE(can_move(board, 1, Dir::Left));  // from the emptied cell
+    EXPECT_FALSE(apply(board, 0, Dir::Right).has_value());
     EXPECT_EQ(board.cells[2].stack, kinds("II"));
     EXPECT_EQ(board.cells[0].stack, kinds("S"));
-    EXPECT_FALSE(board.can_move(-1, Dir::Up));
-    EXPECT_FALSE(board.can_move(7, Dir::Up));
+    EXPECT_FALSE(can_move(board, -1, Dir::Up));
+    EXPECT_FALSE(can_move(board, 7, Dir::Up));
 }
 
 TEST(SolverRules, SolvedStackNeedsEveryPieceAndSliceEnds) {
-    PlainBoard board = grid({"SSI"});
-    EXPECT_FALSE(board.is_solved_stack(0));  // slice at both ends, but not every piece
-    ASSERT_TRUE(board.apply(2, Dir::Left));
-    ASSERT_TRUE(board.apply(1, Dir::Left));
+    Position board = grid({"SSI"});
+    EXPECT_FALSE(is_sandwich(board, 0));  // slice at both ends, but not every piece
+    ASSERT_TRUE(apply(board, 2, Dir::Left).has_value());
+    ASSERT_TRUE(apply(board, 1, Dir::Left).has_value());
     EXPECT_EQ(board.cells[0].stack, kinds("SIS"));
-    EXPECT_TRUE(board.is_solved_stack(0));
-    EXPECT_FALSE(board.is_solved_stack(1));
+    EXPECT_TRUE(is_sandwich(board, 0));
+    EXPECT_FALSE(is_sandwich(board, 1));
 
     // All pieces in one stack is not enough: both ends must be slices.
-    PlainBoard item_top = grid({"SI"});
-    ASSERT_TRUE(item_top.apply(1, Dir::Left));
-    EXPECT_FALSE(item_top.is_solved_stack(0));
-    PlainBoard item_bottom = grid({"IS"});
-    ASSERT_TRUE(item_bottom.apply(1, Dir::Left));
-    EXPECT_FALSE(item_bottom.is_solved_stack(0));
+    Position item_top = grid({"SI"});
+    ASSERT_TRUE(apply(item_top, 1, Dir::Left).has_value());
+    EXPECT_FALSE(is_sandwich(item_top, 0));
+    Position item_bottom = grid({"IS"});
+    ASSERT_TRUE(apply(item_bottom, 1, Dir::Left).has_value());
+    EXPECT_FALSE(is_sandwich(item_bottom, 0));
 }
 
 TEST(SolverSearch, SliceSliceItemLine) {
-    const PlainBoard board = grid({"SSI"});
+    const Position board = grid({"SSI"});
     const SolveResult result = solve(board);
     ASSERT_TRUE(result.solved);
     EXPECT_EQ(result.moves.size(), 2u);
     expect_replays(board, result.moves);
 
     // Putting the middle slice onto the item leaves two stacks that no link joins.
-    PlainBoard dead = board;
-    ASSERT_TRUE(dead.apply(1, Dir::Right));
+    Position dead = board;
+    ASSERT_TRUE(apply(dead, 1, Dir::Right).has_value());
     const SolveResult lost = solve(dead);
     EXPECT_FALSE(lost.solved);
     EXPECT_TRUE(lost.stats.exhaustive);
@@ -189,7 +218,7 @@ TEST(SolverSearch, KnownUnsolvableBoards) {
         {"SIIIIIIIIS"},   // a line rolls its pile from one end, so an item ends up on top
     };
     for (const auto& rows : boards) {
-        const PlainBoard board = grid(rows);
+        const Position board = grid(rows);
         SCOPED_TRACE(rows[0]);
         const SolveResult result = solve(board);
         EXPECT_FALSE(result.solved);
@@ -200,7 +229,7 @@ TEST(SolverSearch, KnownUnsolvableBoards) {
 }
 
 TEST(SolverSearch, AlreadySingleStack) {
-    PlainBoard board = grid({"SIS"});
+    Position board = grid({"SIS"});
     board.cells[0].stack = kinds("SIIS");
     board.cells[1].stack.clear();
     board.cells[2].stack.clear();
@@ -208,13 +237,13 @@ TEST(SolverSearch, AlreadySingleStack) {
     EXPECT_TRUE(solve(board).moves.empty());
     board.cells[0].stack = kinds("SIIII");
     EXPECT_FALSE(solve(board).solved);
-    EXPECT_FALSE(solve(PlainBoard{}).solved);
+    EXPECT_FALSE(solve(Position{}).solved);
 }
 
 // Boards past 21 occupied cells take the exact wide key; a line keeps the search small.
 TEST(SolverSearch, LongLinesUseTheWideKey) {
     const std::string items(22, 'I');
-    const PlainBoard open = grid({items + "SS"});
+    const Position open = grid({items + "SS"});
     const SolveResult solved = solve(open);
     ASSERT_TRUE(solved.solved);
     EXPECT_EQ(solved.moves.size(), 23u);
@@ -226,7 +255,7 @@ TEST(SolverSearch, LongLinesUseTheWideKey) {
 }
 
 TEST(SolverSearch, BudgetCutsTheSearchShort) {
-    const PlainBoard board = grid({"SIISI", "IISIS", "SIIIS"});
+    const Position board = grid({"SIISI", "IISIS", "SIIIS"});
     const SolveResult full = solve(board);
     ASSERT_GT(full.stats.states_visited, 10u);
     const SolveResult cut = solve(board, 5);
@@ -237,7 +266,7 @@ TEST(SolverSearch, BudgetCutsTheSearchShort) {
 
 // A random connected group of cells on a small grid, with random pieces; some links are cut one way or both,
 // so one-way links are covered too.
-PlainBoard random_board(engine::Random& rng, int cells) {
+Position random_board(engine::Random& rng, int cells) {
     const int width = 4;
     const int height = 3;
     std::vector<int> filled;
@@ -264,8 +293,8 @@ PlainBoard random_board(engine::Random& rng, int cells) {
     std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
     for (int at : filled)
         rows[static_cast<std::size_t>(at / width)][static_cast<std::size_t>(at % width)] = rng.range(0, 100) < 45 ? 'S' : 'I';
-    PlainBoard board = grid(rows);
-    for (PlainCell& cell : board.cells)
+    Position board = grid(rows);
+    for (Cell& cell : board.cells)
         for (int& link : cell.link)
             if (link >= 0 && rng.range(0, 100) < 8) link = -1;
     // Part-played positions: an emptied cell, and a stack whose ends differ.
@@ -284,7 +313,7 @@ TEST(SolverSearch, AgreesWithBruteForceOnRandomSmallBoards) {
     int solvable = 0;
     int unsolvable = 0;
     for (int round = 0; round < 1500; ++round) {
-        const PlainBoard board = random_board(rng, 2 + round % 7);
+        const Position board = random_board(rng, 2 + round % 7);
         const bool expected = brute_force(board);
         const SolveResult narrow = solve(board);
         const SolveResult wide = detail::solve_wide_key(board);
@@ -309,4 +338,4 @@ TEST(SolverSearch, AgreesWithBruteForceOnRandomSmallBoards) {
 }
 
 }  // namespace
-}  // namespace lab
+}  // namespace game::board

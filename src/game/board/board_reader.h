@@ -1,0 +1,26 @@
+// Reads the plain position of the rules model from the board a generator built in the scene.
+#pragma once
+
+#include <vector>
+
+#include "game/board/board_model.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+class Graph_Creation;
+
+namespace board {
+
+// One cell per live node under the generator's board object, in child order. A node that has not started
+// yet (its stack list still empty) holds its own piece; a carried node's cell is empty.
+Position read_board(const Graph_Creation& generator);
+// The nodes behind read_board's cells, index for index.
+std::vector<engine::Transform*> board_nodes(const Graph_Creation& generator);
+// The node's piece kind from its tag; a node without a piece tag reads as an ingredient, never a slice.
+Kind kind_of_node(const engine::Transform& node);
+
+} // namespace board
+} // namespace game
