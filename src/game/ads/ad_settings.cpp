@@ -1,6 +1,7 @@
 // Reads the ads and promotion settings with their defaults.
 #include "game/ads/ad_settings.h"
 
+#include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/url.h"
 #include "sdk/ads/ads.h"
@@ -16,6 +17,20 @@ std::string BannerID() { return get("BannerID", sdk::ads::kTestBannerUnit); }
 std::string RewardedVideoId() { return get("RewardedVideoId", sdk::ads::kTestRewardedUnit); }
 std::string RewardedVideoUnitID() { return get("RewardedVideoUnitID", sdk::ads::kTestRewardedUnit); }
 std::string privacy_url() { return get("privacy_url", "https://snackstack.example.com/privacy-policy.html"); }
+
+std::string store_web_host() {
+    static constexpr std::string_view kDefault = "store.example.com";
+    std::string host = get("store_web_host", kDefault);
+    if (host.empty()) return std::string(kDefault);
+    if (engine::is_host_name(host)) return host;
+    // Once per value: store links are built on every tap.
+    static std::string warned;
+    if (host != warned) {
+        engine::Log::warning("store_web_host '" + host + "' is not a host name; store links use " + std::string(kDefault));
+        warned = host;
+    }
+    return std::string(kDefault);
+}
 
 std::vector<std::string> InterstitialIds() {
     std::string text = get("InterstitialIds", sdk::ads::kTestInterstitialUnit);

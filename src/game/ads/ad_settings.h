@@ -15,6 +15,11 @@ std::vector<std::string> InterstitialIds(); // comma-separated in the setting
 std::string RewardedVideoUnitID(); // the rewarded-video offers' unit
 std::string privacy_url();
 
+// Host of the store's web pages (setting "store_web_host"). Anything but a host name (a path, a query, a
+// user or port smuggled in) would change where every store link points: it is refused with a log line and
+// the default kept.
+std::string store_web_host();
+
 // The store app's page of an app: market://details?id=<encoded id>.
 std::string market_details_url(std::string_view bundle_id);
 

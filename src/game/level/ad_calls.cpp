@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "game/ads/MobAdsNetwork.h"
 #include "game/ads/RewardedVideo.h"
+#include "game/ads/ad_settings.h"
 #include "game/state/Game_Manager.h"
 
 namespace game::ads {
@@ -24,8 +25,7 @@ void hide_banner() {
 }
 
 std::string store_page_url(const std::string& id) {
-    std::string host = engine::Settings::global().get("store_web_host", "store.example.com");
-    return "https://" + host + "/store/apps/details?id=" + engine::percent_encode(id);
+    return "https://" + ad_settings::store_web_host() + "/store/apps/details?id=" + engine::percent_encode(id);
 }
 
 void open_store_page(const std::string& id) { engine::open_url(store_page_url(id)); }

@@ -1,5 +1,7 @@
-// Scheme check and double-fork spawn of the URL opener.
+// The link check (the engine's one rule) and double-fork spawn of the URL opener.
 #include "platform/sdl/url_opener.h"
+
+#include "engine/url.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -11,18 +13,7 @@
 
 namespace platform {
 
-bool url_scheme_allowed(std::string_view url) {
-    std::size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    std::string scheme;
-    for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char c : url)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    std::string_view rest = url.substr(colon + 1);
-    if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//";
-    if (scheme == "market") return rest.size() > 2 && rest.substr(0, 2) == "//";
-    return false;
-}
+bool url_scheme_allowed(std::string_view url) { return engine::url_allowed(url); }
 
 bool spawn_opener(const std::string& program, std::string_view url) {
     // Everything the child needs is made before fork: after it only async-signal-safe calls run.

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// http and https links (with "://") and the store's market: links; nothing else leaves the game.
+// The engine's url_allowed(): web links to a host name and the store app's details links; nothing else leaves the game.
 bool url_scheme_allowed(std::string_view url);
 
 // Starts `program url` detached from the game (no shell, no zombie left behind); false when the
