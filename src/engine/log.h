@@ -1,6 +1,7 @@
 // The engine's log: levelled lines, fanned out to sinks (stderr, files, test captures).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,12 @@ const char* log_level_name(LogLevel level);
 
 // Process-wide log. Safe to call from any thread; sinks run under the log's lock,
 // so a sink must not log itself.
+//
+// Lines often carry outside data (feed bodies, URLs, error texts), so every control character is written
+// escaped (\n, \r, \t, \xNN): one call is one line, and no text can forge another. A line already written
+// within the last second is not written again to stderr and the sinks (files); its next appearance after
+// that second says how often it came meanwhile ("<line> … repeated N times"), so a retry loop costs a line
+// a second, not one a frame. Captures (tests, the lab) take every line, escaped, to count what happened.
 class Log {
 public:
     using Sink = std::function<void(const LogRecord&)>;
@@ -30,15 +37,27 @@ public:
     static void warning(std::string_view text) { write(LogLevel::Warning, text); }
     static void error(std::string_view text) { write(LogLevel::Error, text); }
 
-    static int add_sink(Sink sink);
+    enum class SinkLines { Coalesced, Every };
+    static int add_sink(Sink sink, SinkLines lines = SinkLines::Coalesced);
     static void remove_sink(int id);
 
     // Lines at or above this level also go to stderr (default: Warning).
     static void set_stderr_level(LogLevel level);
     static void set_stderr_enabled(bool enabled);
+
+    // At most `max_bytes` of `text` (cut at a character boundary), with the full size said when cut:
+    // for logging bodies and other outside texts of any length.
+    static std::string excerpt(std::string_view text, std::size_t max_bytes = kExcerptBytes);
+    static constexpr std::size_t kExcerptBytes = 2048;
+
+    // Seconds on a steady clock; tests replace it to step through the repeat window. Null restores it.
+    static void set_clock(double (*now)());
 };
 
-// Collects every line written while it lives. Tests and the lab read it.
+// `text` with every control character (below 0x20, and 0x7F) escaped as the log writes it.
+std::string log_escape(std::string_view text);
+
+// Collects every line written while it lives (escaped, not coalesced). Tests and the lab read it.
 class LogCapture {
 public:
     LogCapture();

@@ -18,6 +18,9 @@ using engine::Ref;
 
 namespace {
 constexpr float kPixelsPerUnit = 100.0f; // icon sprites: 100 pixels a world unit, pivot at the centre
+// A failed feed is asked for again at once, but a server that fails at once is asked at most this often:
+// otherwise the game would send a request (and write its lines) every frame.
+constexpr double kMinSecondsBetweenFeedRequests = 1.0;
 } // namespace
 
 void ServerIconAD::awake() {
@@ -43,12 +46,17 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
         if (AdsPanel) AdsPanel->set_active(false);
         co_return;
     }
+    auto& clock = engine::Engine::current().time();
+    double last_request = -kMinSecondsBetweenFeedRequests;
     for (;;) {
         if (!engine::internet_reachable()) {
             co_await engine::wait_seconds(waitTime);
             if (waitTime <= 9) waitTime += 1;
             continue;
         }
+        if (const double since = clock.unscaled_time - last_request; since < kMinSecondsBetweenFeedRequests)
+            co_await engine::wait_seconds_realtime(kMinSecondsBetweenFeedRequests - since);
+        last_request = clock.unscaled_time;
         auto request = engine::web_get_text(url, engine::WebLimits::kTextCap);
         co_await request;
         Log::info(std::to_string(request->status()));
@@ -59,10 +67,10 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
         }
         const std::string& body = request->text();
         auto entries = feed_entries(body);
-        Log::info(body);
+        Log::info(Log::excerpt(body));
         Log::info(std::to_string(entries.size()));
         for (auto& e : entries) {
-            Log::info(e);
+            Log::info(Log::excerpt(e));
             if (auto ad = read_icon_ad(e)) fetchedAds.push_back(std::move(*ad));
         }
         const std::string own = engine::app_id();
@@ -71,7 +79,7 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
             Log::info("fetched " + std::to_string(i));
             start_routine(FetchIcon(static_cast<int>(i)));
         }
-        Log::info(body);
+        Log::info(Log::excerpt(body));
         adsFetched = true;
         for (std::size_t i = 0; i < fetchedAds.size() && i < iconsPlacements.size(); ++i)
             if (iconsPlacements[i]) iconsPlacements[i]->set_active(true);

@@ -148,6 +148,30 @@ TEST_F(PromoTest, ATapOnAShownIconOpensTheStorePageWithTheIdentifierEncoded) {
               (std::vector<std::string>{"https://store.example.com/store/apps/details?id=com.odd%20id%26x%3D1"}));
 }
 
+// The store host is a setting: a value that is not a host name would point every store link elsewhere.
+TEST_F(PromoTest, AStoreHostThatIsNotAHostNameIsRefusedAndTheDefaultKept) {
+    serve_feed({{"com.a"}});
+    start(1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(slot(0).showingAd);
+    for (const char* host : {"evil.example/x?", "evil.example:8080", "user@evil.example", "evil example"}) {
+        settings.set("store_web_host", host);
+        slot(0).onclick();
+        slot(0).onclick();
+        EXPECT_EQ(app->platform().take_opened_urls(),
+                  (std::vector<std::string>(2, "https://store.example.com/store/apps/details?id=com.a")))
+            << host;
+        EXPECT_EQ(log.count("store_web_host '" + std::string(host) +
+                            "' is not a host name; store links use store.example.com"),
+                  1)
+            << host;
+    }
+    settings.set("store_web_host", "apps.example.net");
+    slot(0).onclick();
+    EXPECT_EQ(app->platform().take_opened_urls(),
+              (std::vector<std::string>{"https://apps.example.net/store/apps/details?id=com.a"}));
+}
+
 TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
     serve_feed({{"com.a"}});
     server.set_route("/feed.json", {404, "text/plain", "gone", ""}, 1);
@@ -161,13 +185,15 @@ TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
     EXPECT_EQ(fetcher().waitTime, 1) << "a failed request does not grow the wait";
 }
 
-TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAndNothingIsShown) {
+// A connection refused at once would otherwise be asked for again every frame, with its lines each time.
+TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAtMostOnceASecondAndNothingIsShown) {
     const std::string url = server.url("/feed.json");
     server.stop(); // the port now refuses connections
     open(fetcher_table(url, 1), 0);
-    seconds(1.0); // bounded: the fetcher itself would go on trying
+    seconds(4.5); // bounded: the fetcher itself would go on trying
     const int failures = log.count("webRequest.isNetworkError");
-    EXPECT_GE(failures, 3);
+    EXPECT_GE(failures, 4);
+    EXPECT_LE(failures, 5);
     EXPECT_FALSE(fetcher().adsFetched);
     EXPECT_FALSE(placement_active(0));
 }
