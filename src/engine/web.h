@@ -73,6 +73,9 @@ std::shared_ptr<WebRequest> web_get_texture(std::string url);
 void web_pump();
 // Transfers still open (tests check that a dropped request is cancelled).
 std::size_t web_open_transfers();
+// The addresses of the requests still in flight that someone still holds, oldest first (without
+// pumping: a request that just finished is not counted). The lab's wait-web waits until there are none.
+std::vector<std::string> web_open_urls();
 
 // A routine waits for a request with `co_await request;`.
 detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request);

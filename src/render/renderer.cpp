@@ -11,6 +11,7 @@
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "render/frame_math.h"
+#include "render/mipmaps.h"
 
 namespace render {
 using engine::Mat4;
@@ -295,8 +296,14 @@ const Renderer::GpuTexture* Renderer::sprite_texture(int id) {
     if (!t.id) gl_.GenTextures(1, &t.id);
     gl_.BindTexture(GL_TEXTURE_2D, t.id);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
-    const bool mip = is_pot(img->width) && is_pot(img->height) && gl_.GenerateMipmap;
-    if (mip) gl_.GenerateMipmap(GL_TEXTURE_2D);
+    // The levels are made here: a software driver's own mipmap generation first builds and compiles a
+    // blit program, about a tenth of a second before the first picture.
+    const bool mip = is_pot(img->width) && is_pot(img->height);
+    if (mip) {
+        GLint level = 0;
+        for (const MipLevel& l : mip_chain(img->rgba.data(), img->rgba.size(), img->width, img->height))
+            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.rgba.data());
+    }
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -1,12 +1,16 @@
 // The drive script interpreter and the dump of the real scene.
 #include "tools/lab_drive.h"
 
+#include <chrono>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
+#include "engine/web.h"
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/state/Game_Manager.h"
@@ -36,6 +40,30 @@ std::vector<engine::Button*> active_buttons() {
     std::vector<engine::Button*> out;
     auto& e = engine::Engine::current();
     for (auto* b : e.find_objects_of_type<engine::Button>()) out.push_back(b);
+    return out;
+}
+
+// Every active, enabled label by object name; a name that several share is qualified by its parent's
+// ("Levels/Caption"), and a pair that still repeats gets "#2", "#3" ... in the order found.
+json visible_texts() {
+    std::vector<std::pair<std::string, const engine::Text*>> found;
+    std::map<std::string, int> uses;
+    for (auto* t : engine::Engine::current().find_objects_of_type<engine::Text>()) {
+        if (!t->enabled() || !t->game_object().active_in_hierarchy()) continue;
+        found.emplace_back(t->game_object().name, t);
+        ++uses[t->game_object().name];
+    }
+    json out = json::object();
+    for (auto& [name, t] : found) {
+        std::string key = name;
+        if (uses[name] > 1) {
+            auto* parent = t->game_object().transform().parent();
+            key = (parent ? parent->game_object().name : std::string()) + "/" + name;
+        }
+        std::string unique = key;
+        for (int n = 2; out.contains(unique); ++n) unique = key + "#" + std::to_string(n);
+        out[unique] = t->text;
+    }
     return out;
 }
 
@@ -75,6 +103,8 @@ json Driver::dump() {
                            {"interactable", b->interactable},
                            {"rect", rect_json(b->game_object())}});
     j["buttons"] = buttons;
+    j["texts"] = visible_texts();
+    j["web_open"] = engine::web_open_urls().size();
     j["log"] = rec_->log.take_texts();
     j["vibrations"] = rec_->vibration->take_vibrations();
     j["sounds"] = e.audio().take_played();
@@ -237,11 +267,44 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         float x = 0;
         if (!read_float(in, x) || x < 0 || !at_end(in)) return error = "time-scale needs a value of 0 or more", false;
         s_.engine().time().time_scale = x;
+    } else if (cmd == "wait-web") {
+        float limit = 10.0f;
+        if (!(in >> std::ws).eof() && (!read_float(in, limit) || !(limit > 0.0f) || limit > 600.0f || !at_end(in)))
+            return error = "wait-web takes at most SECONDS, more than 0 and at most 600", false;
+        return wait_web(limit, error);
     } else if (cmd == "dump") {
         if (!at_end(in)) return error = "dump takes no arguments", false;
         out << json_text(dump()) << "\n";
     } else {
         return error = "unknown command '" + cmd + "'", false;
+    }
+    return true;
+}
+
+bool Driver::wait_web(double limit, std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    auto& app = s_.app();
+    const auto start = Clock::now();
+    auto next = start;
+    // Frames at the real rate, so simulated waits (retries, timeouts) pass as the transfers' own time does.
+    // Done after two frames in a row end with nothing in flight: a routine whose request another one's
+    // poll finished resumes (and may ask for more) in the frame after.
+    for (int quiet = 0; quiet < 2;) {
+        const auto open = engine::web_open_urls();
+        quiet = open.empty() ? quiet + 1 : 0;
+        if (quiet == 2) break;
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= limit && !open.empty()) {
+            std::string list;
+            for (const auto& u : open) list += (list.empty() ? "" : ", ") + u;
+            std::ostringstream msg;
+            msg << "wait-web: " << open.size() << (open.size() == 1 ? " web request" : " web requests")
+                << " still open after " << limit << " s: " << list;
+            error = msg.str();
+            return false;
+        }
+        app.frame();
+        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(platform::HeadlessApp::kFrame));
+        std::this_thread::sleep_until(next);
     }
     return true;
 }

@@ -28,6 +28,9 @@ public:
     bool click(const std::string& name);
     // Presses and releases the pointer at the centre of the named active button (a real tap).
     bool tap(const std::string& name);
+    // Steps frames in real time, 60 a second, until no web request is open. False after `limit` seconds,
+    // with `error` naming the requests still open.
+    bool wait_web(double limit, std::string& error);
 
 private:
     struct Recorders;

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/ui.h"
+#include "engine/web.h"
 #include "game/ads/ads_state.h"
 #include "game/state/Game_Manager.h"
 #include "platform/headless/headless_app.h"
@@ -72,12 +73,7 @@ struct AdsFixture : ::testing::Test {
     }
     engine::Engine& engine() { return app->engine(); }
     sdk::ads::Network& network() { return sdk::ads::network(); }
-    // Real milliseconds slept after each frame, for tests whose answers come from a real server.
-    int frame_sleep_ms = 0;
-    void frame() {
-        app->frame();
-        if (frame_sleep_ms) std::this_thread::sleep_for(std::chrono::milliseconds(frame_sleep_ms));
-    }
+    void frame() { app->frame(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
@@ -91,6 +87,25 @@ struct AdsFixture : ::testing::Test {
             frame();
         }
         return done();
+    }
+    // Steps frames in real time, 60 a second, until `done` holds; false after `limit` real seconds. For
+    // answers from a real server: simulated time then passes no faster than the transfers' own.
+    bool run_until_realtime(const std::function<bool()>& done, double limit = 20.0) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto next = start;
+        while (!done()) {
+            if (std::chrono::duration<double>(Clock::now() - start).count() >= limit) return done();
+            app->frame();
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(platform::HeadlessApp::kFrame));
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
+    // Until no web request is in flight at the end of two frames in a row (the lab's wait-web).
+    bool wait_web(double limit = 20.0) {
+        int quiet = 0;
+        return run_until_realtime([&] { return (quiet = engine::web_open_urls().empty() ? quiet + 1 : 0) >= 2; }, limit);
     }
     // The active object of that name, or none.
     engine::GameObject* find(const std::string& name) { return engine().find(name); }

@@ -62,7 +62,6 @@ std::string feed(const std::vector<Entry>& entries, const PromoServer& server) {
 
 struct PromoTest : ads_test::AdsFixture {
     PromoServer server;
-    PromoTest() { frame_sleep_ms = 1; }
     ServerIconAD& fetcher() { return *ServerIconAD::serverAdInstance; }
     void serve_feed(const std::vector<Entry>& entries) {
         server.set_route("/feed.json", {200, "application/json", feed(entries, server), ""});
@@ -75,15 +74,19 @@ struct PromoTest : ads_test::AdsFixture {
         return *fetcher().iconsPlacements[static_cast<std::size_t>(i)]->get_component<ZorvanIconAds>();
     }
     bool placement_active(int i) { return fetcher().iconsPlacements[static_cast<std::size_t>(i)]->active_self(); }
-    // Feed, icons and the slots' first check (1 s later) all done.
+    // Feed and icons in, then the slots' first check, 1 s later. A failed feed is asked again after a
+    // pause with nothing in flight: simulated frames cross it. The icons are asked for in the frame the
+    // feed is read, so once it is in, nothing is in flight only when they are done too.
     bool settle() {
-        return run_until([&] { return fetcher().adsFetched; }, 5.0) &&
-               run_until([&] {
-                   for (auto& a : fetcher().fetchedAds)
-                       if (!a.ready) return false;
-                   return true;
-               }, 5.0) &&
-               (seconds(1.2), true);
+        for (int tries = 0; tries < 10 && !fetcher().adsFetched; ++tries)
+            if (!wait_web() || (!fetcher().adsFetched &&
+                                !run_until([&] { return !engine::web_open_urls().empty() || fetcher().adsFetched; }, 5.0)))
+                return false;
+        if (!fetcher().adsFetched || !wait_web()) return false;
+        for (auto& a : fetcher().fetchedAds)
+            if (!a.ready) return false;
+        seconds(1.2);
+        return true;
     }
 };
 
@@ -190,7 +193,10 @@ TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAtMostOnceASecondAndNothi
     const std::string url = server.url("/feed.json");
     server.stop(); // the port now refuses connections
     open(fetcher_table(url, 1), 0);
-    seconds(4.5); // bounded: the fetcher itself would go on trying
+    // Real time, as the refusals come: 4.5 seconds hold four or five tries, at most one a second. Bounded:
+    // the fetcher itself would go on trying.
+    const double until = engine().time().unscaled_time + 4.5;
+    ASSERT_TRUE(run_until_realtime([&] { return engine().time().unscaled_time >= until; }, 60.0));
     const int failures = log.count("webRequest.isNetworkError");
     EXPECT_GE(failures, 4);
     EXPECT_LE(failures, 5);
@@ -220,11 +226,25 @@ TEST_F(PromoTest, OfflineStartWaitsOneToTenSecondsThenEveryTenAndSlotsCheckEvery
     EXPECT_EQ(fetcher().waitTime, 10);
     EXPECT_EQ(server.hits("/feed.json"), 0);
     settings.set("reachable", "1");
-    ASSERT_TRUE(run_until([&] { return fetcher().adsFetched; }, 11.0));
+    // The next check is at most ten simulated seconds away; then feed and icon come in real time.
+    ASSERT_TRUE(run_until([&] { return !engine::web_open_urls().empty() || fetcher().adsFetched; }, 10.5));
+    double fetched_at = -1;
+    int quiet = 0;
+    ASSERT_TRUE(run_until_realtime([&] {
+        if (fetched_at < 0 && fetcher().adsFetched) fetched_at = engine().time().unscaled_time;
+        return (quiet = engine::web_open_urls().empty() ? quiet + 1 : 0) >= 2;
+    }));
+    ASSERT_TRUE(fetcher().adsFetched);
     EXPECT_EQ(server.hits("/feed.json"), 1);
-    seconds(9.5);
-    EXPECT_FALSE(slot(0).showingAd) << "the slot's first check comes after the 10-second wait";
-    seconds(0.7);
+    // The slot waits ten seconds from the feed; an icon slower than that is shown at the next check.
+    const double since_fetch = engine().time().unscaled_time - fetched_at;
+    if (since_fetch < 9.5) {
+        seconds(9.5 - since_fetch);
+        EXPECT_FALSE(slot(0).showingAd) << "the slot's first check comes after the 10-second wait";
+        seconds(0.7);
+    } else {
+        seconds(20.2 - since_fetch);
+    }
     EXPECT_TRUE(slot(0).showingAd);
 }
 
@@ -232,7 +252,8 @@ TEST_F(PromoTest, AnIconThatFailsOrIsOversizedLeavesItsSlotBlankAndPolling) {
     server.set_route("/icons/big.png", {200, "image/png", lab::solid_png(1100, 10), ""});
     serve_feed({{"com.missing", true, "/icons/none.png"}, {"com.big", true, "/icons/big.png"}, {"com.fine", true, "/icons/3.png"}});
     start(3);
-    ASSERT_TRUE(run_until([&] { return fetcher().fetchedAds.size() == 3 && fetcher().fetchedAds[2].ready; }, 5.0));
+    ASSERT_TRUE(wait_web());
+    ASSERT_TRUE(fetcher().fetchedAds.size() == 3 && fetcher().fetchedAds[2].ready);
     seconds(5);
     EXPECT_FALSE(fetcher().fetchedAds[0].ready);
     EXPECT_FALSE(fetcher().fetchedAds[1].ready);
@@ -247,7 +268,8 @@ TEST_F(PromoTest, AnIconThatFailsOrIsOversizedLeavesItsSlotBlankAndPolling) {
 TEST_F(PromoTest, AnEmptyFeedOrAnEmptyAddressLeavesThePanelHiddenAndTheButtonVisible) {
     server.set_route("/feed.json", {200, "application/json", "[]", ""});
     start(1);
-    ASSERT_TRUE(run_until([&] { return fetcher().adsFetched; }, 5.0));
+    ASSERT_TRUE(wait_web());
+    ASSERT_TRUE(fetcher().adsFetched);
     fetcher().MoreGamesClicked();
     EXPECT_FALSE(fetcher().AdsPanel->active_self());
     EXPECT_TRUE(fetcher().moreGamesButton->active_self());

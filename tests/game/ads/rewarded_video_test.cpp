@@ -163,7 +163,6 @@ TEST_F(RewardTest, InALevelTheControllerTakesTheSkipAndTheSpecialCollect) {
 TEST_F(RewardTest, SecondAndThirdMenuVisitsKeepOffersPanelsAndTheMoreGamesPanelWorking) {
     lab::PromoServer server;
     ASSERT_TRUE(server.ok());
-    frame_sleep_ms = 1;
     settings.set("fetchURL", server.url("/feed.json"));
     open_menu();
     ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
@@ -184,7 +183,8 @@ TEST_F(RewardTest, SecondAndThirdMenuVisitsKeepOffersPanelsAndTheMoreGamesPanelW
 
     auto fetcher = game::ServerIconAD::serverAdInstance;
     ASSERT_TRUE(fetcher);
-    ASSERT_TRUE(run_until([&] { return !fetcher->fetchedAds.empty() && fetcher->fetchedAds[0].ready; }, 5.0));
+    ASSERT_TRUE(wait_web());
+    ASSERT_TRUE(!fetcher->fetchedAds.empty() && fetcher->fetchedAds[0].ready);
     EXPECT_EQ(server.hits("/feed.json"), 1) << "the feed is fetched once per process";
     ASSERT_TRUE(click("moreGamesButton"));
     EXPECT_TRUE(active("AdsPanel"));
