@@ -1,10 +1,10 @@
 // The engine's preference store, its text file format, and the memory and durable file backends.
 #include "engine/prefs.h"
 
+#include "engine/compat.h"
 #include "engine/log.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -90,7 +90,7 @@ std::optional<std::string> unescape_key(std::string_view field) {
 
 template <class T> bool parse_whole(std::string_view text, T& out) {
     if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    const auto [end, ec] = compat::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -98,7 +98,7 @@ bool same_value(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const auto* fa = std::get_if<float>(&a))
         // Bitwise, so NaN equals itself and -0 differs from 0: both survive the file as they are.
-        return std::bit_cast<std::uint32_t>(*fa) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+        return compat::bit_cast<std::uint32_t>(*fa) == compat::bit_cast<std::uint32_t>(std::get<float>(b));
     return std::get<std::int32_t>(a) == std::get<std::int32_t>(b);
 }
 
@@ -251,8 +251,8 @@ std::string encode_prefs(const PrefMap& values) {
         append_escaped_key(out, key);
         out += ' ';
         // Shortest decimal that reads back to the same bits, and never a locale's comma.
-        const auto res = is_int ? std::to_chars(num, num + sizeof num, std::get<std::int32_t>(value))
-                                : std::to_chars(num, num + sizeof num, std::get<float>(value));
+        const auto res = is_int ? compat::to_chars(num, num + sizeof num, std::get<std::int32_t>(value))
+                                : compat::to_chars(num, num + sizeof num, std::get<float>(value));
         out.append(num, res.ptr);
         out += '\n';
     }
