@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/compat.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -24,7 +25,7 @@ std::string_view trim(std::string_view s) {
 
 bool parse_number(std::string_view s, double& out) {
     s = trim(s);
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [p, ec] = engine::compat::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
@@ -164,8 +165,8 @@ void RewardedAd::show() {
 
 // ---- network ----
 
-Network::Network() : rng_(config_.seed) {
-    worker_ = std::thread([this] { run_worker(); });
+Network::Network(Workers workers) : rng_(config_.seed), workers_(workers) {
+    if (workers_ == Workers::Threads) worker_ = std::thread([this] { run_worker(); });
 }
 
 Network::~Network() { shutdown(); }
@@ -188,24 +189,28 @@ bool Network::has_ready_locked() const {
     return false;
 }
 
+void Network::run_next_locked(std::unique_lock<std::mutex>& lock) {
+    auto best = jobs_.end();
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+        if (it->seq >= release_below_ || it->due > now_ + 1e-9) continue;
+        if (best == jobs_.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)) best = it;
+    }
+    std::function<void()> fn = std::move(best->fn);
+    jobs_.erase(best);
+    busy_ = true;
+    lock.unlock();
+    fn();
+    fn = nullptr; // what the job held goes here, outside the lock
+    lock.lock();
+    busy_ = false;
+}
+
 void Network::run_worker() {
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stop_ || has_ready_locked(); });
         if (stop_) break;
-        auto best = jobs_.end();
-        for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-            if (it->seq >= release_below_ || it->due > now_ + 1e-9) continue;
-            if (best == jobs_.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)) best = it;
-        }
-        std::function<void()> fn = std::move(best->fn);
-        jobs_.erase(best);
-        busy_ = true;
-        lock.unlock();
-        fn();
-        fn = nullptr; // what the job held goes here, outside the lock
-        lock.lock();
-        busy_ = false;
+        run_next_locked(lock);
         if (!has_ready_locked()) idle_.notify_all();
     }
     idle_.notify_all();
@@ -216,6 +221,10 @@ void Network::advance_to(double now) {
     if (stop_) return;
     now_ = std::max(now_, now);
     release_below_ = next_seq_;
+    if (workers_ == Workers::Inline) {
+        while (!stop_ && has_ready_locked()) run_next_locked(lock);
+        return;
+    }
     work_.notify_one();
     // The wait is for in-memory hand-offs only: handlers post their work and return.
     idle_.wait(lock, [this] { return stop_ || (!busy_ && !has_ready_locked()); });

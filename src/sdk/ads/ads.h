@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "sdk/workers.h"
 
 namespace engine {
 class GameObject;
@@ -235,7 +236,8 @@ private:
 // end) stops and joins the worker, after which ads of that network do nothing.
 class Network : public std::enable_shared_from_this<Network> {
 public:
-    Network();
+    // Inline: no worker thread; advance_to() runs the due jobs itself, in the order the worker would.
+    explicit Network(Workers workers = default_workers());
     ~Network();
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
@@ -291,6 +293,7 @@ private:
         std::function<void()> fn;
     };
     bool has_ready_locked() const;
+    void run_next_locked(std::unique_lock<std::mutex>& lock); // the earliest due job, outside the lock
     void run_worker();
     void start_load(AdUnit& ad, const AdRequest& request);
     bool open_full_screen(AdUnit& ad, std::string* why_not);
@@ -320,6 +323,7 @@ private:
     std::shared_ptr<AdUnit> full_screen_;
     engine::Ref<engine::GameObject> creative_;
 
+    Workers workers_;
     std::thread worker_;
 };
 

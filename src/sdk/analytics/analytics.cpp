@@ -84,12 +84,14 @@ double unix_seconds() {
 }
 } // namespace
 
-FileAnalytics::FileAnalytics(std::filesystem::path dir, std::size_t max_bytes, std::size_t max_queued)
-    : dir_(std::move(dir)), max_bytes_(max_bytes), max_queued_(max_queued) {
-    writer_ = std::thread([this] { run(); });
+FileAnalytics::FileAnalytics(std::filesystem::path dir, std::size_t max_bytes, std::size_t max_queued, Workers workers)
+    : dir_(std::move(dir)), max_bytes_(max_bytes), max_queued_(max_queued), workers_(workers) {
+    if (workers_ == Workers::Inline) open_file();
+    else writer_ = std::thread([this] { run(); });
 }
 
 FileAnalytics::~FileAnalytics() {
+    if (workers_ == Workers::Inline) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -116,6 +118,11 @@ void FileAnalytics::ad_event(AdAction action, AdType type, const std::string& ne
 }
 
 void FileAnalytics::enqueue(std::string line) {
+    if (workers_ == Workers::Inline) {
+        std::lock_guard lock(mutex_);
+        write_line(line);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= max_queued_) {
@@ -137,13 +144,15 @@ std::size_t FileAnalytics::dropped() const {
     return dropped_;
 }
 
+void FileAnalytics::open_file() {
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    size_ = std::filesystem::file_size(file_path(), ec);
+    if (ec) size_ = 0;
+}
+
 void FileAnalytics::run() {
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(dir_, ec);
-        size_ = std::filesystem::file_size(file_path(), ec);
-        if (ec) size_ = 0;
-    }
+    open_file();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/workers.h"
+
 namespace sdk::analytics {
 
 enum class AdAction { Clicked, Show, FailedShow, RewardReceived, Request, Loaded, Undefined };
@@ -63,7 +65,9 @@ private:
 // one) and a new file starts. Lines beyond `max_queued` waiting for the writer are dropped and counted.
 class FileAnalytics final : public Analytics {
 public:
-    explicit FileAnalytics(std::filesystem::path dir, std::size_t max_bytes = 1u << 20, std::size_t max_queued = 4096);
+    // Inline: no writer thread; each call appends its line before it returns, in the same order.
+    explicit FileAnalytics(std::filesystem::path dir, std::size_t max_bytes = 1u << 20, std::size_t max_queued = 4096,
+                           Workers workers = default_workers());
     ~FileAnalytics() override; // writes what is queued, then joins the writer
     FileAnalytics(const FileAnalytics&) = delete;
     FileAnalytics& operator=(const FileAnalytics&) = delete;
@@ -80,6 +84,7 @@ public:
 
 private:
     void enqueue(std::string line);
+    void open_file();
     void run();
     void write_line(const std::string& line);
 
@@ -92,6 +97,7 @@ private:
     std::size_t dropped_ = 0;
     std::uintmax_t size_ = 0; // writer thread only
     bool warned_ = false;     // writer thread only
+    Workers workers_;
     std::thread writer_;
 };
 
