@@ -29,7 +29,7 @@ target_link_libraries(snack_app_core PUBLIC snack_engine PRIVATE snack_warnings)
 
 find_package(SDL2 CONFIG QUIET)
 find_path(SNACK_GLES2_INCLUDE_DIR GLES2/gl2.h)
-if(SDL2_FOUND AND TARGET SDL2::SDL2 AND SNACK_GLES2_INCLUDE_DIR AND TARGET snack_render_core)
+if(NOT EMSCRIPTEN AND SDL2_FOUND AND TARGET SDL2::SDL2 AND SNACK_GLES2_INCLUDE_DIR AND TARGET snack_render_core)
   set(SNACK_DESKTOP ON CACHE INTERNAL "the desktop targets are built")
   add_library(snack_render STATIC render/gl.cpp render/renderer.cpp)
   target_include_directories(snack_render SYSTEM PUBLIC ${SNACK_GLES2_INCLUDE_DIR})

@@ -14,15 +14,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include "engine/third_party.h"
-SNACK_THIRD_PARTY_BEGIN
-#include <stb/stb_image.h>
-SNACK_THIRD_PARTY_END
+#include "engine/web_image.h"
 
 namespace engine {
 
@@ -55,28 +47,7 @@ WebRequest::~WebRequest() = default;
 
 namespace {
 
-// Lower-case scheme of `url`, or empty when it has none.
-std::string url_scheme(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    std::string s;
-    for (char c : url.substr(0, colon)) {
-        auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-        s += static_cast<char>(std::tolower(u));
-    }
-    return s;
-}
-
-bool is_png(const std::string& b) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
-}
-
-bool is_jpeg(const std::string& b) {
-    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
-           static_cast<unsigned char>(b[2]) == 0xFF;
-}
+using detail::url_scheme;
 
 } // namespace
 
@@ -220,31 +191,10 @@ private:
             r.done_ = true;
             return;
         }
-        if (!is_png(r.body_) && !is_jpeg(r.body_)) return refuse(r, "the image is neither PNG nor JPEG");
-        int w = 0, h = 0, comp = 0;
-        if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(r.body_.data()), static_cast<int>(r.body_.size()),
-                                   &w, &h, &comp))
-            return refuse(r, "the image header cannot be read");
-        if (w > WebLimits::kMaxImageSide || h > WebLimits::kMaxImageSide || w <= 0 || h <= 0)
-            return refuse(r, "image of " + std::to_string(w) + " x " + std::to_string(h) + " is over " +
-                                 std::to_string(WebLimits::kMaxImageSide) + " x " +
-                                 std::to_string(WebLimits::kMaxImageSide));
+        if (std::string why = detail::check_image(r.body_); !why.empty()) return refuse(r, why);
         // The body moves to the decoder, which owns it until it signals.
         st.decoder = std::thread([body = std::move(r.body_), &st] {
-            int dw = 0, dh = 0, dc = 0;
-            stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
-                                                static_cast<int>(body.size()), &dw, &dh, &dc, 4);
-            if (px) {
-                auto img = std::make_shared<Texture>();
-                img->width = dw;
-                img->height = dh;
-                img->rgba.assign(px, px + static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
-                stbi_image_free(px);
-                st.image = std::move(img);
-            } else {
-                const char* why = stbi_failure_reason();
-                st.decode_error = why ? why : "unknown";
-            }
+            st.image = detail::decode_image(body, st.decode_error);
             st.decoded.store(true, std::memory_order_release);
         });
         r.body_.clear();

@@ -148,6 +148,12 @@ bool Font::load(const std::string& path, std::string* error, Coverage coverage, 
         return false;
     }
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return load_bytes(std::move(data), path, error, coverage, cache_dir);
+}
+
+bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
+                      const std::string& cache_dir) {
+    from_cache_ = false;
     if (data.empty() || !stbtt_InitFont(&impl_->info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
         if (error) *error = "'" + path + "' is not a font stb_truetype reads";
         return false;
@@ -168,7 +174,7 @@ bool Font::load(const std::string& path, std::string* error, Coverage coverage, 
         std::error_code ec;
         auto size = std::filesystem::file_size(path, ec);
         auto stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
-        key = "snackstack-font-atlas 1\n" + path + "\n" + std::to_string(size) + " " + std::to_string(stamp) + " " +
+        key = "snackstack-font-atlas 1\n" + path + "\n" + std::to_string(size) + " " + std::to_string(static_cast<long long>(stamp)) + " " +
               std::to_string(atlas_px_) + " " + std::to_string(kPadding) + " " +
               std::to_string(static_cast<int>(coverage)) + "\n";
         cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key)) + ".atlas";

@@ -38,6 +38,9 @@ public:
     // building the distance field is the slowest step of starting the game.
     bool load(const std::string& path, std::string* error = nullptr, Coverage coverage = Coverage::Full,
               const std::string& cache_dir = "");
+    // The same from a font file's bytes (a font built into the program); `path` names it in messages and the cache key.
+    bool load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error = nullptr,
+                    Coverage coverage = Coverage::Full, const std::string& cache_dir = "");
     // Whether the last load() took its atlas from the cache.
     bool from_cache() const { return from_cache_; }
     bool loaded() const { return !data_.empty(); }
