@@ -73,13 +73,17 @@ TEST(CompatFloatText, ReadingAcceptsAndRefusesWhatTheStandardLibraryDoes) {
         auto b = compat::portable::from_chars(s.data(), s.data() + s.size(), got);
         EXPECT_EQ(static_cast<int>(a.ec), static_cast<int>(b.ec)) << '"' << s << '"';
         EXPECT_EQ(a.ptr - s.data(), b.ptr - s.data()) << '"' << s << '"';
-        if (!std::isnan(want)) EXPECT_EQ(bits(want), bits(got)) << '"' << s << '"';
+        if (!std::isnan(want)) {
+            EXPECT_EQ(bits(want), bits(got)) << '"' << s << '"';
+        }
         double wd = 7.0, gd = 7.0;
         auto c = std::from_chars(s.data(), s.data() + s.size(), wd);
         auto d = compat::portable::from_chars(s.data(), s.data() + s.size(), gd);
         EXPECT_EQ(static_cast<int>(c.ec), static_cast<int>(d.ec)) << "double \"" << s << '"';
         EXPECT_EQ(c.ptr - s.data(), d.ptr - s.data()) << "double \"" << s << '"';
-        if (!std::isnan(wd)) EXPECT_EQ(wd, gd) << "double \"" << s << '"';
+        if (!std::isnan(wd)) {
+            EXPECT_EQ(wd, gd) << "double \"" << s << '"';
+        }
     }
 }
 

@@ -138,6 +138,12 @@ public:
     }
 
     std::size_t open_count() const { return open_.size(); }
+    std::vector<std::string> open_urls() const {
+        std::vector<std::string> out;
+        for (auto& r : open_)
+            if (!r->done_ && r.use_count() > 1) out.push_back(r->url_);
+        return out;
+    }
 
 private:
     static void fail(WebRequest& r, std::string why) {
@@ -197,6 +203,8 @@ std::shared_ptr<WebRequest> web_get_texture(std::string url) {
 void web_pump() { WebClient::get().pump(); }
 
 std::size_t web_open_transfers() { return WebClient::get().open_count(); }
+
+std::vector<std::string> web_open_urls() { return WebClient::get().open_urls(); }
 
 detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request) {
     return wait_until([request] { return request->done(); });
