@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cassert>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -110,10 +111,17 @@ enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult read_file(const fs::path& path, std::string& out, std::string& error) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO planted under the name would otherwise hold start-up for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
         error = "cannot open: " + errno_text(errno);
+        return ReadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "cannot read: Is a directory" : "not a regular file";
+        ::close(fd);
         return ReadResult::Failed;
     }
     char buf[16384];
@@ -137,35 +145,68 @@ ReadResult read_file(const fs::path& path, std::string& out, std::string& error)
     return ReadResult::Ok;
 }
 
-// Writes `bytes` to `path` (replacing what was there) and waits until they reach the disk.
-bool write_synced(const fs::path& path, std::string_view bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "could not create " + path.string() + ": " + errno_text(errno);
-        return false;
+constexpr std::string_view k_temp_infix = ".tmp.";
+
+// Creates a new file beside `target` under a name nobody else has, never through a link planted there
+// (O_EXCL fails on any existing name, a symlink included). Returns the descriptor, or -1 with `error` set.
+int create_unique_temp(const fs::path& target, fs::path& temp, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tag[48];
+        std::snprintf(tag, sizeof tag, "%ld.%u.%lx", static_cast<long>(::getpid()), counter++,
+                      static_cast<unsigned long>(std::time(nullptr)) ^ static_cast<unsigned long>(attempt * 7919));
+        temp = target;
+        temp += std::string(k_temp_infix) + tag;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            error = "could not create " + temp.string() + ": " + errno_text(errno);
+            return -1;
+        }
     }
+    error = "could not create a temporary file beside " + target.string() + ": every name was taken";
+    return -1;
+}
+
+// Writes `bytes` to a new temporary file beside `target` and waits until they reach the disk. On success
+// `temp` names it, for the caller to rename into place; on failure nothing is left behind.
+bool write_synced_temp(const fs::path& target, std::string_view bytes, fs::path& temp, std::string& error) {
+    const int fd = create_unique_temp(target, temp, error);
+    if (fd < 0) return false;
+    const auto fail = [&](const char* what) {
+        error = std::string("could not ") + what + " " + temp.string() + ": " + errno_text(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = "could not write " + path.string() + ": " + errno_text(errno);
-            ::close(fd);
-            return false;
+            return fail("write");
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        error = "could not sync " + path.string() + ": " + errno_text(errno);
-        ::close(fd);
-        return false;
-    }
+    if (::fsync(fd) != 0) return fail("sync");
     // close() is where some filesystems report a failed write-back.
     if (::close(fd) != 0) {
-        error = "could not close " + path.string() + ": " + errno_text(errno);
+        error = "could not close " + temp.string() + ": " + errno_text(errno);
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+// Temporary files of runs that died before renaming them. unlink() removes a name, never what a link points to.
+void remove_stale_temps(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(std::string("prefs.txt") + std::string(k_temp_infix)) ||
+            name.starts_with(std::string("prefs.txt.bak") + std::string(k_temp_infix)))
+            ::unlink(it->path().c_str());
+    }
 }
 
 // Makes renames inside `dir` durable.
@@ -347,6 +388,7 @@ FilePrefBackend::FilePrefBackend(fs::path dir) : dir_(std::move(dir)) {}
 PrefMap FilePrefBackend::load() {
     PrefMap values;
     primary_good_ = false;
+    remove_stale_temps(dir_);
     const FileState primary = load_one(file_path(), "prefs file", values);
     if (primary == FileState::Good) {
         primary_good_ = true;
@@ -368,27 +410,42 @@ PrefMap FilePrefBackend::load() {
 
 void FilePrefBackend::back_up_primary() {
     const fs::path primary = file_path();
-    const fs::path staging = dir_ / "prefs.txt.bak.tmp";
+    fs::path staging;
     // The save itself goes on when this fails: a fresh primary matters more than a fresh backup.
     const auto warn = [&](const std::string& why) {
-        ::unlink(staging.c_str());
+        if (!staging.empty()) ::unlink(staging.c_str());
         if (backup_warned_) return;
         Log::warning("prefs: could not refresh backup " + backup_path().string() + ": " + why);
         backup_warned_ = true;
     };
-    ::unlink(staging.c_str());
-    // Stage the backup under another name and rename it over the old one, so prefs.txt.bak is
-    // always either the old backup or the new one, both complete. A hard link costs no copy and
-    // shares the inode that was synced when it was written.
-    if (::link(primary.c_str(), staging.c_str()) != 0) {
+    // Only a regular file becomes the backup: a link planted as the primary must not.
+    struct stat st {};
+    if (::lstat(primary.c_str(), &st) != 0) {
         if (errno == ENOENT) return; // nothing to keep yet
+        return warn(primary.string() + ": " + errno_text(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return warn(primary.string() + " is not a regular file");
+    // Stage the backup under a fresh name and rename it over the old one, so prefs.txt.bak is always
+    // either the old backup or the new one, both complete. A hard link costs no copy and shares the
+    // inode that was synced when it was written; link() fails rather than follow anything at `staging`.
+    for (int attempt = 0; attempt < 10 && staging.empty(); ++attempt) {
+        fs::path name = backup_path();
+        name += std::string(k_temp_infix) + std::to_string(::getpid()) + "." + std::to_string(attempt) + "." +
+                std::to_string(static_cast<long long>(std::time(nullptr)));
+        if (::link(primary.c_str(), name.c_str()) == 0) staging = name;
+        else if (errno != EEXIST) break;
+    }
+    if (staging.empty()) {
         // Some filesystems have no hard links: copy instead.
         std::string text;
         std::string error;
         const ReadResult read = read_file(primary, text, error);
         if (read == ReadResult::Missing) return;
         if (read == ReadResult::Failed) return warn(primary.string() + ": " + error);
-        if (!write_synced(staging, text, error)) return warn(error);
+        if (!write_synced_temp(backup_path(), text, staging, error)) {
+            staging.clear();
+            return warn(error);
+        }
     }
     if (::rename(staging.c_str(), backup_path().c_str()) != 0)
         warn("could not rename " + staging.string() + ": " + errno_text(errno));
@@ -401,11 +458,8 @@ bool FilePrefBackend::save(const PrefMap& values, std::string& error) {
         error = "could not create folder " + dir_.string() + ": " + ec.message();
         return false;
     }
-    const fs::path temp = dir_ / "prefs.txt.tmp";
-    if (!write_synced(temp, encode_prefs(values), error)) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    fs::path temp;
+    if (!write_synced_temp(file_path(), encode_prefs(values), temp, error)) return false;
     if (primary_good_) back_up_primary();
     if (::rename(temp.c_str(), file_path().c_str()) != 0) {
         error = "could not replace " + file_path().string() + ": " + errno_text(errno);

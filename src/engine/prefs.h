@@ -51,8 +51,11 @@ private:
 
 // Stores `dir/prefs.txt`, with the previous good copy kept as `dir/prefs.txt.bak`.
 // A save writes a temporary file, syncs it, and renames it into place, so a crash at
-// any point leaves a complete file behind. Damaged files found on load are renamed to
-// `prefs.txt.corrupt-<unix time>[-n]` (never deleted) and the backup is tried.
+// any point leaves a complete file behind. The temporary file gets a fresh name, created
+// exclusively (nothing planted under a name is ever written through). Damaged files found
+// on load, and anything there that is not a regular file (a FIFO, a device, a folder), are
+// renamed to `prefs.txt.corrupt-<unix time>[-n]` (never deleted) and the backup is tried;
+// reads never block. Only a regular file becomes the backup.
 class FilePrefBackend final : public PrefBackend {
 public:
     explicit FilePrefBackend(std::filesystem::path dir);

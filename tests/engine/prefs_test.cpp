@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,9 +348,12 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
              write_bytes(d, "in the way");
          },
          [](const fs::path& d) { fs::remove(d); }},
-        {"temporary file path taken by a folder",
-         [](const fs::path& d) { fs::create_directory(d / "prefs.txt.tmp"); },
-         [](const fs::path& d) { fs::remove(d / "prefs.txt.tmp"); }},
+        {"prefs file path taken by a folder",
+         [](const fs::path& d) {
+             fs::remove(d / "prefs.txt");
+             fs::create_directories(d / "prefs.txt" / "in-the-way");
+         },
+         [](const fs::path& d) { fs::remove_all(d / "prefs.txt"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,6 +361,7 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
         PrefStore store = open_store();
         store.set_int("score", 1);
         ASSERT_TRUE(store.flush());
+        ASSERT_TRUE(store.flush()); // the backup now holds score 1 too
 
         c.block(dir_);
         LogCapture log;
@@ -366,7 +373,8 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
         // Logged once, not once per frame.
         EXPECT_EQ(lines_containing(log, "prefs: save failed"), 1) << ::testing::PrintToString(log.texts());
         if (fs::is_directory(dir_)) {
-            EXPECT_EQ(decode_prefs(read_bytes(primary())), (PrefMap{{"score", 1}}));
+            EXPECT_TRUE(entries_starting_with(dir_, "prefs.txt.tmp").empty()) << "a failed save leaves nothing behind";
+            EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 1}}));
         }
 
         c.unblock(dir_);
@@ -375,6 +383,81 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
         EXPECT_TRUE(log.contains("prefs: saved after 2 failed attempts"))
             << ::testing::PrintToString(log.texts());
         EXPECT_EQ(open_store().get_int("score"), 2);
+    }
+}
+
+// Names in the data folder are not to be trusted: someone may have planted a link or a FIFO under any of them.
+TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
+    fs::create_directories(dir_);
+    const fs::path victim = root_ / "victim";
+    write_bytes(victim, "precious");
+    for (const char* name : {"prefs.txt.tmp", "prefs.txt.bak.tmp"}) fs::create_symlink(victim, dir_ / name);
+    {
+        PrefStore store = open_store();
+        for (int v = 1; v <= 3; ++v) {
+            store.set_int("score", v);
+            ASSERT_TRUE(store.flush());
+        }
+    }
+    EXPECT_EQ(read_bytes(victim), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(primary())));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
+    EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
+
+    // A primary replaced by a link to a good prefs file elsewhere: read, but never made the backup.
+    const fs::path elsewhere = root_ / "elsewhere.txt";
+    write_bytes(elsewhere, encode_prefs({{"score", 7}}));
+    fs::remove(primary());
+    fs::create_symlink(elsewhere, primary());
+    {
+        PrefStore store = open_store();
+        EXPECT_EQ(store.get_int("score"), 7);
+        store.set_int("score", 8);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
+    EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
+    EXPECT_EQ(decode_prefs(read_bytes(primary())), (PrefMap{{"score", 8}}));
+    EXPECT_EQ(read_bytes(elsewhere), encode_prefs({{"score", 7}})) << "the link is replaced, not written through";
+}
+
+// Opening a FIFO for reading waits for a writer: start-up would hang. It is set aside like any damage.
+TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& primary);
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        {
+            PrefStore store = open_store();
+            store.set_int("score", 1);
+            ASSERT_TRUE(store.flush());
+            store.set_int("score", 2);
+            ASSERT_TRUE(store.flush());
+        }
+        fs::remove(primary());
+        c.plant(primary());
+        LogCapture log;
+        auto loading = std::async(std::launch::async, [this] { return open_store().get_int("score"); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked reader go, so the failure is reported instead of hanging the run.
+            const int w = ::open(primary().c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+            loading.wait();
+            ADD_FAILURE() << "loading blocked on " << c.name;
+            continue;
+        }
+        EXPECT_EQ(loading.get(), 1) << "the backup is used";
+        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file); set aside as prefs.txt.corrupt-"), 1)
+            << ::testing::PrintToString(log.texts());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(primary())));
+        EXPECT_EQ(entries_starting_with(dir_, "prefs.txt.corrupt-").size(), 1u);
     }
 }
 
