@@ -1,9 +1,13 @@
 // Folds one frame's input events into the pointer and key state.
 #include "engine/input.h"
 
+#include <atomic>
+
 namespace engine {
 
 void Input::begin_frame(const std::vector<InputEvent>& events) {
+    static std::atomic<std::uint64_t> frames{0};
+    serial_ = ++frames;
     down_ = up_ = false;
     escape_down_ = escape_up_ = false;
     overlay_down_ = overlay_up_ = false;

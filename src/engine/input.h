@@ -1,6 +1,7 @@
 // Input: platform events become one frame's pointer and key state.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/math.h"
@@ -37,8 +38,12 @@ public:
     Vec2 overlay_pointer_position() const { return overlay_position_; }
 
     void begin_frame(const std::vector<InputEvent>& events);
+    // Unique to this frame's input across every engine of the process, so per-frame work keyed on it
+    // (the UI's press routing) never mistakes a new engine's frame for one it already handled.
+    std::uint64_t serial() const { return serial_; }
 
 private:
+    std::uint64_t serial_ = 0;
     bool down_ = false, up_ = false, held_ = false;
     Vec2 position_{0.0f};
     int primary_ = -1;

@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "engine/ui_scale.h"
 
+#include <algorithm>
+
 namespace engine {
 
 ScreenRect UiRect::rect() const {
@@ -41,38 +43,148 @@ std::string Button::calls() const {
     return out;
 }
 
-Button* Canvas::button_at(Vec2 p) const {
-    // Pre-order is drawing order: later objects lie on top.
+namespace {
+
+// The UI rectangles of an active subtree in pre-order (drawing order), without what is being taken down.
+void collect_rects(const GameObject& o, std::vector<UiRect*>& out) {
+    if (!o.active_in_hierarchy() || o.pending_destroy()) return;
+    if (auto* r = o.get_component<UiRect>()) out.push_back(r);
+    for (auto* child : o.transform().children()) collect_rects(child->game_object(), out);
+}
+
+// The topmost widget under `p` in `root`'s subtree that takes presses.
+GameObject* hit_in(const GameObject& root, Vec2 p) {
     std::vector<UiRect*> rects;
-    game_object().get_components_in_children(rects);
+    collect_rects(root, rects);
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         GameObject& o = (*it)->game_object();
         auto* b = o.get_component<Button>();
         auto* img = o.get_component<Image>();
         if (!b && !(img && img->enabled() && img->raycast_target)) continue;
-        if (!(*it)->rect().contains(p)) continue;
-        if (b && b->enabled() && b->interactable) return b;
-        return nullptr;
+        if ((*it)->rect().contains(p)) return &o;
     }
     return nullptr;
 }
 
-void Canvas::update() {
+Button* as_button(GameObject* o) {
+    if (!o) return nullptr;
+    auto* b = o->get_component<Button>();
+    return b && b->enabled() && b->interactable ? b : nullptr;
+}
+
+// Who routes this frame's pointer and Escape: done once a frame, by the first canvas (or query) to ask.
+struct Router {
+    std::uint64_t pointer_frame = 0, escape_frame = 0;
+    Ref<Button> pressed;
+    enum class Escape { None, Screen, Panel } escape = Escape::None;
+
+    bool fresh(std::uint64_t& stamp) {
+        const std::uint64_t now = Engine::current().input().serial();
+        if (stamp == now) return false;
+        stamp = now;
+        return true;
+    }
+};
+Router& router() {
+    static Router r;
+    return r;
+}
+
+void route_pointer() {
+    Router& r = router();
+    if (!r.fresh(r.pointer_frame)) return;
     auto& in = Engine::current().input();
-    const bool overlay = in.blocked && sort_order >= kOverlayOrder;
-    if (in.blocked && !overlay) {
-        pressed_.reset();
-        return;
-    }
-    const bool down = overlay ? in.overlay_pointer_down() : in.pointer_down();
-    const bool up = overlay ? in.overlay_pointer_up() : in.pointer_up();
-    const Vec2 at = overlay ? in.overlay_pointer_position() : in.pointer_position();
-    if (down) pressed_ = Ref<Button>(button_at(at));
+    const bool down = in.blocked ? in.overlay_pointer_down() : in.pointer_down();
+    const bool up = in.blocked ? in.overlay_pointer_up() : in.pointer_up();
+    const Vec2 at = in.blocked ? in.overlay_pointer_position() : in.pointer_position();
+    if (down) r.pressed = Ref<Button>(ui_press_target(at));
     if (up) {
-        Button* b = pressed_.get();
-        pressed_.reset();
-        if (b && b == button_at(at)) b->click();
+        Button* b = r.pressed.get();
+        r.pressed.reset();
+        if (b && b == ui_press_target(at)) b->click();
     }
+}
+
+void route_escape() {
+    Router& r = router();
+    if (!r.fresh(r.escape_frame)) return;
+    auto& in = Engine::current().input();
+    if (in.key_down(Key::Escape)) {
+        ModalPanel* top = ui_topmost_blocking_panel();
+        r.escape = top ? Router::Escape::Panel : Router::Escape::Screen;
+        if (top && top->close) {
+            auto close = top->close; // the close may destroy the panel
+            close();
+        }
+    } else if (!in.key_held(Key::Escape)) {
+        r.escape = Router::Escape::None;
+    }
+}
+
+} // namespace
+
+GameObject* Canvas::hit_at(Vec2 p) const { return hit_in(game_object(), p); }
+
+Button* Canvas::button_at(Vec2 p) const { return as_button(hit_at(p)); }
+
+void Canvas::update() {
+    route_escape();
+    route_pointer();
+}
+
+std::vector<Canvas*> ui_canvases() {
+    std::vector<Canvas*> out;
+    for (auto* c : Engine::current().find_objects_of_type<Canvas>())
+        if (c->enabled()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+    return out;
+}
+
+std::vector<ModalPanel*> ui_blocking_panels() {
+    std::vector<ModalPanel*> out;
+    for (Canvas* c : ui_canvases()) {
+        if (c->sort_order >= Canvas::kOverlayOrder) continue;
+        std::vector<ModalPanel*> here;
+        c->game_object().get_components_in_children(here);
+        for (ModalPanel* m : here)
+            if (m->enabled()) out.push_back(m);
+    }
+    return out;
+}
+
+ModalPanel* ui_topmost_blocking_panel() {
+    auto all = ui_blocking_panels();
+    return all.empty() ? nullptr : all.back();
+}
+
+Button* ui_press_target(Vec2 p) {
+    auto& in = Engine::current().input();
+    auto canvases = ui_canvases();
+    if (in.blocked) {
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+            if ((*it)->sort_order >= Canvas::kOverlayOrder)
+                if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+        return nullptr;
+    }
+    // Overlays are not up (input would be blocked), so only canvases below them are left.
+    if (ModalPanel* top = ui_topmost_blocking_panel()) return as_button(hit_in(top->game_object(), p));
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+    return nullptr;
+}
+
+bool ui_pointer_taken(Vec2 p) {
+    auto& in = Engine::current().input();
+    if (in.blocked || ui_topmost_blocking_panel()) return true;
+    for (Canvas* c : ui_canvases())
+        if (c->hit_at(p)) return true;
+    return false;
+}
+
+bool ui_escape_for_screen() {
+    route_escape();
+    auto& in = Engine::current().input();
+    return router().escape == Router::Escape::Screen && (in.key_held(Key::Escape) || in.key_down(Key::Escape));
 }
 
 } // namespace engine

@@ -68,7 +68,18 @@ public:
     std::string calls() const; // "A.B(); C.D(1)"
 };
 
-// Root of a UI tree: turns a press and release over the same button into a click.
+// A panel that holds the input while it is up (a dialog, a pause or result panel): a press reaches only
+// its own widgets, the board takes none, and Escape closes it where it has a close instead of reaching
+// the screen beneath. It is drawn above every other canvas but the full-screen overlays, on a scrim.
+class ModalPanel : public ComponentT<ModalPanel> {
+public:
+    std::string close_call; // as a scene editor shows it; empty: Escape leaves the panel up
+    std::function<void()> close;
+};
+
+// Root of a UI tree. The canvases together turn a press and release over the same button into a click:
+// the press goes to the topmost widget under it across all canvases, and while blocking panels are up,
+// only to the topmost one's own widgets.
 class Canvas : public ComponentT<Canvas> {
 public:
     // Canvases at or above this order are full-screen overlays: they alone take the pointer while
@@ -77,12 +88,27 @@ public:
     int sort_order = 0;
     void update() override;
 
-    // The button that a press at `p` reaches: the topmost image or button under the point decides,
-    // so a panel shields the buttons beneath it. None if that is not an interactable button.
+    // The topmost widget of this canvas under `p` that takes presses (an image marked as a raycast
+    // target, or a button), or none. A panel thus shields the buttons beneath it.
+    GameObject* hit_at(Vec2 p) const;
+    // The button that a press at `p` reaches within this canvas; none if the topmost widget there is
+    // not an interactable button.
     Button* button_at(Vec2 p) const;
-
-private:
-    Ref<Button> pressed_;
 };
+
+// The active canvases in drawing order (sort order, then scene order): later ones lie on top.
+std::vector<Canvas*> ui_canvases();
+// The blocking panels that are up, in drawing order (below the overlays; the last is the topmost).
+std::vector<ModalPanel*> ui_blocking_panels();
+ModalPanel* ui_topmost_blocking_panel();
+// The button a press at `p` reaches this frame, across every canvas (see Canvas).
+Button* ui_press_target(Vec2 p);
+// A press at `p` belongs to the UI, not to the board: input is blocked, a blocking panel is up, or a
+// widget that takes presses lies under the point.
+bool ui_pointer_taken(Vec2 p);
+// Whether the Escape key held now belongs to the screen's own handler. A blocking panel that is up as
+// the key goes down takes the whole press (closing itself where it has a close); the screen beneath
+// never sees it.
+bool ui_escape_for_screen();
 
 } // namespace engine

@@ -32,8 +32,16 @@ struct Hasher {
     }
 };
 
-void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector<UiItem>& out) {
+// Blocking panels met on the walk are kept aside in `modals` and drawn later, above the other canvases.
+void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector<UiItem>& out,
+             std::vector<GameObject*>* modals) {
     if (!o.active_in_hierarchy()) return;
+    if (modals) {
+        if (auto* m = o.get_component<engine::ModalPanel>(); m && m->enabled()) {
+            modals->push_back(&o);
+            return;
+        }
+    }
     auto* rect = o.get_component<engine::UiRect>();
     if (rect) {
         const engine::ScreenRect r = rect->rect();
@@ -58,6 +66,7 @@ void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector
             } else {
                 it.kind = image->sprite ? UiItem::Kind::Sprite : UiItem::Kind::Panel;
             }
+            it.object = &o;
             out.push_back(it);
         }
         if (auto* text = o.get_component<engine::Text>(); text && text->enabled() && !text->text.empty()) {
@@ -68,6 +77,7 @@ void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector
             it.text = text->text;
             it.colour = text->colour;
             it.font_px = text->font_size * scale;
+            it.object = &o;
             // A caption on a button that also shows an icon: the icon takes the left of the face.
             if (auto* parent = o.transform().parent()) {
                 auto& p = parent->game_object();
@@ -84,7 +94,7 @@ void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector
             out.push_back(it);
         }
     }
-    for (auto* child : o.transform().children()) walk_ui(child->game_object(), input, scale, out);
+    for (auto* child : o.transform().children()) walk_ui(child->game_object(), input, scale, out, modals);
 }
 
 } // namespace
@@ -137,7 +147,23 @@ SceneView collect_view(engine::Engine& engine) {
             }
         }
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [order, root] : canvases) walk_ui(*root, engine.input(), v.ui_scale, v.ui);
+    // A blocking panel that is up lies above every canvas but the full-screen overlays, on a scrim that
+    // dims the screen beneath it.
+    std::vector<GameObject*> modals;
+    std::size_t i = 0;
+    for (; i < canvases.size() && canvases[i].first < engine::Canvas::kOverlayOrder; ++i)
+        walk_ui(*canvases[i].second, engine.input(), v.ui_scale, v.ui, &modals);
+    for (GameObject* m : modals) {
+        UiItem scrim;
+        scrim.kind = UiItem::Kind::Panel;
+        scrim.rect = {0, 0, static_cast<float>(v.screen.x), static_cast<float>(v.screen.y)};
+        scrim.colour = kScrim;
+        scrim.object = m;
+        scrim.scrim = true;
+        v.ui.push_back(scrim);
+        walk_ui(*m, engine.input(), v.ui_scale, v.ui, nullptr);
+    }
+    for (; i < canvases.size(); ++i) walk_ui(*canvases[i].second, engine.input(), v.ui_scale, v.ui, nullptr);
     return v;
 }
 

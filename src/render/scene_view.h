@@ -40,6 +40,8 @@ struct UiItem {
     std::string text;          // Text
     float font_px = 0.0f;      // Text: pixels on this screen
     engine::ScreenRect text_rect; // Text: where the lines go (a caption beside an icon is moved over)
+    bool scrim = false;        // the dimming laid under a blocking panel (object: that panel)
+    const engine::GameObject* object = nullptr; // what it was read from (not part of the picture)
 };
 
 struct SceneView {
@@ -63,5 +65,8 @@ SceneView collect_view(engine::Engine& engine);
 // The colour of the plain background drawn where no camera exists (menus): a warm wood brown, dark
 // enough for white titles and the orange buttons to stand out.
 inline constexpr engine::Vec4 kDefaultBackground{0.50f, 0.32f, 0.19f, 1.0f};
+
+// The dimming laid over the screen beneath a blocking panel.
+inline constexpr engine::Vec4 kScrim{0.08f, 0.05f, 0.03f, 0.62f};
 
 } // namespace render

@@ -14,6 +14,7 @@
 #include "game/frontend/Script_ModeSelection.h"
 #include "game/level/levelManager.h"
 #include "game/play/Ingridients.h"
+#include "game/scenes/ads_scenes.h"
 #include "game/scenes/sprites.h"
 #include "game/state/Game_Manager.h"
 #include "sdk/ads/ads.h"
@@ -106,8 +107,9 @@ TEST_F(Front, ToggleImagesFollowTheStoredKeysAndEachToggleClicksOnce) {
 }
 
 TEST_F(Front, EscapeOpensTheExitDialogOnceAndNotWhileLoading) {
-    engine::LogCapture log;
     open(0);
+    ASSERT_TRUE(d->tap("NoThanks"));
+    engine::LogCapture log;
     auto& p = s->app().platform();
     p.key(engine::Key::Escape, true);
     frames(3);
@@ -121,6 +123,83 @@ TEST_F(Front, EscapeOpensTheExitDialogOnceAndNotWhileLoading) {
     p.key(engine::Key::Escape, true);
     frames(2);
     EXPECT_FALSE(active("Exit")) << "a load is running";
+}
+
+// The first run asks for consent before anything else: no press around the question and no Escape
+// gets past it, and nothing beneath it runs.
+TEST_F(Front, TheConsentQuestionHoldsEveryPressAndEscape) {
+    open(0);
+    ASSERT_TRUE(active("Concent"));
+    auto& p = s->app().platform();
+    for (const char* name : {"Play", "Levels", "Shop", "Inventory", "SettingsButton", "Rate", "PrivacyButton",
+                             "FreeCoins", "BonusLevel", "SkipLevel", game::kMoreGamesButton}) {
+        // A real press and release at the button's centre, unless one of the question's own answers lies there.
+        std::optional<engine::ScreenRect> at;
+        bool on_answer = false;
+        const auto buttons = d->dump()["buttons"];
+        for (auto& b : buttons) {
+            engine::ScreenRect r{b["rect"][0], b["rect"][1], b["rect"][2], b["rect"][3]};
+            if (b["name"] == name) at = r;
+        }
+        if (!at) ADD_FAILURE() << "no button " << name;
+        if (!at) continue;
+        const engine::Vec2 c(at->x + at->w / 2, at->y + at->h / 2);
+        for (auto& b : buttons) {
+            engine::ScreenRect r{b["rect"][0], b["rect"][1], b["rect"][2], b["rect"][3]};
+            if ((b["name"] == "Agree" || b["name"] == "NoThanks") && r.contains(c)) on_answer = true;
+        }
+        if (on_answer) continue;
+        p.press(c);
+        frames(1);
+        p.release();
+        frames(150); // long enough for a load or a video to show  // long enough for a load or a video to show
+        auto j = d->dump();
+        EXPECT_EQ(j["scene"], 0) << name;
+        EXPECT_TRUE(j["opened_urls"].empty()) << name;
+        for (const char* hidden : {"settings", "Privacy", "_Inventory", "Exit", "Loading", "AdsPanel",
+                                   "RewardComplete_Simple", "RewardComplete_Special", "AdFailed_Available"})
+            EXPECT_FALSE(active(hidden)) << hidden << " opened by " << name;
+        EXPECT_TRUE(active("Concent")) << name;
+        EXPECT_NE(prefs().get_int("Concent"), 1);
+    }
+    p.key(engine::Key::Escape, true);
+    frames(3);
+    p.key(engine::Key::Escape, false);
+    frames(1);
+    EXPECT_TRUE(active("Concent"));
+    EXPECT_FALSE(active("Exit")) << "no exit dialog over the question";
+    ASSERT_TRUE(d->tap("Agree"));
+    EXPECT_FALSE(active("Concent"));
+    EXPECT_EQ(prefs().get_int("ConsentSet"), 1);
+}
+
+// A panel that is up takes the presses meant for what lies beneath it, and Escape closes the topmost
+// panel (once per press of the key) before it ever reaches the screen.
+TEST_F(Front, EscapeClosesTheTopmostPanelAndPressesStayOnIt) {
+    open(0);
+    ASSERT_TRUE(d->tap("NoThanks"));
+    auto& p = s->app().platform();
+    auto escape = [&] {
+        p.key(engine::Key::Escape, true);
+        frames(3); // held over several frames
+        p.key(engine::Key::Escape, false);
+        frames(1);
+    };
+    ASSERT_TRUE(d->tap("SettingsButton"));
+    ASSERT_TRUE(active("settings"));
+    d->tap("Inventory"); // beneath the settings panel
+    EXPECT_FALSE(active("_Inventory")) << "My looks opened over the settings";
+    escape();
+    EXPECT_FALSE(active("settings"));
+    EXPECT_FALSE(active("Exit")) << "the key closed the panel; the screen did not see it";
+    escape();
+    EXPECT_TRUE(active("Exit")) << "with no panel up the screen's own Escape opens the exit dialog";
+    d->tap("Play");
+    frames(150);
+    EXPECT_EQ(d->dump()["scene"], 0) << "Play beneath the exit dialog";
+    escape();
+    EXPECT_FALSE(active("Exit")) << "Escape on the exit dialog stays";
+    EXPECT_FALSE(controller<game::Script_Menu>().isExit);
 }
 
 TEST_F(Front, AdHandlerSetsAtMostOneRewardFlagAndAlwaysAsksForAVideo) {

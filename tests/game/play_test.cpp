@@ -41,6 +41,11 @@ struct PlayFixture : ::testing::Test {
         auto v = s->engine().find_objects_of_type<Sandwich_Behavior>();
         ASSERT_EQ(v.size(), 1u);
         play = v.front();
+        // A player closes the tutorial first: while it is up it holds the pointer.
+        if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
+            ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
+            frames(1);
+        }
         d->dump(); // forget what start-up logged and played
     }
     void frames(int n) { s->app().frames(n); }
@@ -248,6 +253,34 @@ TEST_F(PlayFixture, ASecondFingerAndPressesDuringAMoveAreIgnored) {
     frames(1);
     EXPECT_FALSE(play->Is_InputEnabled);
     EXPECT_EQ(play->Move_Count, 1);
+}
+
+// A finger on a panel never moves a stack: a legal swipe made under each blocking panel of the level
+// moves nothing, during the panel or after it closes; the same swipe with the panel gone moves.
+TEST_F(PlayFixture, ASwipeUnderABlockingPanelMovesNothing) {
+    struct Case {
+        const char* open;
+        const char* close;
+    };
+    for (const Case& c : {Case{"levelManager.Pause()", "levelManager.Pause_Resume()"},
+                          Case{"levelManager.Show_Instructions()", "levelManager.Instruction_Ok()"}}) {
+        open(12, 5);
+        auto m = find_move(true);
+        ASSERT_TRUE(m);
+        auto before = snapshot();
+        ASSERT_TRUE(d->click(c.open));
+        frames(1);
+        ASSERT_TRUE(d->swipe(m->col, m->row, dir_name(m->dir), 80));
+        frames(30);
+        ASSERT_TRUE(d->click(c.close));
+        frames(60);
+        EXPECT_EQ(play->Move_Count, 0) << c.open;
+        EXPECT_EQ(snapshot(), before) << c.open;
+        EXPECT_TRUE(play->Is_InputEnabled) << c.open;
+        ASSERT_TRUE(d->swipe(m->col, m->row, dir_name(m->dir), 80));
+        frames(60);
+        EXPECT_EQ(play->Move_Count, 1) << "with the panel closed the same swipe moves";
+    }
 }
 
 TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {

@@ -140,3 +140,51 @@ TEST_F(View, SignatureChangesWithWhatIsDrawnOnly) {
 }
 
 } // namespace
+
+// A blocking panel that is up lies above the higher canvases, on a scrim, and holds the pointer: a press
+// on a button of a higher canvas that pokes over it, or on one beneath it, clicks nothing; its own
+// button clicks. Without the panel the topmost canvas alone takes a press where two buttons overlap.
+TEST_F(View, ABlockingPanelDrawsOnTopOnAScrimAndHoldsThePresses) {
+    auto& low = canvas("Low", 0);
+    auto& high = canvas("High", 10);
+    int low_clicks = 0, high_clicks = 0, own_clicks = 0;
+    auto button = [&](const std::string& name, GameObject& parent, float ax, float ay, int& counter) -> GameObject& {
+        auto& b = image(name, parent, ax, ay);
+        b.add_component<engine::Button>().on_click("count", [&counter] { ++counter; });
+        return b;
+    };
+    auto& beneath = button("Beneath", low, 0.5f, 0.5f, low_clicks);
+    auto& over = button("Over", high, 0.5f, 0.5f, high_clicks);
+    auto tap = [&](GameObject& b) {
+        auto r = b.get_component<engine::UiRect>()->rect();
+        app.platform().press({r.x + r.w / 2, r.y + r.h / 2});
+        app.frame();
+        app.platform().release();
+        app.frame();
+    };
+    tap(beneath);
+    EXPECT_EQ(high_clicks, 1) << "the topmost canvas takes the press";
+    EXPECT_EQ(low_clicks, 0) << "and the button beneath gets none";
+
+    auto& panel = image("Dialog", low, 0.5f, 0.3f);
+    panel.get_component<engine::UiRect>()->set_stretch({0.1f, 0.1f}, {0.9f, 0.9f});
+    panel.add_component<engine::ModalPanel>();
+    auto& own = button("Own", panel, 0.5f, 0.1f, own_clicks);
+    auto v = view();
+    ASSERT_GE(v.ui.size(), 4u);
+    // Beneath, Over, then the scrim, the panel and its button on top.
+    EXPECT_EQ(v.ui[0].object, &beneath);
+    EXPECT_EQ(v.ui[1].object, &over);
+    EXPECT_TRUE(v.ui[2].scrim);
+    EXPECT_EQ(v.ui[3].object, &panel);
+    EXPECT_EQ(v.ui.back().object, &own);
+    EXPECT_TRUE(engine::ui_pointer_taken({1.0f, 1.0f})) << "even outside the panel the board gets no press";
+    tap(over);
+    tap(beneath);
+    EXPECT_EQ(high_clicks, 1);
+    EXPECT_EQ(low_clicks, 0);
+    tap(own);
+    EXPECT_EQ(own_clicks, 1);
+    panel.set_active(false);
+    EXPECT_FALSE(engine::ui_pointer_taken({1.0f, 1.0f}));
+}

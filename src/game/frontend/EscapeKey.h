@@ -1,10 +1,12 @@
-// Scene wiring for the Escape / back key: runs its action when the key goes down.
+// Scene wiring for the Escape / back key: runs its action when the key goes down with no blocking panel up
+// (a panel that is up takes the key for itself).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace game {
 
@@ -13,7 +15,7 @@ public:
     std::string call; // as a scene editor shows it
     std::function<void()> action;
     void update() override {
-        if (engine::input().key_down(engine::Key::Escape) && action) action();
+        if (engine::input().key_down(engine::Key::Escape) && engine::ui_escape_for_screen() && action) action();
     }
 };
 

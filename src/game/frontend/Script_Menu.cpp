@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
+#include "engine/ui.h"
 #include "engine/url.h"
 #include "game/ads/MobAdsNetwork.h"
 #include "game/ads/RewardedVideo.h"
@@ -60,6 +61,8 @@ void Script_Menu::update() {
 void Script_Menu::EscapeHandler() {
     if (!engine::input().key_held(engine::Key::Escape)) return;
     engine::Log::info("excape");
+    // A panel that is up (the consent question, settings, ...) takes the key: no exit dialog over it.
+    if (!engine::ui_escape_for_screen()) return;
     if (Exit && !isExit && !isLoading) {
         isExit = true;
         show(Exit, true);

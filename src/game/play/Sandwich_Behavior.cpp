@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/tween.h"
+#include "engine/ui.h"
 #include "game/ads/Vibration.h"
 #include "game/board/board_model.h"
 #include "game/board/board_reader.h"
@@ -51,7 +52,8 @@ void Sandwich_Behavior::update() {
     }
     auto& in = engine::input();
     if (Is_InputEnabled) {
-        if (in.pointer_down() && !isDragging) {
+        // A finger on a dialog or a button never moves a stack: the UI is asked first.
+        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(in.pointer_position())) {
             if (auto* cam = engine::Camera::main()) {
                 ray = cam->screen_point_to_ray(in.pointer_position());
                 hit = engine::Engine::current().physics().raycast(ray, 100.0f);

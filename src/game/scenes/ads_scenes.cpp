@@ -18,7 +18,8 @@ using engine::Scene;
 
 namespace {
 
-const engine::Vec4 kDim{0.0f, 0.0f, 0.0f, 0.75f};
+// The full-screen holder of a blocking panel takes every press; the scrim under it does the dimming.
+const engine::Vec4 kDim{0.0f, 0.0f, 0.0f, 0.0f};
 const engine::Vec4 kCard{0.99f, 0.95f, 0.86f, 1.0f};
 
 GameObject& ad_manager(Scene& s) {
@@ -38,7 +39,9 @@ GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const c
     auto& card = ui::panel(s, "Card", backdrop, {0.1f, 0.35f}, {0.9f, 0.65f}, kCard);
     ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f);
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
+    auto close = name == std::string("RewardComplete_Simple") ? fn : nullptr; // the special reward goes on to a level
     ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", call, std::move(fn));
+    ui::modal(backdrop, close ? call : "", close);
     backdrop.set_active(false);
     return backdrop;
 }
@@ -67,6 +70,7 @@ void rewarded_video(Scene& s) {
     ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", "AdFailed_Available.SetActive(false)", [f] {
         if (f) f->set_active(false);
     });
+    ui::modal(failed, "AdFailed_Available.SetActive(false)", [f] { if (f) f->set_active(false); });
     failed.set_active(false);
     rv.RewardComplete_Simple = Ref<GameObject>(&simple);
     rv.RewardComplete_Special = Ref<GameObject>(&special);
@@ -92,6 +96,9 @@ void fetcher(Scene& s, GameObject& more_games) {
         f.iconsPlacements.emplace_back(&slot);
     }
     ui::button(s, "CancelMoreGames", card, 0.5f, 0.08f, 360, 110, "Close", "ServerIconAD.CancelMoreGames()", [] {
+        if (auto x = ServerIconAD::serverAdInstance) x->CancelMoreGames();
+    });
+    ui::modal(panel, "ServerIconAD.CancelMoreGames()", [] {
         if (auto x = ServerIconAD::serverAdInstance) x->CancelMoreGames();
     });
     panel.set_active(false);

@@ -59,6 +59,7 @@ LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
         spin_img->fill = engine::Image::Fill::Radial;
         spin_img->fill_amount = 0.0f;
     }
+    ui::modal(p); // nothing of the screen before is pressed while the next one loads
     p.set_active(false);
     return {&p, &status, bar_img, spin_img};
 }
@@ -152,6 +153,7 @@ void build_menu_scene(Scene& s) {
     auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", call("SoundHandler()"), [r] { if (r) r->SoundHandler(); },
                           sprite::SoundOn);
     ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", call("SettingClose()"), [r] { if (r) r->SettingClose(); });
+    ui::modal(settings, call("SettingClose()"), [r] { if (r) r->SettingClose(); });
     settings.set_active(false);
     m.settings = Ref<GameObject>(settings);
     m.Music = Ref<engine::Button>(*mb.get_component<engine::Button>());
@@ -162,6 +164,7 @@ void build_menu_scene(Scene& s) {
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
     ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", call("PolicyVisit()"), [r] { if (r) r->PolicyVisit(); });
     ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
+    ui::modal(privacy, call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);
 
@@ -169,6 +172,7 @@ void build_menu_scene(Scene& s) {
     ui::label(s, "Text", inventory, 0.5f, 0.7f, 820, 200, "Your ingredient looks live in the shop.", 44.0f);
     ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
     ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
+    ui::modal(inventory, call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
     inventory.set_active(false);
     m._Inventory = Ref<GameObject>(inventory);
 
@@ -179,6 +183,7 @@ void build_menu_scene(Scene& s) {
                [r] { if (r) r->Concent_Agree(); });
     ui::button(s, "NoThanks", consent, 0.5f, 0.13f, 560, 120, "No thanks", call("Concent_NoThanks()"),
                [r] { if (r) r->Concent_NoThanks(); });
+    ui::modal(consent); // the question is answered, never closed: the first run asks before anything else
     consent.set_active(false);
     m.Concent = Ref<GameObject>(consent);
 
@@ -186,6 +191,7 @@ void build_menu_scene(Scene& s) {
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", call("ExitYes()"), [r] { if (r) r->ExitYes(); });
     ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", call("ExitNo()"), [r] { if (r) r->ExitNo(); });
+    ui::modal(exit, call("ExitNo()"), [r] { if (r) r->ExitNo(); });
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 

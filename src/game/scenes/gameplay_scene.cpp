@@ -169,6 +169,7 @@ GameObject& build_play(Scene& s, levelManager& lm) {
 
     auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, {0.2f, 0.55f, 0.3f, 0.95f});
     ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
+    ui::modal(complete);
     complete.set_active(false);
     lm.LevelComplete_Panel = Ref<GameObject>(complete);
 
@@ -219,12 +220,14 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 0.95f});
     wire(over, "Retry", 0.5f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    ui::modal(over);
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 0.95f});
     wire(pause, "Resume", 0.5f, 0.55f, "Resume", "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
     wire(pause, "Restart", 0.25f, 0.22f, "Restart", again, [lr, here] { if (lr) lr->LoadScene(here); });
     wire(pause, "Home", 0.75f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
+    ui::modal(pause, "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
     lm.Pause_Panel = Ref<GameObject>(pause);
 
     auto& tutorial = dialog(s, "Tutorial_Panel", canvas, "How to play",
@@ -232,17 +235,20 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
                             "with bread at both ends, then tap to eat it.",
                             {0.25f, 0.35f, 0.55f, 0.95f});
     wire(tutorial, "Ok", 0.5f, 0.2f, "Got it", "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
+    ui::modal(tutorial, "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
     lm.Tutorial_Panel = Ref<GameObject>(tutorial);
 
     auto& story = dialog(s, "Story_Panel", canvas, "Lunch time", "The deli is short of cooks. Can you stack them all?",
                          {0.45f, 0.3f, 0.2f, 0.95f});
     wire(story, "Ok", 0.5f, 0.2f, "Let's go", "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
+    ui::modal(story, "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
     lm.Story_Panel = Ref<GameObject>(story);
 
     auto& instructions = dialog(s, "Instructions_Panel", canvas, "Instructions", "", {0.2f, 0.4f, 0.4f, 0.95f});
     auto& itext = ui::label(s, "Instructions_Text", instructions, 0.5f, 0.55f, 820, 260, "", 46.0f);
     lm.Instructions_Text = Ref<engine::Text>(itext);
     wire(instructions, "Ok", 0.5f, 0.2f, "OK", "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
+    ui::modal(instructions, "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
     lm.Instructions_Panel = Ref<GameObject>(instructions);
 
     // Banners of the clock: time is up, done in time, hurry up.
@@ -279,6 +285,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     spin_img.fill_amount = 0.0f;
     spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
+    ui::modal(loading);
     loading.set_active(false);
     lm.Loading_Panel = Ref<GameObject>(loading);
     lm.Is_Load_Bar = true;

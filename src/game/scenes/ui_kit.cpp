@@ -48,4 +48,10 @@ GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent
     return b;
 }
 
+void modal(GameObject& panel, const std::string& call, std::function<void()> close) {
+    auto& m = panel.add_component<engine::ModalPanel>();
+    m.close_call = call;
+    m.close = std::move(close);
+}
+
 } // namespace game::ui

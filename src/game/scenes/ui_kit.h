@@ -21,4 +21,8 @@ engine::GameObject& button(engine::Scene& s, const std::string& name, engine::Ga
                            float w, float h, const std::string& caption, const std::string& call,
                            std::function<void()> fn, int icon = 0);
 
+// Marks a panel as blocking: while it is up it holds the input, and Escape runs `close` (its wiring text
+// `call`); a panel without a close stays up on Escape.
+void modal(engine::GameObject& panel, const std::string& call = "", std::function<void()> close = nullptr);
+
 } // namespace game::ui
