@@ -1,7 +1,11 @@
 // Solver timing over boards grown like the game's levels, one row per difficulty band.
 #include "game/board/solver.h"
 
+#include "engine/log.h"
 #include "engine/random.h"
+#include "game/board/Graph_Creation.h"
+#include "game/board/board_reader.h"
+#include "tools/lab_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,5 +164,53 @@ SOLVER_BAND(s2to3_a0to9, 2, 3, 0, 9, 109);
 SOLVER_BAND(s2to3_a0to14, 2, 3, 0, 14, 110);
 // Every board at the 19-piece ceiling, to pin down the worst case.
 SOLVER_BAND(s3_a14, 3, 3, 14, 14, 111);
+
+// What the generator's solvability check costs on real boards: the level's start (scene, generator, first
+// frame) with the check against the same start without it. 217-967 is the slowest solve that
+// `snackstack-lab stats --from 0 --to 299 --seeds 1000` found; 60-61 is a hopeless first draw, checked,
+// taken back and drawn again.
+void BM_LevelStartBoardCheck(benchmark::State& state, int level, std::uint64_t seed) {
+    engine::Log::set_stderr_enabled(false);
+    auto start_ms = [&](int limit) {
+        const int saved = game::Graph_Creation::redraw_limit;
+        game::Graph_Creation::redraw_limit = limit;
+        lab::SessionOptions o;
+        o.level = level;
+        o.seed = seed;
+        const auto t0 = std::chrono::steady_clock::now();
+        lab::Session session(o);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(session.generator());
+        game::Graph_Creation::redraw_limit = saved;
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    };
+    std::vector<double> checked, unchecked;
+    for (auto _ : state) {
+        checked.push_back(start_ms(game::Graph_Creation::k_max_redraws));
+        unchecked.push_back(start_ms(-1));
+    }
+    std::sort(checked.begin(), checked.end());
+    std::sort(unchecked.begin(), unchecked.end());
+    const double median_checked = checked[checked.size() / 2];
+    const double median_unchecked = unchecked[unchecked.size() / 2];
+    state.counters["start_ms"] = median_checked;
+    state.counters["unchecked_ms"] = median_unchecked;
+    state.counters["check_cost_ms"] = median_checked - median_unchecked;  // the mend's price: must stay <= 5
+}
+BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_217_967, 217, 967)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_60_61_redrawn, 60, 61)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The solver alone on a real board, read from the scene as the generator reads it.
+void BM_SolveRealBoard(benchmark::State& state, int level, std::uint64_t seed) {
+    engine::Log::set_stderr_enabled(false);
+    lab::SessionOptions o;
+    o.level = level;
+    o.seed = seed;
+    lab::Session session(o);
+    const Position board = game::board::read_board(*session.generator());
+    for (auto _ : state) benchmark::DoNotOptimize(game::board::solve(board).solved);
+}
+BENCHMARK_CAPTURE(BM_SolveRealBoard, board_217_967, 217, 967)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveRealBoard, board_89_624, 89, 624)->Unit(benchmark::kMillisecond);
 
 }  // namespace

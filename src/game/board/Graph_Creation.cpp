@@ -7,6 +7,8 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "game/board/board_model.h"
+#include "game/board/board_reader.h"
+#include "game/board/solver.h"
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
 
@@ -50,6 +52,11 @@ void Graph_Creation::CreateLevel() {
         if (!placement_ok_) return;
         UpdateValidPositions();
         if (static_cast<int>(ActiveItems.size()) >= Total_Items) {
+            if (!keep_draw()) {
+                take_back_draw();
+                Create_Level = true;
+                continue;
+            }
             Filter_Once = true;
             ApplyGraphFilter();
             PlacementPosition.reset();
@@ -141,6 +148,7 @@ void Graph_Creation::PlaceItem() {
     piece.transform().set_rotation(engine::quat_identity());
     N_Item = Ref<GameObject>(piece);
     lastItem = Ref<Transform>(piece.transform());
+    unplaced_.emplace_back(node.name, node.tag);
     node.name = piece.tag;
     node.tag = piece.tag;
     ActiveItems.push_back(PlacementPosition);
@@ -215,6 +223,49 @@ void Graph_Creation::CheckNeighbours_PlacementPosition() {
         SliceNeighbour += *s.slice ? 1 : 0;
         ItemNeighbour += *s.item ? 1 : 0;
     }
+}
+
+bool Graph_Creation::keep_draw() {
+    ++draws_;
+    if (redraw_limit < 0) return true;
+    // Far above any real board's search (the largest take a few thousand positions); past it, keep the board
+    // rather than stall the level's start.
+    constexpr std::uint64_t k_state_budget = 2'000'000;
+    const board::SolveResult result = board::solve(board::read_board(*this), k_state_budget);
+    if (result.solved || !result.stats.exhaustive) return true;
+    if (draws_ > redraw_limit) {
+        engine::Log::error("board " + std::to_string(draws_) + " unsolvable after " + std::to_string(draws_ - 1) +
+                           " draws again: kept");
+        return true;
+    }
+    engine::Log::info("board " + std::to_string(draws_) + " unsolvable, drawn again");
+    return false;
+}
+
+void Graph_Creation::take_back_draw() {
+    for (std::size_t i = 0; i < ActiveItems.size(); ++i) {
+        if (!ActiveItems[i]) continue;
+        GameObject& node = ActiveItems[i]->game_object();
+        // The piece leaves the node at once (a deferred destroy alone would leave it counted as a child) and
+        // never starts.
+        while (node.transform().child_count() > 0) {
+            GameObject& piece = node.transform().child(0)->game_object();
+            piece.set_active(false);
+            piece.set_parent(nullptr, false);
+            engine::destroy(piece);
+        }
+        node.name = unplaced_[i].first;
+        node.tag = unplaced_[i].second;
+    }
+    unplaced_.clear();
+    ActiveItems.clear();
+    ValidPosition_Tail.clear();
+    ValidPosition_All.clear();
+    N_Item.reset();
+    lastItem.reset();
+    PlacementPosition.reset();
+    PlacementPosition_Info.reset();
+    Slice_Count = Item_Count = Turn_Count = ItemsPlaced = 0;
 }
 
 void Graph_Creation::abandon(const std::string& why) {

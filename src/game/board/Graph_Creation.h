@@ -1,6 +1,8 @@
 // The level generator on a board layout: grows a connected group of pieces from the stored counts.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -58,13 +60,25 @@ public:
 
     // Set when a generation had to stop early (layout too small, no slices); the log says why.
     bool generation_failed() const { return failed_; }
+    // Boards drawn for this level: 1 when the first draw could be finished, more when it had to be drawn again.
+    int draws() const { return draws_; }
+    // A draw the solver proves cannot be finished is taken back and drawn again, at most this many times.
+    static constexpr int k_max_redraws = 16;
+    // Process-wide, for tools, tests and benchmarks that need the draws as they come: 0 keeps the first draw
+    // (still checked and logged), below 0 skips the check altogether.
+    static inline int redraw_limit = k_max_redraws;
 
 private:
     void take_slice();
     void take_ingredient();
     void abandon(const std::string& why);
+    bool keep_draw();
+    void take_back_draw();
     bool failed_ = false;
     bool placement_ok_ = true;
+    int draws_ = 0;
+    // Name and tag each filled node had before its piece came, index for index with ActiveItems.
+    std::vector<std::pair<std::string, std::string>> unplaced_;
 };
 
 } // namespace game

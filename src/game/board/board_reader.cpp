@@ -32,9 +32,11 @@ Position read_board(const Graph_Creation& generator) {
         cell.row = where ? where->row : 0;
         cell.link = {index_of(info->MyNeighbour_Up), index_of(info->MyNeighbour_Right),
                      index_of(info->MyNeighbour_Down), index_of(info->MyNeighbour_Left)};
-        if (!info->IsMoved) {
+        const auto own = kind_of_tag(t->game_object().tag);
+        // A node without a piece tag holds no piece, whatever its stack list says.
+        if (own && !info->IsMoved) {
             if (info->ObjStack.empty()) {
-                if (auto kind = kind_of_tag(t->game_object().tag)) cell.stack.push_back(*kind);
+                cell.stack.push_back(*own);
             } else {
                 for (const auto& n : info->ObjStack)
                     if (n) cell.stack.push_back(kind_of_node(*n));

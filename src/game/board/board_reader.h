@@ -15,7 +15,8 @@ class Graph_Creation;
 namespace board {
 
 // One cell per live node under the generator's board object, in child order. A node that has not started
-// yet (its stack list still empty) holds its own piece; a carried node's cell is empty.
+// yet (its stack list still empty) holds its own piece; a carried node's cell, and a node without a piece
+// tag, are empty.
 Position read_board(const Graph_Creation& generator);
 // The nodes behind read_board's cells, index for index.
 std::vector<engine::Transform*> board_nodes(const Graph_Creation& generator);
