@@ -3,7 +3,7 @@ snack_install_deps() {
     local pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                 libglm-dev nlohmann-json3-dev libstb-dev libsdl2-dev libcurl4-openssl-dev fonts-dejavu-core
                 libgles-dev libegl-dev libgl1-mesa-dri xvfb xdotool imagemagick x11-utils desktop-file-utils
-                emscripten fonttools chromium
+                emscripten fonttools chromium gnuplot-nox
                 "$@")
     # The web build's tests run under node and drive Chromium through an npm package; a node from
     # elsewhere brings its own npm, which Debian's npm package would conflict with.

@@ -7,6 +7,7 @@
 #include "tools/lab_args.h"
 #include "tools/lab_commands.h"
 #include "tools/lab_promo.h"
+#include "tools/lab_stats.h"
 
 namespace {
 constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
@@ -30,6 +31,11 @@ commands:
   play --level L --seed S [--levels K]
       solve the board, make every move as a real swipe, eat, and wait for the success panel;
       with --levels, go on through the next button and the loading screen, K levels in all
+  stats --from A --to B --seeds N [--json F] [--plot F.png]
+      generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
+      first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
+      and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
+      --plot draws them with gnuplot
   promo-serve [--port P] [--dir D]
       serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
       files under D first; stop with Ctrl-C
@@ -60,6 +66,8 @@ int main(int argc, char** argv) {
     else if (args.command == "drive") rc = lab::cmd_drive(args);
     else if (args.command == "solve") rc = lab::cmd_solve(args);
     else if (args.command == "play") rc = lab::cmd_play(args);
+    else if (args.command == "stats")
+        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot"}, {}));
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + args.command + "'");
     if (!args.errors.empty()) {
