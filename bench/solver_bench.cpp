@@ -166,7 +166,7 @@ SOLVER_BAND(s2to3_a0to14, 2, 3, 0, 14, 110);
 SOLVER_BAND(s3_a14, 3, 3, 14, 14, 111);
 
 // What the generator's solvability check costs on real boards: the level's start (scene, generator, first
-// frame) with the check against the same start without it. 217-967 is the slowest solve that
+// frame) with the check against the same start without it. 259-83 is the slowest solve that
 // `snackstack-lab stats --from 0 --to 299 --seeds 1000` found; 60-61 is a hopeless first draw, checked,
 // taken back and drawn again.
 void BM_LevelStartBoardCheck(benchmark::State& state, int level, std::uint64_t seed) {
@@ -197,7 +197,7 @@ void BM_LevelStartBoardCheck(benchmark::State& state, int level, std::uint64_t s
     state.counters["unchecked_ms"] = median_unchecked;
     state.counters["check_cost_ms"] = median_checked - median_unchecked;  // the mend's price: must stay <= 5
 }
-BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_217_967, 217, 967)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_259_83, 259, 83)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_60_61_redrawn, 60, 61)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The solver alone on a real board, read from the scene as the generator reads it.
@@ -210,7 +210,7 @@ void BM_SolveRealBoard(benchmark::State& state, int level, std::uint64_t seed) {
     const Position board = game::board::read_board(*session.generator());
     for (auto _ : state) benchmark::DoNotOptimize(game::board::solve(board).solved);
 }
-BENCHMARK_CAPTURE(BM_SolveRealBoard, board_217_967, 217, 967)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SolveRealBoard, board_89_624, 89, 624)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveRealBoard, board_259_83, 259, 83)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveRealBoard, board_83_624, 83, 624)->Unit(benchmark::kMillisecond);
 
 }  // namespace
