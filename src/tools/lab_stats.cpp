@@ -178,12 +178,18 @@ bool plot_stats(const std::vector<BandStats>& bands, const std::string& png, std
           << "plot '" << data.string() << "' using 1:10:xtic(2) with linespoints pt 7 title 'median', '' using 1:11 with linespoints pt 5 title 'worst'\n"
           << "unset multiplot\n";
     }
+#ifdef __EMSCRIPTEN__
+    // Node's sandbox starts no programs.
+    const bool ran = false;
+    const int status = 0;
+#else
     const std::string script_path = script.string();
     char* argv[] = {const_cast<char*>("gnuplot"), const_cast<char*>(script_path.c_str()), nullptr};
     pid_t pid = 0;
     int status = 0;
     const int rc = posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv, environ);
     const bool ran = rc == 0 && waitpid(pid, &status, 0) == pid;
+#endif
     std::filesystem::remove_all(dir, ec);
     if (!ran) return error = "cannot run gnuplot (Debian: apt-get install gnuplot-nox)", false;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return error = "gnuplot failed drawing " + png, false;
