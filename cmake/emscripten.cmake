@@ -17,3 +17,7 @@ set(SNACK_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(SNACK_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 # clang 14 has only <experimental/coroutine> (engine/coro.h picks it) and warns on each use of it.
 target_compile_options(snack_warnings INTERFACE -Wno-deprecated-experimental-coroutine)
+# Size first: -Oz and link-time optimisation across every library.
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of the web build" FORCE)
+add_compile_options(-flto)
+add_link_options(-flto)

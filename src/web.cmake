@@ -10,3 +10,55 @@ target_link_options(snack_engine INTERFACE -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0
 target_compile_options(snack_lab_core PRIVATE -fexceptions)
 target_link_options(snackstack-lab PRIVATE -fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
                     -sENVIRONMENT=node)
+
+# ---- the game in the browser ----
+add_library(snack_render STATIC render/gl.cpp render/renderer.cpp)
+target_link_libraries(snack_render PUBLIC snack_render_core PRIVATE snack_warnings)
+
+# The font, cut to the code points the atlas holds (render::Font::codepoints, Full) and built in.
+find_program(SNACK_PYFTSUBSET pyftsubset REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_file(SNACK_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(SNACK_WEB_GEN ${CMAKE_CURRENT_BINARY_DIR}/web-gen)
+set(SNACK_FONT_SUBSET ${SNACK_WEB_GEN}/font-subset.ttf)
+add_custom_command(OUTPUT ${SNACK_FONT_SUBSET}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SNACK_WEB_GEN}
+  COMMAND ${SNACK_PYFTSUBSET} ${SNACK_WEB_FONT} --output-file=${SNACK_FONT_SUBSET} --no-hinting --layout-features=kern
+          "--unicodes=U+0020-007E,U+00A0-00FF,U+2013,U+2014,U+2018,U+2019,U+201C,U+201D,U+2022,U+2026,U+20AC,U+FFFD"
+  DEPENDS ${SNACK_WEB_FONT}
+  COMMENT "Cutting DejaVu Sans Bold to the game's code points")
+add_custom_command(OUTPUT ${SNACK_WEB_GEN}/embedded_font.cpp
+  COMMAND ${CMAKE_COMMAND} -DIN=${SNACK_FONT_SUBSET} -DOUT=${SNACK_WEB_GEN}/embedded_font.cpp
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake
+  DEPENDS ${SNACK_FONT_SUBSET} ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake)
+
+add_executable(snackstack platform/web/web_main.cpp platform/web/web_platform.cpp ${SNACK_WEB_GEN}/embedded_font.cpp)
+target_link_libraries(snackstack PRIVATE snack_game snack_render snack_platform_web_core snack_warnings)
+target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sTEXTDECODER=2
+  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort])
+
+# The icons of the web app manifest, painted by the desktop's icon program run under node.
+add_executable(snackstack-web-icon app/make_icon.cpp)
+target_include_directories(snackstack-web-icon SYSTEM PRIVATE ${SNACK_STB_INCLUDE_DIR})
+target_link_libraries(snackstack-web-icon PRIVATE snack_app_core snack_warnings)
+target_link_options(snackstack-web-icon PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set(SNACK_WEB_ICONS)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${SNACK_WEB_GEN}/icon-${size}.png
+    COMMAND node --no-experimental-fetch $<TARGET_FILE:snackstack-web-icon> ${size} ${SNACK_WEB_GEN}/icon-${size}.png
+    DEPENDS snackstack-web-icon
+    COMMENT "Painting the ${size}px web app icon")
+  list(APPEND SNACK_WEB_ICONS ${SNACK_WEB_GEN}/icon-${size}.png)
+endforeach()
+
+# The finished site: hashed names, index.html, the manifest and icons, a .gz beside each file.
+set(SNACK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(SNACK_SITE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/site)
+add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
+  COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
+          --js $<TARGET_FILE:snackstack> --icons ${SNACK_WEB_ICONS}
+  DEPENDS snackstack ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
+          ${SNACK_SITE_SRC}/bare.html
+  COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
+add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

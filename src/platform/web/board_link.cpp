@@ -1,0 +1,63 @@
+// Reads a board link from the page address.
+#include "platform/web/board_link.h"
+
+#include <charconv>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxLevel = 1'000'000;
+
+template <class T>
+std::optional<T> whole(std::string_view s) {
+    T v{};
+    if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// The value of `name` among "a=1&b=2" pairs (after the leading '#' or '?'), or none.
+std::optional<std::string_view> param(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const auto eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) return pair.substr(eq + 1);
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return std::nullopt;
+}
+
+std::string_view strip(std::string_view s, char lead) {
+    if (!s.empty() && s.front() == lead) s.remove_prefix(1);
+    return s;
+}
+
+std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::string_view> seed_text) {
+    if (!level || *level > kMaxLevel) return std::nullopt;
+    BoardLink link{*level, std::nullopt};
+    if (seed_text) {
+        link.seed = whole<std::uint64_t>(*seed_text);
+        if (!link.seed) return std::nullopt;
+    }
+    return link;
+}
+
+} // namespace
+
+std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search) {
+    if (auto board = param(strip(hash, '#'), "board")) {
+        const auto dash = board->find('-');
+        return checked(whole<int>(board->substr(0, dash)),
+                       dash == std::string_view::npos ? std::nullopt : std::optional(board->substr(dash + 1)));
+    }
+    const std::string_view query = strip(search, '?');
+    if (auto level = param(query, "level")) return checked(whole<int>(*level), param(query, "seed"));
+    return std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+// Board links of the browser build: index.html#board=12-3 or ?level=12&seed=3 open that board, as --level 12 --seed 3 does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+struct BoardLink {
+    int level = 0;                     // 0-based, as --level
+    std::optional<std::uint64_t> seed; // as --seed
+};
+
+// `hash` and `search` as the page's location gives them ("#board=12-3", "?level=12&seed=3"), either may be
+// empty; the hash wins. None when neither names a level, or a number is malformed or out of range
+// (level 0 to 1000000, seed 0 to 2^64-1).
+std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search);
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Packages the browser build as a site: hashed file names, index.html, the manifest and icons, a .gz beside each."""
+import argparse
+import gzip
+import hashlib
+import json
+import os
+import shutil
+import sys
+
+
+def hashed_copy(src, out_dir, stem, ext):
+    data = open(src, 'rb').read()
+    name = '%s.%s%s' % (stem, hashlib.sha256(data).hexdigest()[:12], ext)
+    with open(os.path.join(out_dir, name), 'wb') as f:
+        f.write(data)
+    return name
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument('--out', required=True)
+    ap.add_argument('--pages', required=True, help='folder of index.html and bare.html')
+    ap.add_argument('--js', required=True, help='the game\'s .js; its .wasm lies beside it')
+    ap.add_argument('--icons', nargs='+', required=True, help='icon-<size>.png files')
+    a = ap.parse_args()
+
+    # A fresh folder each time, so no stale hashed file lingers.
+    tmp = a.out + '.tmp'
+    shutil.rmtree(tmp, ignore_errors=True)
+    os.makedirs(tmp)
+    wasm = os.path.splitext(a.js)[0] + '.wasm'
+    names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
+             '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm')}
+    icons = []
+    for path in a.icons:
+        size = os.path.basename(path).split('-')[1].split('.')[0]
+        name = hashed_copy(path, tmp, 'icon-' + size, '.png')
+        names['@ICON%s@' % size] = name
+        icons.append({'src': name, 'sizes': '%sx%s' % (size, size), 'type': 'image/png', 'purpose': 'any'})
+    manifest = {
+        'name': 'Snack Stack', 'short_name': 'Snack Stack', 'start_url': './', 'scope': './',
+        'display': 'standalone', 'orientation': 'portrait',
+        'background_color': '#f6e7c8', 'theme_color': '#f6e7c8', 'icons': icons,
+    }
+    data = json.dumps(manifest, indent=1).encode()
+    mname = 'manifest.%s.webmanifest' % hashlib.sha256(data).hexdigest()[:12]
+    open(os.path.join(tmp, mname), 'wb').write(data)
+    names['@MANIFEST@'] = mname
+
+    page = open(os.path.join(a.pages, 'index.html'), encoding='utf-8').read()
+    for key, value in names.items():
+        page = page.replace(key, value)
+    if '@' in page.replace('@media', ''):
+        left = [w for w in page.split() if w.count('@') >= 2]
+        sys.exit('package_site: unreplaced names in index.html: %s' % left[:3])
+    open(os.path.join(tmp, 'index.html'), 'w', encoding='utf-8').write(page)
+    shutil.copy(os.path.join(a.pages, 'bare.html'), os.path.join(tmp, 'webgl-baseline.html'))
+
+    for name in os.listdir(tmp):
+        path = os.path.join(tmp, name)
+        with open(path, 'rb') as f, open(path + '.gz', 'wb') as raw:
+            # mtime 0: the same input gives the same bytes.
+            with gzip.GzipFile(filename='', mode='wb', fileobj=raw, compresslevel=9, mtime=0) as gz:
+                gz.write(f.read())
+    shutil.rmtree(a.out, ignore_errors=True)
+    os.rename(tmp, a.out)
+
+
+if __name__ == '__main__':
+    main()

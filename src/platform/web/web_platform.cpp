@@ -1,0 +1,351 @@
+// The browser backend: html5.h callbacks feed the engine's input, the page's state and the WebGL canvas.
+#include "platform/web/web_platform.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "engine/audio.h"
+#include "engine/log.h"
+
+namespace {
+constexpr const char* kCanvas = "#canvas";
+constexpr int kAudioFrames = 1024; // ~23 ms at 44.1 kHz: short enough for taps, long enough not to starve
+engine::AudioMixer* g_mixer = nullptr;
+float* g_audio = nullptr;
+platform::WebPlatform* g_platform = nullptr;
+} // namespace
+
+// The mixer fills `frames` stereo frames; called by the audio node between animation frames (one thread).
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_audio_fill(int frames, int sample_rate) {
+    if (g_mixer && g_audio) g_mixer->mix(g_audio, frames, 2, sample_rate);
+    else if (g_audio) std::memset(g_audio, 0, sizeof(float) * static_cast<std::size_t>(frames) * 2);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_back() {
+    if (g_platform) g_platform->on_back();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_leave() {
+    if (g_platform) g_platform->on_leave();
+}
+
+// A script processor, not a worklet: a worklet runs on the audio thread and this build has no threads.
+// Browsers start audio suspended until a user gesture, so the first tap, click or key resumes it.
+EM_JS(void, snack_audio_start, (float* buffer, int frames), {
+    var AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC) return;
+    var ctx = new AC();
+    window.snackAudio = ctx;
+    var node = ctx.createScriptProcessor(frames, 0, 2);
+    node.onaudioprocess = function(e) {
+        _snack_audio_fill(frames, ctx.sampleRate);
+        var l = e.outputBuffer.getChannelData(0), r = e.outputBuffer.getChannelData(1);
+        var f = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + frames * 2);
+        for (var i = 0; i < frames; i++) { l[i] = f[2 * i]; r[i] = f[2 * i + 1]; }
+    };
+    node.connect(ctx.destination);
+    window.snackAudioNode = node; // kept reachable, or some browsers collect it
+    var resume = function() { if (ctx.state !== "running") ctx.resume(); };
+    ["touchend", "mousedown", "keydown", "pointerup", "click"].forEach(function(t) {
+        document.addEventListener(t, resume, true);
+    });
+});
+
+// The phone's back gesture: one history entry of our own, taken back by the browser's back, put again.
+// Leaving the page (pagehide also fires where unload does not) flushes the store.
+EM_JS(void, snack_page_hooks, (), {
+    if (window.history && history.pushState) {
+        history.pushState({snack: 1}, "");
+        window.addEventListener("popstate", function() { history.pushState({snack: 1}, ""); _snack_back(); });
+    }
+    window.addEventListener("pagehide", function() { _snack_leave(); });
+});
+
+EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+
+EM_JS(void, snack_vibrate, (const int* pattern, int count), {
+    if (!navigator.vibrate) return;
+    var p = [];
+    for (var i = 0; i < count; i++) p.push(HEAP32[(pattern >> 2) + i]);
+    try { navigator.vibrate(p.length == 1 ? p[0] : p); } catch (e) {}
+});
+
+EM_JS(int, snack_location, (char* out, int cap), {
+    var s = (location.hash || "") + "\n" + (location.search || "");
+    stringToUTF8(s, out, cap);
+    return lengthBytesUTF8(s);
+});
+
+// localStorage may be missing or throw (private modes, storage switched off, quota): every call is guarded.
+EM_JS(int, snack_storage_get, (const char* key, char* out, int cap), {
+    try {
+        var v = window.localStorage.getItem(UTF8ToString(key));
+        if (v === null) return -1;
+        var n = lengthBytesUTF8(v);
+        if (n + 1 <= cap) stringToUTF8(v, out, cap);
+        return n;
+    } catch (e) { return -2; }
+});
+EM_JS(int, snack_storage_set, (const char* key, const char* value, char* error, int cap), {
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        return 1;
+    } catch (e) {
+        stringToUTF8(String(e && e.name || e), error, cap);
+        return 0;
+    }
+});
+
+namespace platform {
+
+namespace {
+
+class LocalStorage final : public KeyValueStorage {
+public:
+    std::optional<std::string> get(const std::string& key) override {
+        std::string out(4096, '\0');
+        int n = snack_storage_get(key.c_str(), out.data(), static_cast<int>(out.size()));
+        if (n >= static_cast<int>(out.size())) {
+            out.assign(static_cast<std::size_t>(n) + 1, '\0');
+            n = snack_storage_get(key.c_str(), out.data(), static_cast<int>(out.size()));
+        }
+        if (n < 0) {
+            if (n == -2) engine::Log::warning("prefs: browser storage cannot be read; progress lasts only this visit");
+            return std::nullopt;
+        }
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    }
+    bool set(const std::string& key, const std::string& value, std::string& error) override {
+        char why[128] = {};
+        if (snack_storage_set(key.c_str(), value.c_str(), why, sizeof why)) return true;
+        error = why[0] ? why : "refused";
+        return false;
+    }
+    bool has(const std::string& key) override {
+        char none[1];
+        return snack_storage_get(key.c_str(), none, 0) >= 0;
+    }
+};
+
+engine::InputEvent::Type touch_type(int event_type) {
+    switch (event_type) {
+    case EMSCRIPTEN_EVENT_TOUCHSTART: return engine::InputEvent::Type::PointerDown;
+    case EMSCRIPTEN_EVENT_TOUCHMOVE: return engine::InputEvent::Type::PointerMove;
+    default: return engine::InputEvent::Type::PointerUp; // end and cancel
+    }
+}
+
+EM_BOOL on_touch(int event_type, const EmscriptenTouchEvent* e, void* user) {
+    auto* p = static_cast<WebPlatform*>(user);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        // Touch ids start after the mouse's 0.
+        if (t.isChanged) p->on_pointer(touch_type(event_type), static_cast<int>(t.identifier) + 1, t.targetX, t.targetY);
+    }
+    return EM_TRUE; // no scrolling, zooming or emulated mouse events
+}
+
+EM_BOOL on_mouse(int event_type, const EmscriptenMouseEvent* e, void* user) {
+    auto* p = static_cast<WebPlatform*>(user);
+    if (event_type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        if (e->buttons & 1) p->on_pointer(engine::InputEvent::Type::PointerMove, 0, e->targetX, e->targetY);
+        return EM_FALSE;
+    }
+    if (e->button != 0) return EM_FALSE;
+    p->on_pointer(event_type == EMSCRIPTEN_EVENT_MOUSEDOWN ? engine::InputEvent::Type::PointerDown
+                                                           : engine::InputEvent::Type::PointerUp,
+                  0, e->targetX, e->targetY);
+    return EM_TRUE;
+}
+
+EM_BOOL on_key_event(int event_type, const EmscriptenKeyboardEvent* e, void* user) {
+    if (std::strcmp(e->key, "Escape") != 0 || e->repeat) return EM_FALSE;
+    static_cast<WebPlatform*>(user)->on_key(event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    return EM_TRUE;
+}
+
+EM_BOOL on_visibility_event(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    static_cast<WebPlatform*>(user)->on_visibility(e->hidden != 0);
+    return EM_FALSE;
+}
+
+EM_BOOL on_resize_event(int, const EmscriptenUiEvent*, void* user) {
+    static_cast<WebPlatform*>(user)->resize();
+    return EM_FALSE;
+}
+
+const char* on_before_unload(int, const void*, void* user) {
+    static_cast<WebPlatform*>(user)->on_leave();
+    return nullptr; // no "leave this page?" question
+}
+
+void* get_proc(const char* name) { return emscripten_webgl_get_proc_address(name); }
+
+} // namespace
+
+WebPlatform::WebPlatform() { g_platform = this; }
+
+WebPlatform::~WebPlatform() {
+    g_mixer = nullptr;
+    if (g_platform == this) g_platform = nullptr;
+    if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+bool WebPlatform::open(std::string* error) {
+    resize();
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.antialias = EM_TRUE;
+    attrs.majorVersion = 1;
+    attrs.minorVersion = 0;
+    context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (context_ <= 0) {
+        if (error) *error = "this browser gives no WebGL context";
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, on_touch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, on_touch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, on_touch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, on_touch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, on_mouse);
+    // Move and up on the window: a drag that leaves the canvas still ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_event);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_event);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, on_visibility_event);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_resize_event);
+    emscripten_set_beforeunload_callback(this, on_before_unload);
+    snack_page_hooks();
+    EmscriptenVisibilityChangeEvent vis;
+    if (emscripten_get_visibility_status(&vis) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = vis.hidden != 0;
+    return true;
+}
+
+double WebPlatform::now() { return emscripten_get_now() / 1000.0; }
+
+void WebPlatform::poll_events(std::vector<engine::InputEvent>& out) {
+    out.insert(out.end(), queued_.begin(), queued_.end());
+    queued_.clear();
+}
+
+void WebPlatform::open_url(std::string_view url) {
+    const std::string u(url);
+    // The engine checked the scheme already; a second look here keeps javascript: and data: out of window.open.
+    const auto colon = u.find(':');
+    std::string scheme = colon == std::string::npos ? "" : u.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https" && scheme != "market") {
+        engine::Log::warning("web: not opening " + u + ": only http, https and market links");
+        return;
+    }
+    snack_open_window(u.c_str());
+}
+
+render::GlLoader WebPlatform::gl_loader() { return &get_proc; }
+
+void WebPlatform::start_audio(engine::AudioMixer& mixer) {
+    audio_buffer_.assign(static_cast<std::size_t>(kAudioFrames) * 2, 0.0f);
+    g_audio = audio_buffer_.data();
+    g_mixer = &mixer;
+    snack_audio_start(g_audio, kAudioFrames);
+}
+
+bool WebPlatform::take_input() { return std::exchange(input_, false); }
+bool WebPlatform::take_flush_request() { return std::exchange(flush_requested_, false); }
+bool WebPlatform::take_redraw_request() { return std::exchange(redraw_requested_, false); }
+
+std::optional<BoardLink> WebPlatform::board_link() {
+    char buf[512] = {};
+    if (snack_location(buf, sizeof buf) >= static_cast<int>(sizeof buf)) return std::nullopt;
+    const std::string_view text(buf);
+    const auto nl = text.find('\n');
+    return parse_board_link(text.substr(0, nl), nl == std::string_view::npos ? "" : text.substr(nl + 1));
+}
+
+std::shared_ptr<KeyValueStorage> WebPlatform::local_storage() { return std::make_shared<LocalStorage>(); }
+
+void WebPlatform::on_pointer(engine::InputEvent::Type type, int id, double css_x, double css_y) {
+    engine::InputEvent e;
+    e.type = type;
+    e.pointer_id = id;
+    // CSS pixels from the canvas's top-left become canvas pixels from its bottom-left.
+    e.position = {static_cast<float>(css_x * css_to_px_), static_cast<float>(size_.y - css_y * css_to_px_)};
+    queued_.push_back(e);
+    wake();
+}
+
+void WebPlatform::on_key(bool down) {
+    engine::InputEvent e;
+    e.type = down ? engine::InputEvent::Type::KeyDown : engine::InputEvent::Type::KeyUp;
+    e.key = engine::Key::Escape;
+    queued_.push_back(e);
+    wake();
+}
+
+void WebPlatform::wake() {
+    input_ = true;
+    set_idle(false);
+}
+
+void WebPlatform::set_idle(bool idle) {
+    if (idle == idle_) return;
+    idle_ = idle;
+    // Idle: a few steps a second so timed waits still end; busy: every animation frame.
+    if (idle) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 100);
+    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
+void WebVibrationDevice::vibrate(std::int64_t milliseconds) {
+    const int ms = static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, 10000));
+    snack_vibrate(&ms, 1);
+}
+
+void WebVibrationDevice::vibrate(const std::vector<std::int64_t>& pattern, int) {
+    // The browser has no looping pattern; one pass, and the leading pause the phone API allows is kept.
+    std::vector<int> p;
+    for (std::int64_t v : pattern) p.push_back(static_cast<int>(std::clamp<std::int64_t>(v, 0, 10000)));
+    if (!p.empty()) snack_vibrate(p.data(), static_cast<int>(p.size()));
+}
+
+void WebVibrationDevice::cancel() {
+    const int zero = 0;
+    snack_vibrate(&zero, 1);
+}
+
+void WebPlatform::on_back() {
+    on_key(true);
+    on_key(false);
+}
+
+void WebPlatform::on_visibility(bool hidden) {
+    hidden_ = hidden;
+    if (hidden) flush_requested_ = true;
+    else redraw_requested_ = true;
+}
+
+void WebPlatform::resize() {
+    double css_w = 0, css_h = 0;
+    emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(css_h * ratio)));
+    css_to_px_ = css_w > 0 ? w / css_w : ratio;
+    if (w != size_.x || h != size_.y) {
+        size_ = {w, h};
+        emscripten_set_canvas_element_size(kCanvas, w, h);
+        redraw_requested_ = true;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,87 @@
+// The browser backend on <emscripten/html5.h>: canvas and WebGL context, touch and mouse as one pointer, keys and
+// the back gesture, page visibility, Web Audio, localStorage, links and vibration.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform.h"
+#include "platform/web/board_link.h"
+#include "platform/web/storage_prefs.h"
+#include "render/gl.h"
+#include "sdk/vibration/vibration.h"
+
+namespace engine {
+class AudioMixer;
+}
+
+namespace platform {
+
+// navigator.vibrate where the browser has it; nothing elsewhere.
+class WebVibrationDevice final : public sdk::VibrationDevice {
+public:
+    using sdk::VibrationDevice::vibrate;
+    void vibrate(std::int64_t milliseconds) override;
+    void vibrate(const std::vector<std::int64_t>& pattern, int repeat) override;
+    void cancel() override;
+};
+
+class WebPlatform final : public engine::Platform {
+public:
+    WebPlatform();
+    ~WebPlatform() override;
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    // Sizes the canvas to its CSS box at the device pixel ratio, makes a WebGL 1 context and listens to the page.
+    bool open(std::string* error);
+
+    double now() override;
+    void poll_events(std::vector<engine::InputEvent>& out) override;
+    glm::ivec2 screen_size() const override { return size_; }
+    // http, https and market only, in a new browsing context without a handle back to this page.
+    void open_url(std::string_view url) override;
+
+    static render::GlLoader gl_loader();
+
+    // The software mixer pulled by a Web Audio node; the context starts suspended until the first tap or key.
+    void start_audio(engine::AudioMixer& mixer);
+    // Pointer or key input arrived since the last call (the loop wakes from its idle pace).
+    bool take_input();
+    // The page was hidden (or is being left): the store must be flushed now.
+    bool take_flush_request();
+    // The canvas size changed or the page came back: the picture must be drawn again.
+    bool take_redraw_request();
+    bool drawing_paused() const { return hidden_; }
+    // Idle: the loop runs a few times a second instead of on every animation frame, until input comes.
+    void set_idle(bool idle);
+
+    // The board the page address names, if any.
+    static std::optional<BoardLink> board_link();
+    static std::shared_ptr<KeyValueStorage> local_storage();
+
+    // Called from the page's event handlers.
+    void on_pointer(engine::InputEvent::Type type, int id, double css_x, double css_y);
+    void on_key(bool down);
+    void on_back();
+    void on_visibility(bool hidden);
+    void on_leave() { flush_requested_ = true; }
+    void resize();
+
+private:
+    void wake();
+    std::vector<engine::InputEvent> queued_;
+    glm::ivec2 size_{1, 1};
+    double css_to_px_ = 1.0;
+    int context_ = 0;
+    bool hidden_ = false;
+    bool input_ = false;
+    bool flush_requested_ = false;
+    bool redraw_requested_ = true;
+    bool idle_ = false;
+    std::vector<float> audio_buffer_;
+};
+
+} // namespace platform

@@ -1,0 +1,135 @@
+// The browser build's preference record in key-value storage, and its board links.
+#include "platform/web/board_link.h"
+#include "platform/web/storage_prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/log.h"
+
+namespace platform {
+namespace {
+
+struct FakeStorage final : KeyValueStorage {
+    std::map<std::string, std::string> items;
+    bool refuse = false;
+    std::optional<std::string> get(const std::string& key) override {
+        auto it = items.find(key);
+        return it == items.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool set(const std::string& key, const std::string& value, std::string& error) override {
+        if (refuse) {
+            error = "QuotaExceededError";
+            return false;
+        }
+        items[key] = value;
+        return true;
+    }
+    bool has(const std::string& key) override { return items.count(key) > 0; }
+};
+
+int lines_with(const engine::LogCapture& log, const std::string& part) {
+    int n = 0;
+    for (auto& t : log.texts()) n += t.find(part) != std::string::npos;
+    return n;
+}
+
+TEST(WebStoragePrefs, SavesTheSameRecordAsTheFileAndReadsItBack) {
+    auto storage = std::make_shared<FakeStorage>();
+    {
+        engine::PrefStore store(std::make_unique<StoragePrefBackend>(storage));
+        store.set_int("MySelected_Level", 12);
+        store.set_float("volume", 0.1f);
+        ASSERT_TRUE(store.flush());
+    }
+    ASSERT_EQ(storage->items.size(), 1u) << "one key";
+    const std::string& text = storage->items.at(StoragePrefBackend::kKey);
+    EXPECT_EQ(text, engine::encode_prefs({{"MySelected_Level", 12}, {"volume", 0.1f}}));
+    engine::PrefStore again(std::make_unique<StoragePrefBackend>(storage));
+    EXPECT_EQ(again.get_int("MySelected_Level"), 12);
+    EXPECT_EQ(again.get_float("volume"), 0.1f);
+}
+
+TEST(WebStoragePrefs, ADamagedRecordIsSetAsideUnderAFreeKeyAndTheGameStartsEmpty) {
+    auto storage = std::make_shared<FakeStorage>();
+    engine::LogCapture log;
+    const std::string damaged = "snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n";
+    for (int round = 0; round < 2; ++round) {
+        storage->items[StoragePrefBackend::kKey] = damaged;
+        engine::PrefStore store(std::make_unique<StoragePrefBackend>(storage));
+        EXPECT_TRUE(store.values().empty());
+        store.set_int("Coins", 5);
+        ASSERT_TRUE(store.flush());
+    }
+    int aside = 0;
+    for (auto& [key, value] : storage->items)
+        if (key.rfind("snackstack-prefs.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(value, damaged) << key;
+        }
+    EXPECT_EQ(aside, 2) << "the second damaged record does not replace the first one set aside";
+    EXPECT_EQ(lines_with(log, "checksum mismatch"), 2);
+    EXPECT_EQ(engine::decode_prefs(storage->items.at(StoragePrefBackend::kKey))->size(), 1u);
+}
+
+TEST(WebStoragePrefs, ARefusedWriteIsReportedKeptInMemoryAndRetried) {
+    auto storage = std::make_shared<FakeStorage>();
+    engine::LogCapture log;
+    engine::PrefStore store(std::make_unique<StoragePrefBackend>(storage));
+    storage->refuse = true;
+    store.set_int("Coins", 7);
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(store.dirty());
+    EXPECT_EQ(lines_with(log, "QuotaExceededError"), 1);
+    storage->refuse = false;
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(engine::decode_prefs(storage->items.at(StoragePrefBackend::kKey))->at("Coins"), engine::PrefValue(7));
+
+    // A damaged record that cannot be set aside stays under its key, and the log says so.
+    storage->items[StoragePrefBackend::kKey] = "snackstack-prefs 1\ntruncated";
+    storage->refuse = true;
+    engine::PrefStore damaged(std::make_unique<StoragePrefBackend>(storage));
+    EXPECT_TRUE(damaged.values().empty());
+    EXPECT_EQ(storage->items.at(StoragePrefBackend::kKey), "snackstack-prefs 1\ntruncated");
+    EXPECT_EQ(lines_with(log, "could not be set aside: QuotaExceededError"), 1);
+}
+
+TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
+    struct Case {
+        const char* hash;
+        const char* search;
+        std::optional<int> level;
+        std::optional<std::uint64_t> seed;
+    };
+    const Case cases[] = {
+        {"#board=12-3", "", 12, 3},
+        {"#board=0", "", 0, std::nullopt},
+        {"#x=1&board=7-18446744073709551615", "", 7, 18446744073709551615ull},
+        {"", "?level=12&seed=3", 12, 3},
+        {"", "?seed=3&level=4", 4, 3},
+        {"", "?level=4", 4, std::nullopt},
+        {"#board=5-1", "?level=9&seed=9", 5, 1},
+        {"", "", std::nullopt, std::nullopt},
+        {"#board=", "", std::nullopt, std::nullopt},
+        {"#board=-1-3", "", std::nullopt, std::nullopt},
+        {"#board=12-", "", std::nullopt, std::nullopt},
+        {"#board=12-x", "", std::nullopt, std::nullopt},
+        {"#board=1000001", "", std::nullopt, std::nullopt},
+        {"", "?level=99999999999", std::nullopt, std::nullopt},
+        {"", "?level=3&seed=18446744073709551616", std::nullopt, std::nullopt},
+        {"", "?level=+3", std::nullopt, std::nullopt},
+        {"", "?levels=3", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto link = parse_board_link(c.hash, c.search);
+        SCOPED_TRACE(std::string(c.hash) + " " + c.search);
+        ASSERT_EQ(link.has_value(), c.level.has_value());
+        if (!link) continue;
+        EXPECT_EQ(link->level, *c.level);
+        EXPECT_EQ(link->seed, c.seed);
+    }
+}
+
+} // namespace
+} // namespace platform
