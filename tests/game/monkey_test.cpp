@@ -1,6 +1,11 @@
 // A seeded monkey: random presses, swipes, undos and taps over many levels, with the board's invariants
 // and the solver's plain model checked after every finished move and undo.
+//   SNACK_MONKEY_SEED=N    another run of the same kind (default 20261223)
+//   SNACK_MONKEY_FRAMES=N  how long (default 100000; long runs go under the sanitizers by hand)
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/random.h"
@@ -13,19 +18,33 @@
 using namespace lab;
 using namespace game::board;
 
-TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
+namespace {
+long long from_env(const char* name, long long fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    return *end == '\0' && n > 0 ? n : fallback;
+}
+} // namespace
+
+TEST(Monkey, RandomPlayOverManyLevelsKeepsTheBoardSound) {
+    const auto seed = static_cast<std::uint64_t>(from_env("SNACK_MONKEY_SEED", 20261223));
+    const long total_frames = static_cast<long>(from_env("SNACK_MONKEY_FRAMES", 100'000));
     engine::Log::set_stderr_enabled(false);
     engine::Random dice;
-    dice.seed(20261223);
+    dice.seed(seed);
     long frames = 0;
-    int levels = 0, moves_checked = 0, undos_checked = 0;
-    while (frames < 100'000) {
+    int levels = 0, scene_changes = 0, moves_checked = 0, undos_checked = 0;
+    while (frames < total_frames) {
         SessionOptions o;
         o.level = dice.range(0, 260);
         o.seed = dice.next_u32();
         Session s(o);
         Driver d(s);
-        auto* play = s.engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+        // A random press may hit a button that loads another scene: the play component then goes with its
+        // scene, and the weak handle says so.
+        engine::Ref<game::Sandwich_Behavior> play(s.engine().find_objects_of_type<game::Sandwich_Behavior>().front());
         Position model = s.position();
         std::vector<Position> history;
         int moves_seen = 0, undos_seen = 0;
@@ -35,7 +54,7 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
                 ++frames;
             }
         };
-        for (int action = 0; action < 120 && !play->sandwich_ready(); ++action) {
+        for (int action = 0; action < 120 && play && !play->sandwich_ready(); ++action) {
             int pick = dice.range(0, 10);
             if (pick < 5) {
                 // A swipe from a random cell in a random direction (legal, refused or off the board).
@@ -56,6 +75,10 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
             } else {
                 settle(dice.range(1, 12));
             }
+            if (!play) {
+                ++scene_changes;
+                break;
+            }
             // Whatever made a move (a swipe, or a random drag that started on a base), the model follows it.
             if (play->Move_Count > static_cast<int>(history.size())) {
                 history.push_back(model);
@@ -71,7 +94,11 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
                 history.pop_back();
             }
             // Let whatever runs finish, then check.
-            for (int guard = 0; guard < 400 && !play->Is_InputEnabled; ++guard) settle(1);
+            for (int guard = 0; guard < 400 && play && !play->Is_InputEnabled; ++guard) settle(1);
+            if (!play) {
+                ++scene_changes;
+                break;
+            }
             if (play->finished_moves() != moves_seen || play->finished_undos() != undos_seen) {
                 moves_checked += play->finished_moves() - moves_seen;
                 undos_checked += play->finished_undos() - undos_seen;
@@ -84,17 +111,19 @@ TEST(Monkey, HundredThousandFramesOfRandomPlayKeepTheBoardSound) {
                 ASSERT_TRUE(diff.empty()) << "level " << *o.level << ": " << diff.front();
             }
         }
-        if (play->sandwich_ready()) {
+        if (play && play->sandwich_ready()) {
             for (int i = 0; i < 4; ++i) d.tap("_TapToEat");
             settle(70);
             auto lm = game::levelManager::Instance;
+            ASSERT_TRUE(lm && lm->LevelComplete_Panel) << "level " << *o.level;
             EXPECT_TRUE(lm->LevelComplete_Panel->active_self());
         }
         ++levels;
     }
     engine::Log::set_stderr_enabled(true);
-    EXPECT_GT(moves_checked, 200);
-    EXPECT_GT(undos_checked, 50);
-    std::printf("monkey: %d levels, %ld frames, %d moves and %d undos checked\n", levels, frames, moves_checked,
-                undos_checked);
+    // What 100,000 frames check at the least, in proportion for other lengths.
+    EXPECT_GT(moves_checked, 200 * total_frames / 100'000);
+    EXPECT_GT(undos_checked, 50 * total_frames / 100'000);
+    std::printf("monkey: seed %llu, %d levels (%d left by a scene load), %ld frames, %d moves and %d undos checked\n",
+                static_cast<unsigned long long>(seed), levels, scene_changes, frames, moves_checked, undos_checked);
 }
