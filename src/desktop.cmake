@@ -14,7 +14,7 @@ endif()
 
 # GL-free renderer parts: the camera projection, the frame's view of the scene and the font.
 if(TRUE)
-  add_library(snack_render_core STATIC render/frame_math.cpp render/scene_view.cpp render/font.cpp render/mipmaps.cpp)
+  add_library(snack_render_core STATIC render/frame_math.cpp render/scene_view.cpp render/font.cpp render/font_check.cpp render/mipmaps.cpp)
   target_include_directories(snack_render_core SYSTEM PRIVATE ${SNACK_STB_INCLUDE_DIR})
   target_compile_definitions(snack_render_core PRIVATE SNACK_FONT_PATH="${SNACK_DEJAVU_FONT}")
   target_link_libraries(snack_render_core PUBLIC snack_engine PRIVATE snack_warnings)

@@ -68,8 +68,7 @@ bool DesktopApp::start(std::string* error) {
     // The font's distance field and the art take longer than opening the window: they are made on
     // worker threads meanwhile, into their own objects, and handed over once the context is up.
     // The first atlas holds ASCII and the common marks; the full one follows after the first frame.
-    font_path_ = engine::Settings::global().get("desktop.font", "");
-    if (font_path_.empty()) font_path_ = render::Font::find_default();
+    font_path_ = render::Font::usable_or_default(engine::Settings::global().get("desktop.font", ""));
     const auto dirs = platform::data_dir_source_from_env(options_.data_dir);
     if (engine::Settings::global().get("desktop.font_cache", "1") != "0")
         cache_dir_ = platform::resolve_cache_dir(dirs).string();

@@ -11,7 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/log.h"
 #include "engine/prefs.h"
+#include "render/font_check.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -56,6 +58,8 @@ namespace {
 constexpr int kPadding = 4;
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistScale = 128.0f / kPadding;
+// The largest glyph bitmap at the atlas size, padding included; real glyphs are about 40.
+constexpr int kMaxGlyphPx = 128;
 } // namespace
 
 std::vector<std::uint32_t> Font::codepoints(Coverage coverage) {
@@ -142,19 +146,39 @@ void Font::write_cache(const std::string& file, const std::string& key) const {
 
 bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir) {
     from_cache_ = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open font '" + path + "'";
+    std::vector<unsigned char> data;
+    std::string why;
+    if (!read_font_file(path, data, why)) {
+        if (error) *error = "cannot use font: " + why;
         return false;
     }
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return load_bytes(std::move(data), path, error, coverage, cache_dir);
+}
+
+std::string Font::usable_or_default(const std::string& wanted) {
+    if (wanted.empty()) return find_default();
+    std::vector<unsigned char> data;
+    std::string why;
+    if (read_font_file(wanted, data, why)) {
+        why = check_truetype(data.data(), data.size());
+        if (why.empty()) return wanted;
+        why = "'" + wanted + "' is not a usable TrueType font: " + why;
+    }
+    const std::string fallback = find_default();
+    engine::Log::warning("font: " + why + "; using " + (fallback.empty() ? "no font (text is not drawn)" : fallback) +
+                         " instead");
+    return fallback;
 }
 
 bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                       const std::string& cache_dir) {
     from_cache_ = false;
-    if (data.empty() || !stbtt_InitFont(&impl_->info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+    // The glyph reader follows the font's offsets unchecked: it sees only a font whose tables were checked.
+    if (std::string why = check_truetype(data.data(), data.size()); !why.empty()) {
+        if (error) *error = "'" + path + "' is not a usable TrueType font: " + why;
+        return false;
+    }
+    if (!stbtt_InitFont(&impl_->info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
         if (error) *error = "'" + path + "' is not a font stb_truetype reads";
         return false;
     }
@@ -193,8 +217,16 @@ bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, 
         unsigned char* pixels = nullptr;
     };
     std::vector<std::uint32_t> cps;
-    for (std::uint32_t c : codepoints(coverage))
-        if (stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(c))) cps.push_back(c);
+    for (std::uint32_t c : codepoints(coverage)) {
+        // A map entry past the glyph count names no glyph: its metrics would be read from beyond the table.
+        const int g = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(c));
+        if (g <= 0 || g >= impl_->info.numGlyphs) continue;
+        // A glyph far larger than the text size would not fit the atlas row (nor would its distance field be quick).
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&impl_->info, g, impl_->scale, impl_->scale, &x0, &y0, &x1, &y1);
+        if (x1 - x0 + 2 * kPadding > kMaxGlyphPx || y1 - y0 + 2 * kPadding > kMaxGlyphPx) continue;
+        cps.push_back(c);
+    }
     // Distance fields are the slow part: glyphs are shared out over a few threads (stb only reads the font).
     std::vector<Bitmap> bitmaps(cps.size());
     const stbtt_fontinfo* info = &impl_->info;

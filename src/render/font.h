@@ -30,10 +30,14 @@ public:
 
     // The font file: the path found at build time, then the usual Debian places.
     static std::string find_default();
+    // `wanted` when it is a regular file of at most 8 MB holding a font whose tables check out; otherwise
+    // one warning line says why and the default search answers (empty `wanted` goes there directly).
+    static std::string usable_or_default(const std::string& wanted);
     // The code points an atlas holds: printable ASCII with the common typographic marks, or that plus Latin-1.
     enum class Coverage { Basic, Full };
     static std::vector<std::uint32_t> codepoints(Coverage coverage);
-    // Reads the file and builds the atlas. False with `error` set on failure. With a `cache_dir` the
+    // Reads the file (a regular file of at most 8 MB) and builds the atlas; a font whose tables do not check
+    // out is refused before the glyph reader sees it. False with `error` set on failure. With a `cache_dir` the
     // atlas is kept there between runs (keyed by the font file's size and time and the atlas settings):
     // building the distance field is the slowest step of starting the game.
     bool load(const std::string& path, std::string* error = nullptr, Coverage coverage = Coverage::Full,

@@ -1,6 +1,7 @@
-// Driver of the feed fuzz target without libFuzzer: replays corpus files, or mutates them for a bounded time.
-//   feed_fuzz_replay PATH...                 run every file (folders: every file inside)
-//   feed_fuzz_replay --mutate SECONDS PATH... also run random mutations of them for that long (seed 1)
+// Driver of a fuzz target without libFuzzer: replays corpus files, or mutates them for a bounded time.
+//   TARGET_replay PATH...                 run every file (folders: every file inside)
+//   TARGET_replay --mutate SECONDS PATH... also run random mutations of them for that long (seed 1)
+//   --max-bytes N                         mutated inputs are cut to N bytes (default 65536)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,11 +46,16 @@ std::string mutate(std::string s, std::mt19937_64& rng) {
 
 int main(int argc, char** argv) {
     double mutate_seconds = 0;
+    std::size_t max_bytes = 1 << 16;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--mutate" && i + 1 < argc) {
             mutate_seconds = std::atof(argv[++i]);
+            continue;
+        }
+        if (a == "--max-bytes" && i + 1 < argc) {
+            max_bytes = static_cast<std::size_t>(std::atoll(argv[++i]));
             continue;
         }
         std::filesystem::path p(a);
@@ -61,7 +67,7 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.empty()) {
-        std::fprintf(stderr, "feed_fuzz_replay: no inputs\n");
+        std::fprintf(stderr, "%s: no inputs\n", argv[0]);
         return 2;
     }
     for (auto& in : inputs) run(in);
@@ -73,11 +79,11 @@ int main(int argc, char** argv) {
             std::string s = inputs[rng() % inputs.size()];
             for (int k = 0; k < 64; ++k, ++runs) {
                 s = mutate(std::move(s), rng);
-                if (s.size() > 1 << 16) s.resize(1 << 16);
+                if (s.size() > max_bytes) s.resize(max_bytes);
                 run(s);
             }
         }
     }
-    std::printf("feed_fuzz_replay: %zu inputs run\n", runs);
+    std::printf("%s: %zu inputs run\n", argv[0], runs);
     return 0;
 }

@@ -1,10 +1,19 @@
 // The DejaVu Sans atlas: loading, measuring, line breaking, UTF-8, and the atlas cache between runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <functional>
+#include <future>
 
+#include "engine/log.h"
 #include "render/font.h"
+#include "render/font_check.h"
 
 namespace {
 using render::Font;
@@ -94,6 +103,121 @@ TEST_F(FontTest, CacheGivesTheSameAtlasAndSurvivesDamage) {
     EXPECT_FALSE(third.from_cache());
     EXPECT_EQ(third.atlas(), first.atlas());
     std::filesystem::remove_all(dir);
+}
+
+// Whatever a setting names as the font, loading it fails with a reason or works; it never crashes, never
+// reads past the file and never blocks.
+TEST_F(FontTest, FilesThatAreNotFontsAreRefusedWithAReason) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-badfont-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ifstream in(path_, std::ios::binary);
+    const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir / "big.ttf", std::ios::binary);
+        big << font;
+        big.seekp(9 << 20);
+        big.put('\0');
+    }
+    struct Case {
+        std::string path, reason;
+    };
+    std::vector<Case> cases = {
+        {"/etc/passwd", "not a TrueType font"},
+        {"/dev/zero", "is not a regular file"},
+        {(dir / "fifo").string(), "is not a regular file"},
+        {dir.string(), "is not a regular file"},
+        {(dir / "big.ttf").string(), "is larger than 8388608 bytes"},
+        {(dir / "missing.ttf").string(), "cannot open"},
+        {write("empty.ttf", ""), "empty"},
+        {write("header.ttf", font.substr(0, 100)), "the table directory is cut short"},
+    };
+    // Cut anywhere, the tables reach past the end; the directory says so before anything else is read.
+    for (std::size_t cut : {std::size_t{4096}, font.size() / 2, font.size() * 9 / 10})
+        cases.push_back({write("cut" + std::to_string(cut) + ".ttf", font.substr(0, cut)), "lies outside the file"});
+    for (const auto& c : cases) {
+        Font f;
+        std::string error;
+        auto loading = std::async(std::launch::async, [&] { return f.load(c.path, &error, Font::Coverage::Basic); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK); // let a blocked reader of the FIFO go
+            if (w >= 0) ::close(w);
+            loading.wait();
+            ADD_FAILURE() << "loading blocked on " << c.path;
+            continue;
+        }
+        EXPECT_FALSE(loading.get()) << c.path;
+        EXPECT_FALSE(f.loaded()) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    }
+    fs::remove_all(dir);
+}
+
+// Damage inside a table that the directory still covers: offsets and counts that point elsewhere.
+TEST_F(FontTest, TablesThatPointOutsideThemselvesAreRefused) {
+    std::ifstream in(path_, std::ios::binary);
+    const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(render::check_truetype(font.data(), font.size()), "") << "the real font passes";
+    auto u16 = [&](const std::vector<unsigned char>& d, std::size_t o) { return static_cast<unsigned>(d[o] << 8 | d[o + 1]); };
+    auto u32 = [&](const std::vector<unsigned char>& d, std::size_t o) { return u16(d, o) << 16 | u16(d, o + 2); };
+    auto table = [&](const char* tag) -> std::size_t {
+        for (unsigned i = 0; i < u16(font, 4); ++i)
+            if (std::memcmp(&font[12 + 16 * i], tag, 4) == 0) return u32(font, 12 + 16 * i + 8);
+        return 0;
+    };
+    auto put16 = [](std::vector<unsigned char>& d, std::size_t o, unsigned v) {
+        d[o] = static_cast<unsigned char>(v >> 8);
+        d[o + 1] = static_cast<unsigned char>(v);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"glyph count beyond the metrics", [&](auto& d) { put16(d, table("maxp") + 4, 0xFFFF); }, "'hmtx' is cut short"},
+        {"location format", [&](auto& d) { put16(d, table("head") + 50, 7); }, "unknown glyph location format"},
+        {"no height", [&](auto& d) { put16(d, table("hhea") + 4, 0); put16(d, table("hhea") + 6, 0); },
+         "the ascent is not above the descent"},
+        {"the Unicode character map's size", [&](auto& d) {
+             // The map the reader picks: the last Windows Unicode (or Unicode platform) record.
+             const std::size_t cmap = table("cmap");
+             std::size_t sub = 0;
+             for (unsigned i = 0; i < u16(d, cmap + 2); ++i) {
+                 const std::size_t r = cmap + 4 + 8 * i;
+                 if ((u16(d, r) == 3 && (u16(d, r + 2) == 1 || u16(d, r + 2) == 10)) || u16(d, r) == 0)
+                     sub = cmap + u32(d, r + 4);
+             }
+             if (u16(d, sub) == 4) put16(d, sub + 12, 0xFFFE); // the search would step past the segments
+             else put16(d, sub + 12, 0x7FFF);                  // format 12: groups far past the table
+         }, "the character map"},
+        {"kern pairs", [&](auto& d) { put16(d, table("kern") + 10, 0xFFFF); }, "'kern' is cut short"},
+        {"GPOS lookup list", [&](auto& d) { put16(d, table("GPOS") + 8, 0xFFF0); }, "'GPOS'"},
+    };
+    for (const auto& c : cases) {
+        auto d = font;
+        c.damage(d);
+        const std::string why = render::check_truetype(d.data(), d.size());
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": '" << why << "'";
+    }
+}
+
+// A setting naming an unusable font costs one log line and the built-in search, not the game.
+TEST_F(FontTest, AnUnusableFontSettingFallsBackToTheDefaultWithOneLine) {
+    engine::LogCapture log;
+    EXPECT_EQ(Font::usable_or_default(""), Font::find_default());
+    EXPECT_EQ(Font::usable_or_default(path_), path_);
+    EXPECT_TRUE(log.texts().empty());
+    EXPECT_EQ(Font::usable_or_default("/etc/passwd"), Font::find_default());
+    ASSERT_EQ(log.texts().size(), 1u);
+    EXPECT_EQ(log.texts()[0], "font: '/etc/passwd' is not a usable TrueType font: not a TrueType font; using " +
+                                  Font::find_default() + " instead");
 }
 
 } // namespace
