@@ -500,8 +500,7 @@ void Renderer::draw_ui(const SceneView& view) {
             break;
         }
         case UiItem::Kind::Button: {
-            Vec4 face = it.colour;
-            if (!it.interactable) face = Vec4(glm::mix(Vec3(face), Vec3(0.6f), 0.55f), face.w * 0.75f);
+            Vec4 face = button_face(it.colour, it.interactable);
             const float lip = std::max(2.0f, 9.0f * u);
             const float radius = std::min(small * 0.3f, 40.0f * u + 6.0f);
             const float sink = it.pressed ? lip * 0.7f : 0.0f;
@@ -510,10 +509,6 @@ void Renderer::draw_ui(const SceneView& view) {
             quad({r.x, r.y - 4.0f * u, r.w, r.h}, Vec4(0, 0, 0, 0.16f * face.w), radius, 0, 0, {0, 0, 1, 1}, 12.0f * u + 1.0f);
             quad(under, shade(face, 0.72f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
             quad(body, shade(face, it.pressed ? 0.93f : 1.0f), radius, 0, 0, {0, 0, 1, 1}, 1.0f, fill, it.fill_amount);
-            // A soft highlight across the top of the face.
-            ScreenRect gloss{body.x + radius * 0.6f, body.y + body.h * 0.62f, body.w - radius * 1.2f, body.h * 0.3f};
-            quad(gloss, Vec4(1, 1, 1, 0.07f * face.w), std::min(radius, gloss.h * 0.5f), 0, 0, {0, 0, 1, 1},
-                 std::max(1.0f, gloss.h * 0.35f));
             if (it.sprite) {
                 if (const GpuTexture* t = sprite_texture(it.sprite)) {
                     float side = std::min(body.h, body.w) * 0.62f;

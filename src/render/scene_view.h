@@ -66,6 +66,13 @@ SceneView collect_view(engine::Engine& engine);
 // enough for white titles and the orange buttons to stand out.
 inline constexpr engine::Vec4 kDefaultBackground{0.50f, 0.32f, 0.19f, 1.0f};
 
+// The face colour a button is drawn with: its image's colour, or a dark grey one while it is not usable
+// (light enough beside the usable ones to read as off, dark enough for its white caption).
+inline engine::Vec4 button_face(engine::Vec4 colour, bool interactable) {
+    if (interactable) return colour;
+    return {glm::mix(engine::Vec3(colour), engine::Vec3(0.36f, 0.34f, 0.33f), 0.7f), colour.w};
+}
+
 // The dimming laid over the screen beneath a blocking panel.
 inline constexpr engine::Vec4 kScrim{0.08f, 0.05f, 0.03f, 0.62f};
 

@@ -8,6 +8,7 @@
 #include "tools/lab_commands.h"
 #include "tools/lab_promo.h"
 #include "tools/lab_stats.h"
+#include "tools/lab_ui_audit.h"
 
 namespace {
 constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
@@ -36,6 +37,11 @@ commands:
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
       --plot draws them with gnuplot
+  ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
+      run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
+      {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
+      its pixel height and contrast against what lies under it, and the widgets of different panels
+      that overlap without one containing the other
   promo-serve [--port P] [--dir D]
       serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
       files under D first; stop with Ctrl-C
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
     else if (args.command == "play") rc = lab::cmd_play(args);
     else if (args.command == "stats")
         rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot"}, {}));
+    else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + args.command + "'");
     if (!args.errors.empty()) {

@@ -214,7 +214,9 @@ TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
     gm.Level_Time = 31.0f;
     s->engine().time().time_scale = 400.0f; // one frame of 0.1 s counts 40 s
     s->app().frame(0.1);
-    EXPECT_TRUE(shown(lm().Msgs[2]));
+    // Both banners come in the same step; the later one replaces the first on screen.
+    EXPECT_TRUE(lm().IsOnce_HurryUp);
+    EXPECT_FALSE(shown(lm().Msgs[2]));
     EXPECT_TRUE(shown(lm().Msgs[0]));
     EXPECT_EQ(lm().min->text, "00");
     EXPECT_EQ(lm().sec->text, "00");
@@ -241,6 +243,31 @@ TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
     EXPECT_FALSE(shown(lm().Msgs[0]));
     frames(200);
     EXPECT_FALSE(shown(lm().GameOver_Panel));
+}
+
+// The clock reads the budget while the tutorial is up, the budget leaves the hurry-up banner for the
+// second half, and each banner replaces the one shown.
+TEST_F(Flow, TheClockShowsTheBudgetAtOnceAndBannersReplaceEachOther) {
+    for (int band = 0; band < 10; ++band)
+        EXPECT_GE(game::timed_budget_seconds(band), 60) << "hurry-up at 30 s left lies in the second half";
+    open(0, 4);
+    ASSERT_TRUE(shown(lm().Tutorial_Panel));
+    const int budget = game::timed_budget_seconds(lm().GraphNo);
+    frames(30);
+    EXPECT_EQ(lm().min->text, "01") << budget;
+    EXPECT_EQ(lm().sec->text, budget % 60 < 10 ? "0" + std::to_string(budget % 60) : std::to_string(budget % 60));
+    d->click("levelManager.Tutorial_Ok()");
+    auto& gm = Game_Manager::Instance();
+    gm.Level_Time = 30.5f;
+    frames(60);
+    EXPECT_TRUE(shown(lm().Msgs[2])) << "hurry up";
+    gm.Level_Time = 0.01f;
+    frames(1);
+    EXPECT_TRUE(shown(lm().Msgs[0])) << "time is up";
+    EXPECT_FALSE(shown(lm().Msgs[2])) << "no hurry-up drawn over time is up";
+    lm().Show_Message(1);
+    EXPECT_TRUE(shown(lm().Msgs[1]));
+    EXPECT_FALSE(shown(lm().Msgs[0]));
 }
 
 TEST_F(Flow, NoTaskLeftSucceedsAtTheFirstStep) {

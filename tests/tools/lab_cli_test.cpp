@@ -1,6 +1,7 @@
 // The lab as a program: its exit codes, its usage text and the output of each command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -100,4 +101,21 @@ TEST(LabCli, SolveAndPlayAgreeOnTheMoveCount) {
     int done = 0;
     for (std::size_t at = 0; (at = many.out.find("level complete", at)) != std::string::npos; ++at) ++done;
     EXPECT_EQ(done, 3) << many.out;
+}
+
+// ui-audit runs its script (the script's dumps going to stderr) and prints exactly one line of audit.
+TEST(LabCli, UiAuditPrintsOneLineAfterItsScript) {
+    auto r = run("ui-audit --scene 0 --width 540 --height 960", "dump\\nclick Script_Menu.Concent_NoThanks()\\nframes 2\\n");
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    auto j = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(j["texts"].is_array());
+    ASSERT_TRUE(j["overlaps"].is_array());
+    bool title = false;
+    for (auto& t : j["texts"]) {
+        EXPECT_TRUE(t["px"].is_number() && t["contrast"].is_number() && t["name"].is_string()) << t.dump();
+        title |= t["text"] == "Snack Stack";
+    }
+    EXPECT_TRUE(title) << "the menu shows once the question is answered";
+    EXPECT_EQ(run("ui-audit --scene 0", "bogus\\n").code, 2);
 }

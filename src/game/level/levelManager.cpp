@@ -161,6 +161,8 @@ void levelManager::start() {
     if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
     if (Level_Data && Level_Data->is_TimeBased) gm.Level_Time = Level_Data->Level_Time;
     if (Level_Data && timer_display) Start_Timer();
+    // The clock reads the level's budget from the first frame, also while the tutorial holds it.
+    if (gm.is_TimeBased) show_clock(gm.Level_Time);
 }
 
 void levelManager::update() {
@@ -292,6 +294,9 @@ void levelManager::Show_Message(int Index) {
         engine::Log::error("Show_Message: no banner at index " + std::to_string(Index));
         return;
     }
+    // One banner at a time: a new one replaces the one shown ("Hurry up!" never lies over "Time is up!").
+    for (std::size_t i = 0; i < Msgs.size(); ++i)
+        if (static_cast<int>(i) != Index) DisableObject(Msgs[i]);
     EnableObject(Msgs[static_cast<std::size_t>(Index)]);
 }
 
@@ -344,17 +349,21 @@ std::string two_digits(long long v) {
 }
 } // namespace
 
-void levelManager::TimeBased_Calculation() {
-    auto& gm = Game_Manager::Instance();
-    if (!gm.is_TimeBased) return;
-    if (gm.Level_Time > 0.0f) gm.Level_Time -= engine::time().delta;
-    if (gm.Level_Time > 0.0f) {
-        if (min) min->text = two_digits(static_cast<long long>(std::floor(gm.Level_Time / 60.0f)));
-        if (sec) sec->text = two_digits(static_cast<long long>(std::nearbyint(std::fmod(gm.Level_Time, 60.0f))));
+void levelManager::show_clock(float seconds_left) {
+    if (seconds_left > 0.0f) {
+        if (min) min->text = two_digits(static_cast<long long>(std::floor(seconds_left / 60.0f)));
+        if (sec) sec->text = two_digits(static_cast<long long>(std::nearbyint(std::fmod(seconds_left, 60.0f))));
     } else {
         if (min) min->text = "00";
         if (sec) sec->text = "00";
     }
+}
+
+void levelManager::TimeBased_Calculation() {
+    auto& gm = Game_Manager::Instance();
+    if (!gm.is_TimeBased) return;
+    if (gm.Level_Time > 0.0f) gm.Level_Time -= engine::time().delta;
+    show_clock(gm.Level_Time);
     if (gm.Level_Time <= 30.0f && !IsOnce_HurryUp) {
         IsOnce_HurryUp = true;
         Show_Message(2);

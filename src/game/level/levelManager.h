@@ -126,6 +126,7 @@ public:
     void TimeBased_Calculation();
 
 private:
+    void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     void show_level_number();
     engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);
 };

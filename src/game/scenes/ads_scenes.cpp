@@ -37,8 +37,9 @@ GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const c
                          engine::Text** label, const char* button_name, const std::string& call, std::function<void()> fn) {
     auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::panel(s, "Card", backdrop, {0.1f, 0.35f}, {0.9f, 0.65f}, kCard);
-    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f);
+    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::kInk;
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
+    (*label)->colour = ui::kInk;
     auto close = name == std::string("RewardComplete_Simple") ? fn : nullptr; // the special reward goes on to a level
     ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", call, std::move(fn));
     ui::modal(backdrop, close ? call : "", close);
@@ -65,7 +66,7 @@ void rewarded_video(Scene& s) {
                                  });
     auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::panel(s, "Card", failed, {0.1f, 0.4f}, {0.9f, 0.6f}, kCard);
-    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f);
+    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::kInk;
     Ref<GameObject> f(&failed);
     ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", "AdFailed_Available.SetActive(false)", [f] {
         if (f) f->set_active(false);
@@ -85,7 +86,7 @@ void fetcher(Scene& s, GameObject& more_games) {
     f.fetchURL = ad_settings::fetchURL();
     auto& panel = ui::panel(s, "AdsPanel", root, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::panel(s, "Card", panel, {0.08f, 0.25f}, {0.92f, 0.75f}, kCard);
-    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f);
+    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).colour = ui::kInk;
     for (int i = 0; i < kIconPlacements; ++i) {
         const float ax = i % 2 == 0 ? 0.3f : 0.7f, ay = i < 2 ? 0.62f : 0.3f;
         auto& slot = s.create("IconPlacement" + std::to_string(i), &card);

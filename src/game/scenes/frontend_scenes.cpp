@@ -23,9 +23,9 @@ using engine::Vec4;
 
 namespace {
 
-constexpr Vec4 kBackground{0.98f, 0.91f, 0.78f, 1.0f};
-constexpr Vec4 kPanel{0.45f, 0.28f, 0.16f, 0.96f};
-constexpr Vec4 kInk{0.45f, 0.24f, 0.1f, 1.0f}; // text straight on the cream background
+constexpr Vec4 kBackground = ui::kCream;
+constexpr Vec4 kPanel = ui::kWoodPanel;
+constexpr Vec4 kInk = ui::kInk; // text straight on the cream background
 
 void camera(Scene& s) {
     auto& cam = s.create("Main Camera");
@@ -46,6 +46,7 @@ struct LoadingParts {
 LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
     auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, kBackground);
     auto& status = ui::label(s, "loading_status", p, 0.5f, 0.5f, 400, 120, "0%", 64.0f);
+    status.colour = kInk;
     auto& back = ui::panel(s, "BarBack", p, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1});
     auto& bar = ui::panel(s, "Loading_Bar", back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1});
     auto* bar_img = bar.get_component<engine::Image>();

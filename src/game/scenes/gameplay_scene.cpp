@@ -1,6 +1,8 @@
 // Scene data of the gameplay scenes, set as a scene editor would.
 #include "game/scenes/gameplay_scene.h"
 
+#include <algorithm>
+
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -167,7 +169,7 @@ GameObject& build_play(Scene& s, levelManager& lm) {
         play.Churp.emplace_back(bite);
     }
 
-    auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, {0.2f, 0.55f, 0.3f, 0.95f});
+    auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, {0.14f, 0.45f, 0.24f, 1.0f});
     ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
     ui::modal(complete);
     complete.set_active(false);
@@ -203,7 +205,17 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     esc.call = "levelManager.LoadScene(0)";
     esc.action = [lr] { if (lr) lr->LoadScene(0); };
 
-    auto& level_label = ui::label(s, "DisplayLevel_Text", canvas, 0.5f, 0.95f, 400, 110, "", 64.0f);
+    // The HUD's texts sit on plates: over the board any piece's colour could lie under them.
+    auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
+        auto& p = s.create(name, &canvas);
+        p.add_component<engine::UiRect>().set_box(ax, ay, w, h);
+        auto& img = p.add_component<engine::Image>();
+        img.colour = ui::kWoodPanel;
+        img.raycast_target = false;
+        return p;
+    };
+    auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
+    auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
     ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", "levelManager.Show_Instructions()",
                [lr] { if (lr) lr->Show_Instructions(); });
@@ -218,12 +230,12 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(again, [lr, here] { if (lr) lr->LoadScene(here); });
     wire(complete, "Rate", 0.3f, 0.22f, "Rate us", "levelManager.RateUs()", [lr] { if (lr) lr->RateUs(); });
 
-    auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 0.95f});
+    auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
     wire(over, "Retry", 0.5f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
     ui::modal(over);
     lm.GameOver_Panel = Ref<GameObject>(over);
 
-    auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 0.95f});
+    auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
     wire(pause, "Resume", 0.5f, 0.55f, "Resume", "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
     wire(pause, "Restart", 0.25f, 0.22f, "Restart", again, [lr, here] { if (lr) lr->LoadScene(here); });
     wire(pause, "Home", 0.75f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
@@ -233,18 +245,18 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& tutorial = dialog(s, "Tutorial_Panel", canvas, "How to play",
                             "Swipe a stack onto its neighbour. Bread never lands on bread. Build one sandwich "
                             "with bread at both ends, then tap to eat it.",
-                            {0.25f, 0.35f, 0.55f, 0.95f});
+                            {0.25f, 0.35f, 0.55f, 1.0f});
     wire(tutorial, "Ok", 0.5f, 0.2f, "Got it", "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
     ui::modal(tutorial, "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
     lm.Tutorial_Panel = Ref<GameObject>(tutorial);
 
     auto& story = dialog(s, "Story_Panel", canvas, "Lunch time", "The deli is short of cooks. Can you stack them all?",
-                         {0.45f, 0.3f, 0.2f, 0.95f});
+                         {0.45f, 0.3f, 0.2f, 1.0f});
     wire(story, "Ok", 0.5f, 0.2f, "Let's go", "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
     ui::modal(story, "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
     lm.Story_Panel = Ref<GameObject>(story);
 
-    auto& instructions = dialog(s, "Instructions_Panel", canvas, "Instructions", "", {0.2f, 0.4f, 0.4f, 0.95f});
+    auto& instructions = dialog(s, "Instructions_Panel", canvas, "Instructions", "", {0.2f, 0.4f, 0.4f, 1.0f});
     auto& itext = ui::label(s, "Instructions_Text", instructions, 0.5f, 0.55f, 820, 260, "", 46.0f);
     lm.Instructions_Text = Ref<engine::Text>(itext);
     wire(instructions, "Ok", 0.5f, 0.2f, "OK", "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
@@ -255,15 +267,15 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const char* texts[] = {"Time is up!", "All done in time!", "Hurry up!"};
     const char* names[] = {"Msg_TimeUp", "Msg_DoneInTime", "Msg_HurryUp"};
     for (int i = 0; i < 3; ++i) {
-        auto& b = ui::panel(s, names[i], canvas, {0.1f, 0.78f}, {0.9f, 0.86f}, {0.1f, 0.1f, 0.1f, 0.8f});
+        auto& b = ui::panel(s, names[i], canvas, {0.5f, 0.78f}, {0.5f, 0.78f}, {0.12f, 0.1f, 0.09f, 1.0f});
+        b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120); // below the clock
         ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
         b.get_component<engine::Image>()->raycast_target = false;
         b.set_active(false);
         lm.Msgs.emplace_back(b);
     }
 
-    auto& clock = s.create("timer_display", &canvas);
-    clock.add_component<engine::UiRect>().set_box(0.78f, 0.88f, 260, 100);
+    auto& clock = plate("timer_display", 0.78f, 0.88f, 260, 100);
     lm.min = Ref<engine::Text>(ui::label(s, "min", clock, 0.3f, 0.5f, 110, 100, "00", 60.0f));
     ui::label(s, "colon", clock, 0.5f, 0.5f, 30, 100, ":", 60.0f);
     lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
@@ -274,6 +286,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     // The loading screen covers everything while the next scene loads.
     auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, {0.98f, 0.91f, 0.78f, 1.0f});
     lm.loading_status = Ref<engine::Text>(ui::label(s, "loading_status", loading, 0.5f, 0.5f, 400, 120, "0%", 64.0f));
+    lm.loading_status->colour = ui::kInk;
     auto& bar_back = ui::panel(s, "BarBack", loading, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1.0f});
     auto& bar = ui::panel(s, "Loading_Bar", bar_back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1.0f});
     bar.get_component<engine::Image>()->fill_amount = 0.0f;
@@ -295,12 +308,12 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 } // namespace
 
 // A player who knows the solution needs about a second and a half per move with the jumps. 30 s
-// (the hurry-up mark, so it never shows at the start) plus 3 s per move of the band's largest board
-// leave room for that and not for trying and undoing.
+// (the hurry-up mark) plus 3 s per move of the band's largest board leave room for that and not for
+// trying and undoing; at least 60 s, so the hurry-up banner belongs to the second half of the level.
 int timed_budget_seconds(int band) {
     static const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
     int pieces = band >= 0 && band < 10 ? largest[band] : 19;
-    return 30 + 3 * (pieces - 1);
+    return std::max(60, 30 + 3 * (pieces - 1));
 }
 
 void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {

@@ -34,7 +34,7 @@ GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent
     auto& b = s.create(name, &parent);
     b.add_component<engine::UiRect>().set_box(ax, ay, w, h);
     auto& img = b.add_component<engine::Image>();
-    img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
+    img.colour = kButtonFace;
     img.sprite = icon;
     auto& btn = b.add_component<engine::Button>();
     if (!call.empty()) btn.on_click(call, std::move(fn));

@@ -9,6 +9,13 @@
 
 namespace game::ui {
 
+// The palette every screen draws with: white text on the button face and the dark panels, the ink on the
+// cream background and cards. Each pair keeps at least 4.5 : 1 contrast.
+inline constexpr engine::Vec4 kButtonFace{0.79f, 0.28f, 0.08f, 1.0f};
+inline constexpr engine::Vec4 kCream{0.98f, 0.91f, 0.78f, 1.0f};
+inline constexpr engine::Vec4 kInk{0.33f, 0.17f, 0.06f, 1.0f};
+inline constexpr engine::Vec4 kWoodPanel{0.45f, 0.28f, 0.16f, 1.0f};
+
 engine::GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order = 0);
 // A coloured panel stretched over the parent between the given anchors.
 engine::GameObject& panel(engine::Scene& s, const std::string& name, engine::GameObject& parent, engine::Vec2 amin,

@@ -1,0 +1,202 @@
+// The UI audit over every screen and panel state a player reaches, in a portrait and a landscape window:
+// each visible text keeps its contrast, and widgets of different panels never half-cover each other.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/prefs.h"
+#include "game/ads/RewardedVideo.h"
+#include "game/ads/ServerIconAD.h"
+#include "game/board/solver.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "game/state/Game_Manager.h"
+#include "render/scene_view.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_play.h"
+#include "tools/lab_ui_audit.h"
+
+using namespace lab;
+using nlohmann::json;
+
+namespace {
+
+struct State {
+    const char* name;
+    int scene;
+    int level;
+    std::function<void(Session&, Driver&)> reach;
+};
+
+game::levelManager& lm() { return *game::levelManager::Instance; }
+
+void close_tutorial(Session& s, Driver& d) {
+    if (lm().Tutorial_Panel && lm().Tutorial_Panel->active_self()) d.click("levelManager.Tutorial_Ok()");
+    s.app().frames(2);
+}
+
+void answer_consent(Session& s, Driver& d) {
+    d.click("Script_Menu.Concent_NoThanks()");
+    s.app().seconds(1.5f);
+}
+
+void solve_to_ready(Session& s, Driver& d) {
+    close_tutorial(s, d);
+    auto* play = s.engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+    for (auto& m : game::board::solve(s.position()).moves) {
+        d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60);
+        for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) s.app().frame();
+    }
+}
+
+// Runs the clock of a timed level on until `done`, a second at a time.
+void clock_until(Session& s, const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) s.app().seconds(1.0f);
+}
+
+bool banner_up(int index) {
+    auto& m = lm().Msgs;
+    return index < static_cast<int>(m.size()) && m[static_cast<std::size_t>(index)] &&
+           m[static_cast<std::size_t>(index)]->active_self();
+}
+
+const std::vector<State>& states() {
+    static const std::vector<State> all = {
+        {"consent", 0, 0, [](Session&, Driver&) {}},
+        {"menu", 0, 0, answer_consent},
+        {"settings", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Setting()"); }},
+        {"privacy", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Policy()"); }},
+        {"inventory", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Inventory()"); }},
+        {"exit", 0, 0,
+         [](Session& s, Driver&) {
+             s.engine().prefs().set_int("Concent", 1);
+             s.app().platform().key(engine::Key::Escape, true);
+             s.app().frames(2);
+             s.app().platform().key(engine::Key::Escape, false);
+             s.app().frames(1);
+         }},
+        {"menu loading", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.LoadScene(2)"); s.app().seconds(1.0f); }},
+        {"no video", 0, 0, [](Session& s, Driver& d) { d.click("Script_Menu.Concent_NoThanks()"); d.click("Script_Menu.Ad_Handler(Simple_Reward)"); s.app().frames(1); }},
+        {"simple reward", 0, 0,
+         [](Session& s, Driver& d) {
+             answer_consent(s, d);
+             s.engine().find_objects_of_type<game::RewardedVideo>().front()->Reward_Simple(100);
+             s.app().frames(1);
+         }},
+        {"special reward", 0, 0,
+         [](Session& s, Driver& d) {
+             answer_consent(s, d);
+             s.engine().find_objects_of_type<game::RewardedVideo>().front()->Reward_Special(25);
+             s.app().frames(1);
+         }},
+        {"more games", 0, 0,
+         [](Session& s, Driver& d) {
+             answer_consent(s, d);
+             auto f = game::ServerIconAD::serverAdInstance;
+             ASSERT_TRUE(f);
+             game::IconAd ad;
+             ad.active = true;
+             ad.bundle_id = "io.example.other";
+             f->fetchedAds.push_back(ad);
+             f->adsFetched = true;
+             f->MoreGamesClicked();
+             s.app().frames(2);
+         }},
+        {"level selection", 2, 0, [](Session& s, Driver&) { s.app().frames(2); }},
+        {"level selection page 2", 2, 0, [](Session& s, Driver& d) { d.click("Script_LevelSelection.Next()"); s.app().frames(2); }},
+        {"level selection loading", 2, 0, [](Session& s, Driver& d) { d.click("Script_LevelSelection.LoadScene(3)"); s.app().seconds(1.0f); }},
+        {"mode selection", 5, 0, [](Session& s, Driver& d) { d.click("Script_ModeSelection.Set_Mode(1)"); s.app().frames(2); }},
+        {"shop", 6, 0, [](Session& s, Driver&) { s.engine().prefs().set_int("MyBalance", 150); s.app().frames(2); }},
+        {"tutorial", 3, 5, [](Session&, Driver&) {}},
+        {"play", 3, 5, close_tutorial},
+        {"pause", 3, 5, [](Session& s, Driver& d) { close_tutorial(s, d); d.click("levelManager.Pause()"); }},
+        {"instructions", 3, 5, [](Session& s, Driver& d) { close_tutorial(s, d); d.click("levelManager.Show_Instructions()"); }},
+        {"story", 3, 5, [](Session& s, Driver&) { lm().Show_Story(); s.app().frames(1); }},
+        {"largest board", 3, 60, close_tutorial},
+        {"ready to eat", 3, 5, solve_to_ready},
+        {"eating", 3, 5,
+         [](Session& s, Driver& d) {
+             solve_to_ready(s, d);
+             d.tap("_TapToEat");
+             d.tap("_TapToEat");
+         }},
+        {"success", 3, 5,
+         [](Session& s, Driver& d) {
+             ASSERT_TRUE(autoplay(s, d).ok);
+             std::string failure;
+             close_full_screen_ad(s, d, failure);
+             s.app().frames(2);
+             EXPECT_TRUE(lm().LevelComplete_Panel->active_self());
+         }},
+        {"level loading", 3, 5,
+         [](Session& s, Driver& d) {
+             ASSERT_TRUE(autoplay(s, d).ok);
+             std::string failure;
+             close_full_screen_ad(s, d, failure);
+             s.app().frames(2);
+             d.tap("Next");
+             s.app().seconds(1.0f);
+         }},
+        {"timed", 4, 0, close_tutorial},
+        {"hurry up", 4, 0,
+         [](Session& s, Driver& d) {
+             close_tutorial(s, d);
+             clock_until(s, [] { return banner_up(2); });
+             EXPECT_TRUE(banner_up(2));
+         }},
+        {"time up", 4, 0,
+         [](Session& s, Driver& d) {
+             close_tutorial(s, d);
+             clock_until(s, [] { return banner_up(0); });
+             EXPECT_TRUE(banner_up(0));
+         }},
+        {"failure", 4, 0,
+         [](Session& s, Driver& d) {
+             close_tutorial(s, d);
+             clock_until(s, [] { return lm().GameOver_Panel && lm().GameOver_Panel->active_self(); });
+             EXPECT_TRUE(lm().GameOver_Panel->active_self());
+         }},
+    };
+    return all;
+}
+
+struct Window {
+    int width, height;
+};
+
+class Audit : public ::testing::TestWithParam<Window> {};
+
+} // namespace
+
+TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOther) {
+    const Window w = GetParam();
+    for (const State& st : states()) {
+        SCOPED_TRACE(st.name);
+        SessionOptions o;
+        o.scene = st.scene;
+        o.level = st.level;
+        o.seed = 4;
+        o.width = w.width;
+        o.height = w.height;
+        Session s(o);
+        Driver d(s);
+        st.reach(s, d);
+        const json a = ui_audit(render::collect_view(s.engine()));
+        EXPECT_FALSE(a["texts"].empty()) << "a screen with nothing to read";
+        for (const json& t : a["texts"])
+            EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
+        EXPECT_TRUE(a["overlaps"].empty()) << a["overlaps"].dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Audit, ::testing::Values(Window{540, 960}, Window{960, 540}),
+                         [](const auto& info) { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+
+// The contrast rule itself: the WCAG ratios of known pairs, and the threshold by text size.
+TEST(AuditRule, ContrastRatiosAndThresholds) {
+    EXPECT_NEAR(contrast_ratio({1, 1, 1}, {0, 0, 0}), 21.0f, 0.01f);
+    EXPECT_NEAR(contrast_ratio({1, 1, 1}, {1, 1, 1}), 1.0f, 0.001f);
+    EXPECT_NEAR(contrast_ratio({0.4627f, 0.4627f, 0.4627f}, {1, 1, 1}), 4.54f, 0.02f); // #767676 on white
+    EXPECT_FLOAT_EQ(required_contrast(23.9f), 4.5f);
+    EXPECT_FLOAT_EQ(required_contrast(24.0f), 3.0f);
+}
