@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "engine/web.h"
 #include "game/level/levelManager.h"
+#include "game/play/Hint_Behavior.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/state/Game_Manager.h"
 #include "sdk/vibration/vibration.h"
@@ -89,6 +90,13 @@ json Driver::dump() {
     j["move_count"] = play ? json(play->Move_Count) : json(nullptr);
     j["tap_count"] = play ? json(play->TapCount) : json(nullptr);
     j["total_items"] = game::Game_Manager::Instance().Total_Items;
+    j["hint"] = nullptr;
+    if (auto hints = e.find_objects_of_type<game::Hint_Behavior>(); !hints.empty()) {
+        const game::Hint_Behavior& hint = *hints.front();
+        if (hint.shown() == game::Hint_Behavior::Shown::NoWay) j["hint"] = "none";
+        else if (const auto& m = hint.shown_move())
+            j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
+    }
     json stacks = json::array();
     for (auto& st : s_.stacks())
         stacks.push_back({{"cell", {st.col, st.row}}, {"screen", {st.screen.x, st.screen.y}}, {"kinds", st.kinds}});
@@ -132,12 +140,10 @@ json Driver::dump() {
 bool Driver::swipe(int col, int row, const std::string& dir, float pixels) {
     auto at = s_.cell_screen_point(col, row);
     if (!at) return false;
-    engine::Vec2 d(0.0f);
-    if (dir == "up") d = {0, pixels};
-    else if (dir == "down") d = {0, -pixels};
-    else if (dir == "left") d = {-pixels, 0};
-    else if (dir == "right") d = {pixels, 0};
-    else return false;
+    const auto way = game::board::parse_dir(dir);
+    if (!way) return false;
+    const auto step = game::board::screen_step(*way);
+    const engine::Vec2 d(pixels * static_cast<float>(step[0]), pixels * static_cast<float>(step[1]));
     auto& p = s_.app().platform();
     p.press(*at);
     s_.app().frame();
@@ -229,7 +235,7 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
             }
             if (!at_end(in)) return error = "swipe takes at most four arguments", false;
         }
-        if (dir != "up" && dir != "down" && dir != "left" && dir != "right") return error = "swipe direction must be up, down, left or right", false;
+        if (!game::board::parse_dir(dir)) return error = "swipe direction must be up, down, left or right", false;
         if (!swipe(col, row, dir, px)) return error = "no node at cell " + std::to_string(col) + " " + std::to_string(row), false;
     } else if (cmd == "click") {
         std::string name;
@@ -272,6 +278,9 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         if (!(in >> std::ws).eof() && (!read_float(in, limit) || !(limit > 0.0f) || limit > 600.0f || !at_end(in)))
             return error = "wait-web takes at most SECONDS, more than 0 and at most 600", false;
         return wait_web(limit, error);
+    } else if (cmd == "hint") {
+        if (!at_end(in)) return error = "hint takes no arguments", false;
+        if (!tap("Hint")) return error = "no active button 'Hint'", false;
     } else if (cmd == "dump") {
         if (!at_end(in)) return error = "dump takes no arguments", false;
         out << json_text(dump()) << "\n";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,4 +119,22 @@ TEST(LabCli, UiAuditPrintsOneLineAfterItsScript) {
     }
     EXPECT_TRUE(title) << "the menu shows once the question is answered";
     EXPECT_EQ(run("ui-audit --scene 0", "bogus\\n").code, 2);
+}
+
+// The drive script's hint: a tap on the Hint button, its answer in the dump, the same move solve prints first.
+TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
+    auto solved = run("solve --level 60 --seed 3");
+    ASSERT_EQ(solved.code, 0);
+    std::istringstream first(solved.out);
+    int col = 0, row = 0;
+    std::string dir;
+    ASSERT_TRUE(first >> col >> row >> dir);
+    auto driven = run("drive --level 60 --seed 3", "dump\\nhint\\nclick levelManager.Tutorial_Ok()\\nframes 1\\nhint\\ndump\\n");
+    ASSERT_EQ(driven.code, 0);
+    std::istringstream lines(driven.out);
+    std::string before, after;
+    ASSERT_TRUE(std::getline(lines, before) && std::getline(lines, after));
+    EXPECT_TRUE(nlohmann::json::parse(before)["hint"].is_null());
+    EXPECT_EQ(nlohmann::json::parse(after)["hint"], (nlohmann::json{{"cell", {col, row}}, {"dir", dir}}));
+    EXPECT_EQ(run("drive --level 60 --seed 3", "hint now\\n").code, 2);
 }

@@ -31,6 +31,7 @@ void Graph_Creation::start() {
     Total_Items = Max_Slice + Max_Item;
     Game_Manager::Instance().Total_Items = Total_Items;
     Graph_CreationScript = Ref<Graph_Creation>(this);
+    Current = Ref<Graph_Creation>(this);
     GraphCount = transform().child_count();
     Graph.reserve(static_cast<std::size_t>(GraphCount));
     for (int i = 0; i < GraphCount; ++i) Graph.emplace_back(transform().child(i));

@@ -64,6 +64,8 @@ public:
     int draws() const { return draws_; }
     // A draw the solver proves cannot be finished is taken back and drawn again, at most this many times.
     static constexpr int k_max_redraws = 16;
+    // The generator that built the board in play (the last to start); none once its scene is gone.
+    static inline engine::Ref<Graph_Creation> Current;
     // Process-wide, for tools, tests and benchmarks that need the draws as they come: 0 keeps the first draw
     // (still checked and logged), below 0 skips the check altogether.
     static inline int redraw_limit = k_max_redraws;

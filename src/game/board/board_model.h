@@ -29,6 +29,12 @@ inline bool is_piece_tag(std::string_view tag) { return kind_of_tag(tag).has_val
 const char* dir_name(Dir dir);
 std::optional<Dir> parse_dir(std::string_view text);
 
+// The direction as a unit step on the screen, x to the right and y up: a swipe up goes to the row above.
+inline std::array<int, 2> screen_step(Dir dir) {
+    static constexpr std::array<std::array<int, 2>, 4> k_steps{{{0, 1}, {1, 0}, {0, -1}, {-1, 0}}};
+    return k_steps[static_cast<std::size_t>(dir)];
+}
+
 // Flipping puts the moving stack's top face down on the target's top: two slices there would not hold.
 inline bool may_land(Kind moving_top, Kind target_top) {
     return !(moving_top == Kind::Slice && target_top == Kind::Slice);

@@ -371,6 +371,12 @@ SolveResult solve(const Position& board, std::uint64_t max_states) {
     return run_search<WideMemo, ListLinks>(board, max_states);
 }
 
+std::optional<Move> next_move(const Position& position) {
+    const SolveResult result = solve(position);
+    if (!result.solved || result.moves.empty()) return std::nullopt;
+    return result.moves.front();
+}
+
 namespace detail {
 SolveResult solve_wide_key(const Position& board, std::uint64_t max_states) {
     return run_search<WideMemo, ListLinks>(board, max_states);

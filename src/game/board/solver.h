@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/board/board_model.h"
@@ -22,6 +23,9 @@ struct SolveResult {
 // Depth-first search over every move order, memoising failed positions. A board that is already down to a
 // single solved stack counts as solved with no moves. max_states == 0 means no budget.
 SolveResult solve(const Position& board, std::uint64_t max_states = 0);
+
+// The hint: the first move of a solution from here, or none when the position cannot be finished.
+std::optional<Move> next_move(const Position& position);
 
 namespace detail {
 // The same search with the exact wide key and neighbour lists that the largest boards need, whatever the

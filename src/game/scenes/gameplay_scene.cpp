@@ -15,6 +15,7 @@
 #include "game/frontend/EscapeKey.h"
 #include "game/level/ad_calls.h"
 #include "game/level/levelManager.h"
+#include "game/play/Hint_Behavior.h"
 #include "game/play/Ingridients.h"
 #include "game/play/QuarterModel.h"
 #include "game/play/Sandwich_Behavior.h"
@@ -118,6 +119,8 @@ engine::AudioSource& sound_source(Scene& s, const std::string& name, engine::Aud
 }
 
 // The play component with the plate, the bites, the effects and the play buttons it refers to.
+void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObject& undo);
+
 GameObject& build_play(Scene& s, levelManager& lm) {
     auto& plate = s.create("Plate");
     plate.visual = {mesh::Plate, {0.96f, 0.96f, 0.94f, 1.0f}};
@@ -149,6 +152,7 @@ GameObject& build_play(Scene& s, levelManager& lm) {
     auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo", "Sandwich_Behavior.Undo()",
                             [pr] { if (pr) pr->Undo(); });
     play._Undo = Ref<GameObject>(undo);
+    build_hint(s, canvas, play, undo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", "RewardedVideo.ShowRewardedAd(Skip_Reward)",
                             [] { ads::request_reward_video("Skip_Reward"); });
     play._Skip = Ref<GameObject>(skip);
@@ -179,6 +183,28 @@ GameObject& build_play(Scene& s, levelManager& lm) {
     setting.get_component<engine::Button>()->on_click("levelManager.Pause()", [lr] { if (lr) lr->Pause(); });
     inventory.get_component<engine::Button>()->on_click("levelManager.LoadScene(6)", [lr] { if (lr) lr->LoadScene(6); });
     return canvas;
+}
+
+// The hint button beside Undo, its arrow over the board and its "no way" line.
+void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObject& undo) {
+    auto& holder = s.create("Hint_Behavior");
+    auto& hint = holder.add_component<Hint_Behavior>();
+    Ref<Hint_Behavior> hr(hint);
+    hint.Play = Ref<Sandwich_Behavior>(play);
+    hint._Undo = Ref<GameObject>(undo);
+    ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", "Hint_Behavior.Hint()", [hr] { if (hr) hr->Hint(); },
+               sprite::Hint);
+    auto& arrow = s.create("Arrow", &canvas);
+    arrow.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 150, 150);
+    auto& image = arrow.add_component<engine::Image>();
+    image.sprite = sprite::ArrowUp;
+    image.colour = {1.0f, 0.85f, 0.25f, 1.0f};
+    image.raycast_target = false; // the stack beneath still takes the swipe
+    arrow.set_active(false);
+    hint.Arrow = Ref<GameObject>(arrow);
+    auto& no_way = ui::label(s, "NoWay_Label", canvas, 0.5f, 0.19f, 960, 110, "No way from here: undo", 56.0f);
+    no_way.game_object().set_active(false);
+    hint.NoWay_Label = Ref<GameObject>(no_way.game_object());
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.

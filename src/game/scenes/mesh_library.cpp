@@ -839,6 +839,30 @@ std::vector<Layer> icon_layers(int id) {
                  {0.98f, 0.9f, 0.7f, 0.9f}}};
     case sprite::Ring: return {{[](Vec2 p) { return std::abs(glm::length(p) - 0.78f) - 0.14f; }, w}};
     case sprite::Star: return {{[](Vec2 p) { return sd_star(p, {0.0f, -0.05f}, 0.92f, 0.4f) - 0.03f; }, w}};
+    case sprite::Hint:
+        return {{[](Vec2 p) {
+                     float bulb = sd_circle(p, {0.0f, 0.22f}, 0.5f);
+                     bulb = unite(bulb, sd_polygon(p, {{-0.3f, -0.1f}, {0.3f, -0.1f}, {0.2f, -0.42f}, {-0.2f, -0.42f}}));
+                     float base = sd_box(p, {0.0f, -0.56f}, {0.2f, 0.05f}, 0.03f);
+                     base = unite(base, sd_box(p, {0.0f, -0.7f}, {0.14f, 0.05f}, 0.03f));
+                     float shine = sd_arc(p, {0.0f, 0.22f}, 0.3f, 0.05f, deg(100), deg(160));
+                     return unite(cut(bulb, shine), base);
+                 },
+                 w}};
+    case sprite::ArrowUp:
+    case sprite::ArrowRight:
+    case sprite::ArrowDown:
+    case sprite::ArrowLeft: {
+        // One arrow pointing up, turned a quarter per step clockwise, on a dark rim so it reads on any piece.
+        const float turn = deg(-90.0f * static_cast<float>(id - sprite::ArrowUp));
+        const float c = std::cos(turn), s = std::sin(turn);
+        auto arrow = [c, s](Vec2 q) {
+            const Vec2 p(q.x * c + q.y * s, -q.x * s + q.y * c);
+            float d = sd_box(p, {0.0f, -0.28f}, {0.18f, 0.4f}, 0.06f);
+            return unite(d, sd_polygon(p, {{0.0f, 0.74f}, {0.56f, 0.1f}, {-0.56f, 0.1f}}) - 0.04f);
+        };
+        return {{[arrow](Vec2 p) { return arrow(p) - 0.1f; }, {0.22f, 0.12f, 0.04f, 0.9f}}, {arrow, w}};
+    }
     default: return {};
     }
 }

@@ -25,8 +25,14 @@ enum : int {
     BiteMark = 16,  // a bitten edge in crumb colours, shown over the plate while eating
     Ring = 17,      // a thick ring: the spinner's radial fill
     Star = 18,
+    Hint = 19,      // a light bulb
+    // The hint's arrows, in the order of the board's directions (up, right, down, left).
+    ArrowUp = 20,
+    ArrowRight = 21,
+    ArrowDown = 22,
+    ArrowLeft = 23,
 };
 
-inline constexpr int kLastIcon = Star;
+inline constexpr int kLastIcon = ArrowLeft;
 
 } // namespace game::sprite
