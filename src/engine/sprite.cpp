@@ -8,23 +8,27 @@ SpriteRegistry& SpriteRegistry::global() {
     return registry;
 }
 
-void SpriteRegistry::set(int id, SpriteImage image) {
-    if (id <= 0) return;
+void SpriteRegistry::put(int id, std::shared_ptr<const SpriteImage> image) {
+    if (id <= 0 || !image) return;
     Entry& e = sprites_[id];
     e.image = std::move(image);
     e.revision = next_revision_++;
 }
 
-int SpriteRegistry::add(SpriteImage image) {
+void SpriteRegistry::set(int id, SpriteImage image) { put(id, std::make_shared<const SpriteImage>(std::move(image))); }
+
+int SpriteRegistry::add(SpriteImage image) { return add(std::make_shared<const SpriteImage>(std::move(image))); }
+
+int SpriteRegistry::add(std::shared_ptr<const SpriteImage> image) {
     while (sprites_.count(next_runtime_id_)) ++next_runtime_id_;
     int id = next_runtime_id_++;
-    set(id, std::move(image));
+    put(id, std::move(image));
     return id;
 }
 
 const SpriteImage* SpriteRegistry::find(int id) const {
     auto it = sprites_.find(id);
-    return it == sprites_.end() ? nullptr : &it->second.image;
+    return it == sprites_.end() ? nullptr : it->second.image.get();
 }
 
 std::uint32_t SpriteRegistry::revision(int id) const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/math.h"
@@ -32,6 +33,8 @@ public:
     // Adds or replaces; every call gives the id a new revision so uploaded copies are refreshed.
     void set(int id, SpriteImage image);
     int add(SpriteImage image);
+    // Shares an image its owner keeps too (a downloaded icon): one copy of the pixels, not two.
+    int add(std::shared_ptr<const SpriteImage> image);
     const SpriteImage* find(int id) const;
     std::uint32_t revision(int id) const; // 0 for an id that holds nothing
     std::vector<int> ids() const;
@@ -40,9 +43,10 @@ public:
 
 private:
     struct Entry {
-        SpriteImage image;
+        std::shared_ptr<const SpriteImage> image;
         std::uint32_t revision = 0;
     };
+    void put(int id, std::shared_ptr<const SpriteImage> image);
     std::map<int, Entry> sprites_;
     std::uint32_t next_revision_ = 1;
     int next_runtime_id_ = kFirstRuntimeId;

@@ -21,7 +21,9 @@ struct WebLimits {
     static constexpr int kMaxRedirects = 3;
     static constexpr std::size_t kTextCap = 1u << 20;  // a promotion feed
     static constexpr std::size_t kImageCap = 2u << 20; // an icon
-    static constexpr int kMaxImageSide = 1024;
+    // Icons are shown a few hundred pixels wide at most; a bigger image is refused before it is decoded
+    // (a 1024 x 1024 one would take 4 MB for nothing).
+    static constexpr int kMaxImageSide = 512;
 };
 
 // One GET. Shared between the caller and the transfer loop; dropping every handle cancels it.

@@ -45,9 +45,10 @@ std::string check_image(const std::string& body) {
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()), static_cast<int>(body.size()), &w, &h,
                                &comp))
         return "the image header cannot be read";
-    if (w > WebLimits::kMaxImageSide || h > WebLimits::kMaxImageSide || w <= 0 || h <= 0)
-        return "image of " + std::to_string(w) + " x " + std::to_string(h) + " is over " +
-               std::to_string(WebLimits::kMaxImageSide) + " x " + std::to_string(WebLimits::kMaxImageSide);
+    if (w <= 0 || h <= 0) return "the image has no pixels";
+    if (w > WebLimits::kMaxImageSide || h > WebLimits::kMaxImageSide)
+        return "icon too large: " + std::to_string(w) + "\u00d7" + std::to_string(h) + " (at most " +
+               std::to_string(WebLimits::kMaxImageSide) + "\u00d7" + std::to_string(WebLimits::kMaxImageSide) + ")";
     return {};
 }
 

@@ -108,9 +108,9 @@ TEST(Web, TexturesAreCheckedBeforeDecodingAndDecodedOffTheMainThread) {
     PromoServer server;
     ASSERT_TRUE(server.ok());
     server.set_route("/icon.png", {200, "image/png", lab::demo_icon_png(2, 64), ""});
-    server.set_route("/edge.png", {200, "image/png", lab::solid_png(1024, 3), ""});
-    server.set_route("/wide.png", {200, "image/png", lab::solid_png(1025, 2), ""});
-    server.set_route("/tall.png", {200, "image/png", lab::solid_png(2, 1025), ""});
+    server.set_route("/edge.png", {200, "image/png", lab::solid_png(512, 3), ""});
+    server.set_route("/wide.png", {200, "image/png", lab::solid_png(513, 2), ""});
+    server.set_route("/tall.png", {200, "image/png", lab::solid_png(2, 1024), ""});
     server.set_route("/gif", {200, "image/gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", ""});
     server.set_route("/huge", {200, "image/png", lab::solid_png(8, 8) + std::string(engine::WebLimits::kImageCap, '\0'), ""});
     server.set_route("/cut.png", {200, "image/png", lab::solid_png(16, 16).substr(0, 60), ""});
@@ -123,10 +123,11 @@ TEST(Web, TexturesAreCheckedBeforeDecodingAndDecodedOffTheMainThread) {
     EXPECT_TRUE(icon->texture()->valid());
     auto edge = engine::web_get_texture(server.url("/edge.png"));
     ASSERT_TRUE(finish(edge));
-    ASSERT_TRUE(edge->texture()) << "1024 on a side is allowed";
+    ASSERT_TRUE(edge->texture()) << "512 on a side is allowed";
 
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"/wide.png", "is over 1024 x 1024"},       {"/tall.png", "is over 1024 x 1024"},
+        {"/wide.png", "icon too large: 513\u00d72 (at most 512\u00d7512)"},
+        {"/tall.png", "icon too large: 2\u00d71024 (at most 512\u00d7512)"},
         {"/gif", "neither PNG nor JPEG"},           {"/huge", "body over 2097152 bytes"},
         {"/cut.png", "cannot be"},
     };

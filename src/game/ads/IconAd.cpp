@@ -6,16 +6,23 @@
 
 namespace game {
 
-std::vector<std::string> feed_entries(std::string_view body) {
+std::vector<std::string> feed_entries(std::string_view body, std::size_t max_entries) {
     std::vector<std::string> out;
     std::size_t from = 0;
-    for (auto close = body.find('}'); close != std::string_view::npos; close = body.find('}', from)) {
+    for (auto close = body.find('}'); close != std::string_view::npos && out.size() < max_entries;
+         close = body.find('}', from)) {
         std::string_view piece = body.substr(from, close - from);
         out.emplace_back(piece.empty() ? piece : piece.substr(1));
         out.back() += '}';
         from = close + 1;
     }
     return out;
+}
+
+std::size_t feed_entry_count(std::string_view body) {
+    std::size_t n = 0;
+    for (char c : body) n += c == '}';
+    return n;
 }
 
 std::optional<IconAd> read_icon_ad(std::string_view entry) {

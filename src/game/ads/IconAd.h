@@ -27,8 +27,10 @@ public:
 
 // The feed is a flat array of flat objects, read without a full parser: the body is cut at every '}',
 // the last piece is dropped, each other piece loses its first character ('[' or ',') and gets its '}'
-// back. Returns those entry texts in feed order.
-std::vector<std::string> feed_entries(std::string_view body);
+// back. Returns the first `max_entries` of those entry texts in feed order.
+std::vector<std::string> feed_entries(std::string_view body, std::size_t max_entries = SIZE_MAX);
+// How many entry texts the whole body holds (its '}' characters), read or not.
+std::size_t feed_entry_count(std::string_view body);
 // One entry text as a record; none (with a log line) when it is not a JSON object.
 std::optional<IconAd> read_icon_ad(std::string_view entry);
 

@@ -21,6 +21,12 @@ constexpr float kPixelsPerUnit = 100.0f; // icon sprites: 100 pixels a world uni
 // A failed feed is asked for again at once, but a server that fails at once is asked at most this often:
 // otherwise the game would send a request (and write its lines) every frame.
 constexpr double kMinSecondsBetweenFeedRequests = 1.0;
+// What a feed may cost, whatever it lists: the entries read, the icons held, the downloads at once (each
+// holds its body and, while it is decoded, its pixels).
+constexpr std::size_t kMaxFeedEntries = 64;
+constexpr std::size_t kIconBudgetBytes = 16u << 20;
+constexpr int kMaxIconDownloads = 4;
+int icon_downloads = 0; // in flight, over every fetcher of the process
 } // namespace
 
 void ServerIconAD::awake() {
@@ -66,9 +72,13 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
             continue; // at once, without a wait
         }
         const std::string& body = request->text();
-        auto entries = feed_entries(body);
+        auto entries = feed_entries(body, kMaxFeedEntries);
+        const std::size_t listed = feed_entry_count(body);
         Log::info(Log::excerpt(body));
-        Log::info(std::to_string(entries.size()));
+        Log::info(std::to_string(listed));
+        if (listed > entries.size())
+            Log::warning("promotion feed: read the first " + std::to_string(entries.size()) + " of " +
+                         std::to_string(listed) + " entries; " + std::to_string(listed - entries.size()) + " dropped");
         for (auto& e : entries) {
             Log::info(Log::excerpt(e));
             if (auto ad = read_icon_ad(e)) fetchedAds.push_back(std::move(*ad));
@@ -89,6 +99,12 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
 }
 
 engine::Routine ServerIconAD::FetchIcon(int index) {
+    // All icon routines run side by side; their downloads take turns for a few places.
+    while (icon_downloads >= kMaxIconDownloads) co_await engine::next_frame();
+    ++icon_downloads;
+    struct Place {
+        ~Place() { --icon_downloads; } // also when the routine ends with its object
+    } place;
     auto request = engine::web_get_texture(fetchedAds[static_cast<std::size_t>(index)].image_link);
     co_await request;
     if (request->network_error() || request->http_error() || !request->texture()) {
@@ -96,10 +112,17 @@ engine::Routine ServerIconAD::FetchIcon(int index) {
         Log::info(request->error().empty() ? "HTTP " + std::to_string(request->status()) : request->error());
         co_return;
     }
+    const std::size_t bytes = request->texture()->rgba.size();
+    if (iconBytes + bytes > kIconBudgetBytes) {
+        Log::warning("promotion icon " + std::to_string(index) + " dropped: the icons would hold more than " +
+                     std::to_string(kIconBudgetBytes >> 20) + " MB");
+        co_return;
+    }
+    iconBytes += bytes;
     IconAd& ad = fetchedAds[static_cast<std::size_t>(index)];
     ad.myTexture = request->texture();
-    // The sprite is the whole image; the registry keeps its own copy for the renderer.
-    ad.spriteRunTime = engine::SpriteRegistry::global().add(*ad.myTexture);
+    // The sprite is the whole image, shared with the record: the pixels are held once.
+    ad.spriteRunTime = engine::SpriteRegistry::global().add(ad.myTexture);
     ad.ready = true;
 }
 

@@ -20,6 +20,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> iconsPlacements;
     static inline engine::Ref<ServerIconAD> serverAdInstance;
     engine::Ref<engine::GameObject> moreGamesButton;
+    // Bytes of decoded icon pixels the records hold; an icon that would take it past the budget is dropped.
+    std::size_t iconBytes = 0;
 
     void awake() override;
     void start() override;

@@ -265,6 +265,49 @@ TEST_F(PromoTest, AnIconThatFailsOrIsOversizedLeavesItsSlotBlankAndPolling) {
     EXPECT_EQ(server.hits("/icons/none.png"), 1) << "a failed icon is not asked for again";
 }
 
+// A feed may list any number of entries and any icons: what it costs the game is bounded all the same.
+TEST_F(PromoTest, ALongFeedIsReadToSixtyFourEntriesAndItsBodyLoggedCut) {
+    std::vector<Entry> many;
+    for (int i = 0; i < 70; ++i) many.push_back({"com.many.entry" + std::to_string(i), true, "/icons/1.png"});
+    serve_feed(many);
+    start(2);
+    ASSERT_TRUE(wait_web());
+    EXPECT_EQ(fetcher().fetchedAds.size(), 64u);
+    EXPECT_EQ(fetcher().fetchedAds.back().bundle_id, "com.many.entry63");
+    EXPECT_EQ(log.count("promotion feed: read the first 64 of 70 entries; 6 dropped"), 1);
+    EXPECT_EQ(log.count("70"), 1) << "the count of entries in the body is logged as before";
+    int bodies = 0;
+    for (const auto& t : log.texts()) {
+        EXPECT_LE(t.size(), engine::Log::kExcerptBytes + 64) << t.substr(0, 80);
+        bodies += t.starts_with("[{") && t.find("bytes in all)") != std::string::npos;
+    }
+    EXPECT_EQ(bodies, 2) << "the body, logged twice, each time cut";
+}
+
+TEST_F(PromoTest, IconsAreDecodedUpTo512OnASideHeldOnceAndWithin16MB) {
+    server.set_route("/icons/full.png", {200, "image/png", lab::solid_png(512, 512), ""});
+    server.set_route("/icons/huge.png", {200, "image/png", lab::solid_png(1024, 1024), ""});
+    std::vector<Entry> entries{{"com.huge", true, "/icons/huge.png"}};
+    for (int i = 0; i < 20; ++i) entries.push_back({"com.full" + std::to_string(i), true, "/icons/full.png"});
+    serve_feed(entries);
+    start(1);
+    ASSERT_TRUE(wait_web(60));
+    EXPECT_TRUE(log.contains("web: refused " + server.url("/icons/huge.png") +
+                             ": icon too large: 1024\u00d71024 (at most 512\u00d7512)"));
+    EXPECT_FALSE(fetcher().fetchedAds[0].ready);
+    int ready = 0;
+    for (const auto& ad : fetcher().fetchedAds) {
+        if (!ad.ready) continue;
+        ++ready;
+        EXPECT_EQ(engine::SpriteRegistry::global().find(ad.spriteRunTime), ad.myTexture.get()) << "one copy of the pixels";
+    }
+    EXPECT_EQ(ready, 16) << "16 icons of 1 MB fill the budget";
+    EXPECT_EQ(fetcher().iconBytes, 16u << 20);
+    int dropped = 0;
+    for (const auto& t : log.texts()) dropped += t.find("dropped: the icons would hold more than 16 MB") != std::string::npos;
+    EXPECT_EQ(dropped, 4);
+}
+
 TEST_F(PromoTest, AnEmptyFeedOrAnEmptyAddressLeavesThePanelHiddenAndTheButtonVisible) {
     server.set_route("/feed.json", {200, "application/json", "[]", ""});
     start(1);
