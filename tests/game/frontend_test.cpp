@@ -14,6 +14,7 @@
 #include "game/frontend/Script_ModeSelection.h"
 #include "game/level/levelManager.h"
 #include "game/play/Ingridients.h"
+#include "game/ads/ServerIconAD.h"
 #include "game/scenes/ads_scenes.h"
 #include "game/scenes/sprites.h"
 #include "game/state/Game_Manager.h"
@@ -132,7 +133,7 @@ TEST_F(Front, TheConsentQuestionHoldsEveryPressAndEscape) {
     ASSERT_TRUE(active("Concent"));
     auto& p = s->app().platform();
     for (const char* name : {"Play", "Levels", "Shop", "Inventory", "SettingsButton", "Rate", "PrivacyButton",
-                             "FreeCoins", "BonusLevel", "SkipLevel", game::kMoreGamesButton}) {
+                             "FreeCoins", "BonusLevel", "SkipLevel"}) {
         // A real press and release at the button's centre, unless one of the question's own answers lies there.
         std::optional<engine::ScreenRect> at;
         bool on_answer = false;
@@ -398,4 +399,31 @@ TEST_F(Front, FreshInstallToTheSecondLevelAndARestartKeepsEverything) {
     s.reset();
     std::filesystem::remove_all(dir);
     engine::Log::set_stderr_enabled(true);
+}
+
+// The menu keeps the coin balance in view, its speaker shows the sound setting, and "More" is offered only
+// while the promotion feed has entries.
+TEST_F(Front, TheMenuShowsTheBalanceTheSoundStateAndMoreOnlyWithEntries) {
+    open(0);
+    ASSERT_TRUE(d->tap("NoThanks"));
+    prefs().set_int("MyBalance", 75);
+    prefs().set_int("Sound", 1);
+    frames(1);
+    auto* balance = s->engine().find("Balance");
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->get_component<engine::Text>()->text, "75");
+    auto* speaker = s->engine().find("SettingsButton");
+    ASSERT_TRUE(speaker);
+    EXPECT_EQ(speaker->get_component<engine::Image>()->sprite, game::sprite::SoundOff);
+    prefs().set_int("Sound", 0);
+    frames(1);
+    EXPECT_EQ(speaker->get_component<engine::Image>()->sprite, game::sprite::SoundOn);
+    EXPECT_FALSE(active(game::kMoreGamesButton)) << "no entries, no More";
+    auto f = game::ServerIconAD::serverAdInstance;
+    ASSERT_TRUE(f);
+    game::IconAd ad;
+    ad.active = true;
+    f->fetchedAds.push_back(ad);
+    frames(1);
+    EXPECT_TRUE(active(game::kMoreGamesButton));
 }

@@ -14,6 +14,7 @@
 #include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
 #include "game/state/Game_Manager.h"
+#include "tools/lab_drive.h"
 #include "tools/lab_session.h"
 
 using game::levelManager;
@@ -324,13 +325,26 @@ TEST(CameraFit, ShrinksFromTooLargeAndSkipsAZeroWidthScreen) {
     {
         SessionOptions o;
         o.level = 0;
-        o.width = 1920; // landscape: the start size 5 shows far more than 6.1 units
+        o.width = 1080; // a short portrait window: the start size 5 shows more than 6.1 units
+        o.height = 1300;
+        Session s(o);
+        auto* cam = engine::Camera::main();
+        float w = glm::distance(cam->screen_to_world({0, 0, 10}), cam->screen_to_world({1080, 0, 10}));
+        EXPECT_LE(w, 6.1f + 1e-4f);
+        EXPECT_GT(w, 6.1f - 0.05f);
+    }
+    {
+        // Landscape: the 6.1-unit width would crop the board, so the height bounds the fit.
+        SessionOptions o;
+        o.level = 0;
+        o.width = 1920;
         o.height = 1080;
         Session s(o);
         auto* cam = engine::Camera::main();
+        EXPECT_GE(cam->orthographic_size, game::CameraPropertiesCheck::kMinHalfHeight);
+        EXPECT_LT(cam->orthographic_size, game::CameraPropertiesCheck::kMinHalfHeight + 0.011f);
         float w = glm::distance(cam->screen_to_world({0, 0, 10}), cam->screen_to_world({1920, 0, 10}));
-        EXPECT_LE(w, 6.1f + 1e-4f);
-        EXPECT_GT(w, 6.1f - 0.05f);
+        EXPECT_GT(w, 6.1f);
     }
     {
         engine::LogCapture log;
@@ -409,4 +423,57 @@ TEST(Layouts, EveryLayoutIsConnectedLargeEnoughAndFitsTheWidth) {
         EXPECT_GE(layouts[i].node_count(), largest[i]) << i;
         EXPECT_LE(static_cast<float>(layouts[i].cols - 1) * game::kNodeSpacing + 1.0f, 6.1f) << i;
     }
+}
+
+// The whole board in any window, portrait or landscape: every node of the largest layouts lies inside the
+// screen with at least half a node of margin, and no button covers a node.
+TEST(CameraFit, TheLargestBoardsFitEveryWindowAndNoButtonCoversANode) {
+    struct Size {
+        int w, h;
+    };
+    for (Size sz : {Size{360, 640}, Size{540, 960}, Size{1080, 1920}, Size{1440, 2560}, Size{720, 1560}, Size{1000, 1000},
+                    Size{960, 540}, Size{1280, 720}, Size{1920, 1080}, Size{2560, 1440}, Size{1280, 1024}})
+        for (int level : {85, 130}) { // the widest layout (5 x 4) and the tallest (five rows)
+            SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + " level " + std::to_string(level));
+            SessionOptions o;
+            o.level = level;
+            o.seed = 3;
+            o.width = sz.w;
+            o.height = sz.h;
+            Session s(o);
+            lab::Driver d(s);
+            if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel) lm->Tutorial_Panel->set_active(false);
+            s.app().frame();
+            auto* cam = engine::Camera::main();
+            ASSERT_TRUE(cam);
+            auto j = d.dump();
+            std::vector<engine::ScreenRect> buttons;
+            for (auto& b : j["buttons"])
+                if (b["rect"].is_array()) buttons.push_back(engine::ScreenRect{b["rect"][0].get<float>(), b["rect"][1].get<float>(), b["rect"][2].get<float>(), b["rect"][3].get<float>()});
+            ASSERT_FALSE(buttons.empty());
+            // Every cell of the layout, whether or not the generator kept its node.
+            const game::BoardLayout& layout = game::board_layouts()[static_cast<std::size_t>(game::levelManager::Instance->GraphNo)];
+            const engine::Mat4 board = s.generator()->transform().world_matrix();
+            int nodes = 0;
+            for (int r = 0; r < layout.rows; ++r)
+                for (int col = 0; col < layout.cols; ++col) {
+                if (!layout.has(col, r)) continue;
+                ++nodes;
+                const float lx = (static_cast<float>(col) - 0.5f * static_cast<float>(layout.cols - 1)) * game::kNodeSpacing;
+                const float lz = (0.5f * static_cast<float>(layout.rows - 1) - static_cast<float>(r)) * game::kNodeSpacing;
+                const engine::Vec3 p = engine::Vec3(board * engine::Vec4(lx, 0.0f, lz, 1.0f));
+                const engine::Vec3 c = cam->world_to_screen(p);
+                const float half = glm::distance(engine::Vec2(c), engine::Vec2(cam->world_to_screen(p + engine::Vec3(0.55f, 0, 0))));
+                EXPECT_GE(c.x - half, -0.5f) << "node at " << c.x << "," << c.y;
+                EXPECT_GE(c.y - half, -0.5f) << "node at " << c.x << "," << c.y;
+                EXPECT_LE(c.x + half, static_cast<float>(sz.w) + 0.5f) << "node at " << c.x << "," << c.y;
+                EXPECT_LE(c.y + half, static_cast<float>(sz.h) + 0.5f) << "node at " << c.x << "," << c.y;
+                const engine::ScreenRect cell{c.x - half * 0.8f, c.y - half * 0.8f, half * 1.6f, half * 1.6f};
+                for (auto& b : buttons) {
+                    const bool apart = b.x + b.w <= cell.x || cell.x + cell.w <= b.x || b.y + b.h <= cell.y || cell.y + cell.h <= b.y;
+                    EXPECT_TRUE(apart) << "a button at " << b.x << "," << b.y << " covers the node at " << c.x << "," << c.y;
+                }
+                }
+            EXPECT_GE(nodes, 20);
+        }
 }

@@ -106,8 +106,10 @@ TEST_F(View, TextSizesFollowTheUiScale) {
     EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f);
     app.platform().set_screen_size({540, 960});
     EXPECT_FLOAT_EQ(view().ui[0].font_px, 30.0f);
-    app.platform().set_screen_size({1920, 1080}); // landscape: the height decides
-    EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f * 1080.0f / 1920.0f);
+    app.platform().set_screen_size({1920, 1080}); // landscape: two reference columns side by side
+    EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f * 1920.0f / 2160.0f);
+    app.platform().set_screen_size({2560, 900}); // a very wide one: the half-height decides
+    EXPECT_FLOAT_EQ(view().ui[0].font_px, 60.0f * 900.0f / 960.0f);
 }
 
 // The signature repeats exactly when the picture would, and changes with anything drawn.

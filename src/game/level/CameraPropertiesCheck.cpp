@@ -50,6 +50,11 @@ void CameraPropertiesCheck::awake() {
             d = place_markers(*main);
         } while (d > kTargetWidth && mainCam->orthographic_size > kStep);
     }
+    // Where the width fit would crop the board (a landscape or square window), the height bounds it too.
+    while (mainCam->orthographic_size < kMinHalfHeight) {
+        mainCam->orthographic_size += kStep;
+        place_markers(*main);
+    }
     cameraSize = mainCam->orthographic_size;
     prefs.set_float(keys::CameraSize, cameraSize);
 }

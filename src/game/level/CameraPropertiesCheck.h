@@ -12,6 +12,11 @@ public:
     static constexpr float kTargetWidth = 6.1f;
     static constexpr float kStep = 0.01f;
     static constexpr float kMarkerDepth = 10.0f;
+    // The least half-height the camera shows. Five rows of the largest layout at 1.1 units, with half a
+    // node of margin each side, span 5.5 units of table, 4.76 on screen at the camera's 60-degree tilt;
+    // with the play buttons' bands above and below that takes a half-height of 3.3. Portrait phones show
+    // far more at the 6.1-unit width; a landscape or square window would crop the board without it.
+    static constexpr float kMinHalfHeight = 3.3f;
 
     engine::Ref<engine::Camera> mainCam;
     engine::Ref<engine::Transform> leftSide;

@@ -9,7 +9,9 @@
 #include "game/ads/ServerIconAD.h"
 #include "game/ads/ZorvanIconAds.h"
 #include "game/ads/ad_settings.h"
+#include "game/frontend/ScreenHelpers.h"
 #include "game/scenes/ui_kit.h"
+#include "engine/ui_scale.h"
 
 namespace game {
 using engine::GameObject;
@@ -36,7 +38,7 @@ GameObject& ad_manager(Scene& s) {
 GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const char* message, const char* label_name,
                          engine::Text** label, const char* button_name, const std::string& call, std::function<void()> fn) {
     auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::panel(s, "Card", backdrop, {0.1f, 0.35f}, {0.9f, 0.65f}, kCard);
+    auto& card = ui::dialog_box(s, "Card", backdrop, 864, 576, kCard);
     ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::kInk;
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
     (*label)->colour = ui::kInk;
@@ -65,7 +67,7 @@ void rewarded_video(Scene& s) {
                                      if (r) r->Collect("Special");
                                  });
     auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::panel(s, "Card", failed, {0.1f, 0.4f}, {0.9f, 0.6f}, kCard);
+    auto& card = ui::dialog_box(s, "Card", failed, 864, 420, kCard);
     ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::kInk;
     Ref<GameObject> f(&failed);
     ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", "AdFailed_Available.SetActive(false)", [f] {
@@ -85,7 +87,7 @@ void fetcher(Scene& s, GameObject& more_games) {
     auto& f = root.add_component<ServerIconAD>();
     f.fetchURL = ad_settings::fetchURL();
     auto& panel = ui::panel(s, "AdsPanel", root, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::panel(s, "Card", panel, {0.08f, 0.25f}, {0.92f, 0.75f}, kCard);
+    auto& card = ui::dialog_box(s, "Card", panel, 907, 960, kCard);
     ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).colour = ui::kInk;
     for (int i = 0; i < kIconPlacements; ++i) {
         const float ax = i % 2 == 0 ? 0.3f : 0.7f, ay = i < 2 ? 0.62f : 0.3f;
@@ -115,11 +117,15 @@ void build_ad_services(Scene& s) {
     ad_manager(s);
     rewarded_video(s);
     auto& menu_canvas = ui::canvas(s, "MoreGamesCanvas", 10);
-    auto& more = ui::button(s, kMoreGamesButton, menu_canvas, 0.75f, 0.13f, 300, 110, "More", "ServerIconAD.MoreGamesClicked()",
+    const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
+    auto& more = ui::button(s, kMoreGamesButton, menu_canvas, wide ? 0.88f : 0.75f, wide ? 0.22f : 0.13f, 300, 110, "More",
+                            "ServerIconAD.MoreGamesClicked()",
                             [] {
                                 if (auto x = ServerIconAD::serverAdInstance) x->MoreGamesClicked();
                             });
     fetcher(s, more);
+    // "More" is offered only while the feed has something to show.
+    menu_canvas.add_component<PromoButtonVisibility>().Button = Ref<GameObject>(&more);
     s.create("AnalyticsStartup").add_component<AnalyticsStartup>();
 }
 

@@ -3,9 +3,12 @@
 
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/ui_scale.h"
 #include "game/scenes/ads_scenes.h"
 #include "game/frontend/EscapeKey.h"
 #include "game/frontend/SceneLink.h"
+#include "game/frontend/ScreenHelpers.h"
 #include "game/frontend/Script_ItemSelection.h"
 #include "game/frontend/Script_LevelSelection.h"
 #include "game/frontend/Script_Menu.h"
@@ -26,6 +29,14 @@ namespace {
 constexpr Vec4 kBackground = ui::kCream;
 constexpr Vec4 kPanel = ui::kWoodPanel;
 constexpr Vec4 kInk = ui::kInk; // text straight on the cream background
+
+// A landscape window lays each screen out in two columns (see engine::ui_scale): `at` picks an element's
+// anchor point for the window the scene is built for.
+struct Spot {
+    float x, y;
+};
+bool wide() { return engine::ui_wide(engine::Engine::current().screen_size()); }
+Spot at(Spot portrait, Spot landscape) { return wide() ? landscape : portrait; }
 
 void camera(Scene& s) {
     auto& cam = s.create("Main Camera");
@@ -107,6 +118,21 @@ void back_to_menu(Scene& s, GameObject& canvas, const std::string& controller, R
     esc.action = [c] { if (c) c->LoadScene(0); };
 }
 
+// "Coins 75" on a plate: the stored balance, kept current.
+void coin_balance(Scene& s, GameObject& parent, Spot p) {
+    auto& plate = ui::panel(s, "CoinBalance", parent, {p.x, p.y}, {p.x, p.y}, kPanel);
+    plate.get_component<engine::UiRect>()->set_box(p.x, p.y, 380, 110);
+    plate.get_component<engine::Image>()->raycast_target = false;
+    auto& coin = s.create("CoinIcon", &plate);
+    coin.add_component<engine::UiRect>().set_box(0.14f, 0.5f, 80, 80);
+    auto& ci = coin.add_component<engine::Image>();
+    ci.sprite = sprite::Coin;
+    ci.raycast_target = false;
+    ui::label(s, "Caption", plate, 0.45f, 0.5f, 150, 90, "Coins", 44.0f);
+    auto& amount = ui::label(s, "Balance", plate, 0.8f, 0.5f, 130, 90, "0", 48.0f);
+    plate.add_component<BalanceLabel>().Label = Ref<engine::Text>(amount);
+}
+
 } // namespace
 
 void build_menu_scene(Scene& s) {
@@ -128,26 +154,43 @@ void build_menu_scene(Scene& s) {
 
     auto& menu = s.create("menu", &canvas);
     menu.add_component<engine::UiRect>().set_stretch();
-    ui::label(s, "Title", menu, 0.5f, 0.82f, 900, 200, "Snack Stack", 110.0f).colour = kInk;
     auto call = [](const char* op) { return std::string("Script_Menu.") + op; };
-    ui::button(s, "Play", menu, 0.5f, 0.6f, 520, 160, "Play", call("LoadScene(5)"), [r] { if (r) r->LoadScene(5); }, sprite::Play);
-    ui::button(s, "Levels", menu, 0.5f, 0.5f, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
-    ui::button(s, "Shop", menu, 0.5f, 0.41f, 520, 140, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); }, sprite::Shop);
-    ui::button(s, "Inventory", menu, 0.5f, 0.32f, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
-    ui::button(s, "SettingsButton", menu, 0.88f, 0.95f, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); },
-               sprite::SoundOn);
-    ui::button(s, "Rate", menu, 0.12f, 0.95f, 140, 140, "", call("RateUsButton()"), [r] { if (r) r->RateUsButton(); }, sprite::Star);
-    ui::button(s, "PrivacyButton", menu, 0.25f, 0.13f, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
-    ui::button(s, "FreeCoins", menu, 0.2f, 0.2f, 300, 130, "+100", call("Ad_Handler(Simple_Reward)"),
+    // Portrait: one column. Landscape: the title and the way into play on the left, the rest on the right.
+    Spot p = at({0.5f, 0.82f}, {0.25f, 0.8f});
+    ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = kInk;
+    p = at({0.5f, 0.6f}, {0.25f, 0.55f});
+    ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", call("LoadScene(5)"), [r] { if (r) r->LoadScene(5); }, sprite::Play);
+    p = at({0.5f, 0.5f}, {0.25f, 0.38f});
+    ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
+    p = at({0.5f, 0.41f}, {0.25f, 0.22f});
+    ui::button(s, "Shop", menu, p.x, p.y, 520, 140, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); }, sprite::Shop);
+    p = at({0.5f, 0.32f}, {0.75f, 0.64f});
+    ui::button(s, "Inventory", menu, p.x, p.y, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
+    p = at({0.88f, 0.95f}, {0.95f, 0.9f});
+    auto& speaker = ui::button(s, "SettingsButton", menu, p.x, p.y, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); },
+                               sprite::SoundOn);
+    auto& speaker_state = speaker.add_component<SoundStateIcon>();
+    speaker_state.Icon = Ref<engine::Image>(*speaker.get_component<engine::Image>());
+    speaker_state.On = sprite::SoundOn;
+    speaker_state.Off = sprite::SoundOff;
+    p = at({0.12f, 0.95f}, {0.05f, 0.9f});
+    ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", call("RateUsButton()"), [r] { if (r) r->RateUsButton(); }, sprite::Star);
+    p = at({0.5f, 0.95f}, {0.75f, 0.88f});
+    coin_balance(s, menu, p);
+    p = at({0.25f, 0.13f}, {0.62f, 0.22f});
+    ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
+    const float reward_y = wide() ? 0.43f : 0.2f;
+    const float reward_x[3] = {wide() ? 0.6f : 0.2f, wide() ? 0.75f : 0.5f, wide() ? 0.9f : 0.8f};
+    ui::button(s, "FreeCoins", menu, reward_x[0], reward_y, 300, 130, "+100", call("Ad_Handler(Simple_Reward)"),
                [r] { if (r) r->Ad_Handler("Simple_Reward"); }, sprite::Coin);
-    ui::button(s, "BonusLevel", menu, 0.5f, 0.2f, 300, 130, "+250 & next", call("Ad_Handler(Special_Reward)"),
+    ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next", call("Ad_Handler(Special_Reward)"),
                [r] { if (r) r->Ad_Handler("Special_Reward"); });
-    ui::button(s, "SkipLevel", menu, 0.8f, 0.2f, 300, 130, "Skip", call("Ad_Handler(Skip_Reward)"),
+    ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip", call("Ad_Handler(Skip_Reward)"),
                [r] { if (r) r->Ad_Handler("Skip_Reward"); }, sprite::Next);
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
-    auto& settings = ui::panel(s, "settings", canvas, {0.1f, 0.35f}, {0.9f, 0.65f}, kPanel);
+    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 576, kPanel);
     ui::label(s, "Title", settings, 0.5f, 0.85f, 600, 100, "Settings", 64.0f);
     auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", call("MusicHandler()"), [r] { if (r) r->MusicHandler(); },
                           sprite::MusicOn);
@@ -160,8 +203,8 @@ void build_menu_scene(Scene& s) {
     m.Music = Ref<engine::Button>(*mb.get_component<engine::Button>());
     m.Sound = Ref<engine::Button>(*sb.get_component<engine::Button>());
 
-    auto& privacy = ui::panel(s, "Privacy", canvas, {0.08f, 0.3f}, {0.92f, 0.7f}, kPanel);
-    ui::label(s, "Text", privacy, 0.5f, 0.7f, 820, 260,
+    auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, kPanel);
+    ui::label(s, "Text", privacy, 0.5f, 0.66f, 820, 300,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
     ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", call("PolicyVisit()"), [r] { if (r) r->PolicyVisit(); });
     ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
@@ -169,26 +212,26 @@ void build_menu_scene(Scene& s) {
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);
 
-    auto& inventory = ui::panel(s, "_Inventory", canvas, {0.08f, 0.3f}, {0.92f, 0.7f}, kPanel);
-    ui::label(s, "Text", inventory, 0.5f, 0.7f, 820, 200, "Your ingredient looks live in the shop.", 44.0f);
+    auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
+    ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);
     ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
     ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
     ui::modal(inventory, call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
     inventory.set_active(false);
     m._Inventory = Ref<GameObject>(inventory);
 
-    auto& consent = ui::panel(s, "Concent", canvas, {0.06f, 0.25f}, {0.94f, 0.75f}, kPanel);
-    ui::label(s, "Text", consent, 0.5f, 0.68f, 840, 300,
+    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 960, kPanel);
+    ui::label(s, "Text", consent, 0.5f, 0.7f, 840, 300,
               "May we show ads chosen for you? You can play either way.", 48.0f);
-    ui::button(s, "Agree", consent, 0.5f, 0.32f, 560, 140, "Yes, personalise", call("Concent_Agree()"),
+    ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise", call("Concent_Agree()"),
                [r] { if (r) r->Concent_Agree(); });
-    ui::button(s, "NoThanks", consent, 0.5f, 0.13f, 560, 120, "No thanks", call("Concent_NoThanks()"),
+    ui::button(s, "NoThanks", consent, 0.5f, 0.15f, 560, 130, "No thanks", call("Concent_NoThanks()"),
                [r] { if (r) r->Concent_NoThanks(); });
     ui::modal(consent); // the question is answered, never closed: the first run asks before anything else
     consent.set_active(false);
     m.Concent = Ref<GameObject>(consent);
 
-    auto& exit = ui::panel(s, "Exit", canvas, {0.1f, 0.38f}, {0.9f, 0.62f}, kPanel);
+    auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", call("ExitYes()"), [r] { if (r) r->ExitYes(); });
     ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", call("ExitNo()"), [r] { if (r) r->ExitNo(); });

@@ -9,12 +9,14 @@
 #include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "engine/ui_scale.h"
 #include "game/board/GraphInformation.h"
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/frontend/EscapeKey.h"
 #include "game/level/ad_calls.h"
 #include "game/level/levelManager.h"
+#include "game/play/BoardCells.h"
 #include "game/play/Hint_Behavior.h"
 #include "game/play/Ingridients.h"
 #include "game/play/QuarterModel.h"
@@ -173,7 +175,7 @@ GameObject& build_play(Scene& s, levelManager& lm) {
         play.Churp.emplace_back(bite);
     }
 
-    auto& complete = ui::panel(s, "LevelComplete_Panel", canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, {0.14f, 0.45f, 0.24f, 1.0f});
+    auto& complete = ui::dialog_box(s, "LevelComplete_Panel", canvas, 907, 845, {0.14f, 0.45f, 0.24f, 1.0f});
     ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
     ui::modal(complete);
     complete.set_active(false);
@@ -210,7 +212,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
 // A panel with a title, a line of text and the buttons given, hidden until shown.
 GameObject& dialog(Scene& s, const std::string& name, GameObject& canvas, const std::string& title, const std::string& text,
                    Vec4 colour) {
-    auto& p = ui::panel(s, name, canvas, {0.08f, 0.28f}, {0.92f, 0.72f}, colour);
+    auto& p = ui::dialog_box(s, name, canvas, 907, 845, colour);
     ui::label(s, "Title", p, 0.5f, 0.82f, 800, 110, title, 72.0f);
     if (!text.empty()) ui::label(s, "Text", p, 0.5f, 0.58f, 820, 200, text, 44.0f);
     p.set_active(false);
@@ -220,6 +222,7 @@ GameObject& dialog(Scene& s, const std::string& name, GameObject& canvas, const 
 // Panels, banners, the level label, the clock and the loading screen, wired to the controller.
 void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const GameplaySceneOptions& o) {
     Ref<levelManager> lr(lm);
+    const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const std::string again = "levelManager.LoadScene(" + std::to_string(here) + ")";
     auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, std::string call,
@@ -294,14 +297,16 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const char* names[] = {"Msg_TimeUp", "Msg_DoneInTime", "Msg_HurryUp"};
     for (int i = 0; i < 3; ++i) {
         auto& b = ui::panel(s, names[i], canvas, {0.5f, 0.78f}, {0.5f, 0.78f}, {0.12f, 0.1f, 0.09f, 1.0f});
-        b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120); // below the clock
+        // Below the clock; in a landscape window beside the board.
+        if (wide) b.get_component<engine::UiRect>()->set_box(0.865f, 0.62f, 540, 120);
+        else b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
         ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
         b.get_component<engine::Image>()->raycast_target = false;
         b.set_active(false);
         lm.Msgs.emplace_back(b);
     }
 
-    auto& clock = plate("timer_display", 0.78f, 0.88f, 260, 100);
+    auto& clock = plate("timer_display", wide ? 0.865f : 0.78f, wide ? 0.8f : 0.88f, 260, 100);
     lm.min = Ref<engine::Text>(ui::label(s, "min", clock, 0.3f, 0.5f, 110, 100, "00", 60.0f));
     ui::label(s, "colon", clock, 0.5f, 0.5f, 30, 100, ":", 60.0f);
     lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
@@ -396,6 +401,10 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     lm.Graph = layouts;
     lm.Level_Data = Ref<Level_Settings>(settings);
     lm.ClickSound = Ref<engine::AudioSource>(sound_source(s, "ClickSound", sounds::click()));
+
+    auto& cells = s.create("BoardCells").add_component<BoardCells>();
+    cells.Mesh = mesh::Cell;
+    cells.Colour = {0.93f, 0.84f, 0.68f, 1.0f};
 
     auto& canvas = build_play(s, lm);
     build_level_ui(s, lm, canvas, options);

@@ -19,6 +19,12 @@ GameObject& panel(engine::Scene& s, const std::string& name, GameObject& parent,
     return p;
 }
 
+GameObject& dialog_box(engine::Scene& s, const std::string& name, GameObject& parent, float w, float h, engine::Vec4 colour) {
+    auto& p = panel(s, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, colour);
+    p.get_component<engine::UiRect>()->set_box(0.5f, 0.5f, w, h);
+    return p;
+}
+
 engine::Text& label(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
                     const std::string& text, float size) {
     auto& o = s.create(name, &parent);

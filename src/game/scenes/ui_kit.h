@@ -20,6 +20,9 @@ engine::GameObject& canvas(engine::Scene& s, const std::string& name, int sort_o
 // A coloured panel stretched over the parent between the given anchors.
 engine::GameObject& panel(engine::Scene& s, const std::string& name, engine::GameObject& parent, engine::Vec2 amin,
                           engine::Vec2 amax, engine::Vec4 colour);
+// A panel of w x h reference pixels centred on the parent: a dialog keeps its shape on any window.
+engine::GameObject& dialog_box(engine::Scene& s, const std::string& name, engine::GameObject& parent, float w, float h,
+                               engine::Vec4 colour);
 // A label centred at (ax, ay) of the parent, w x h pixels.
 engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
                     float h, const std::string& text, float size = 48.0f);

@@ -1,0 +1,27 @@
+// The front end's small scene components.
+#include "game/frontend/ScreenHelpers.h"
+
+#include "engine/prefs.h"
+#include "game/ads/ServerIconAD.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+
+void BalanceLabel::update() {
+    if (Label) Label->text = std::to_string(engine::prefs().get_int(keys::MyBalance));
+}
+
+void SoundStateIcon::update() {
+    if (Icon) Icon->sprite = engine::prefs().get_int(keys::Sound) != 0 ? Off : On;
+}
+
+void PromoButtonVisibility::update() {
+    if (!Button) return;
+    auto f = ServerIconAD::serverAdInstance;
+    const bool has_entries = f && !f->fetchedAds.empty();
+    const bool panel_up = f && f->AdsPanel && f->AdsPanel->active_self();
+    const bool want = has_entries && !panel_up;
+    if (Button->active_self() != want) Button->set_active(want);
+}
+
+} // namespace game

@@ -1,0 +1,28 @@
+// The board's cell tiles.
+#include "game/play/BoardCells.h"
+
+#include "game/board/GraphInformation.h"
+#include "game/level/levelManager.h"
+
+namespace game {
+
+void BoardCells::update() {
+    if (laid_) return;
+    laid_ = true;
+    engine::GameObject* board = Board.get();
+    if (!board)
+        if (auto lm = levelManager::Instance)
+            for (auto& g : lm->Graph)
+                if (g && g->active_self()) board = g.get();
+    if (!board) return;
+    auto& holder = game_object().scene().create("Cells");
+    for (auto* t : board->transform().children()) {
+        auto& node = t->game_object();
+        if (node.pending_destroy() || !node.active_self() || !node.get_component<GraphInformation>()) continue;
+        auto& tile = game_object().scene().create("Cell", &holder);
+        tile.transform().set_position(t->position());
+        tile.visual = {Mesh, Colour};
+    }
+}
+
+} // namespace game

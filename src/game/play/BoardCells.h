@@ -1,0 +1,22 @@
+// Draws the board's cells: a tile under every node the level uses, so the grid and the swipe directions read.
+#pragma once
+
+#include "engine/engine.h"
+
+namespace game {
+
+// On its first frame (after the generator has dropped the nodes the level does not use) lays one tile
+// under each remaining node of `Board`, under a holder of its own: the tiles stay where the cells are
+// while the nodes themselves are carried onto other stacks.
+class BoardCells : public engine::ComponentT<BoardCells> {
+public:
+    engine::Ref<engine::GameObject> Board; // the layout the level switched on; none: the first active layout found
+    int Mesh = 0;
+    engine::Vec4 Colour{1.0f};
+    void update() override;
+
+private:
+    bool laid_ = false;
+};
+
+} // namespace game
