@@ -2,7 +2,8 @@
 # Included from src/CMakeLists.txt when the toolchain is emscripten.
 
 # The browser transport replaces libcurl's behind the same engine/web.h.
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/engine/web.cpp PROPERTIES HEADER_FILE_ONLY ON)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/engine/web.cpp ${CMAKE_CURRENT_SOURCE_DIR}/engine/curl_on_demand.cpp
+                            PROPERTIES HEADER_FILE_ONLY ON)
 target_sources(snack_engine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_requests.cpp)
 target_link_options(snack_engine INTERFACE -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0)
 
