@@ -84,6 +84,13 @@ bool DesktopApp::start(std::string* error) {
         game::art::build_meshes(m);
         return m;
     });
+    // Every icon, while the window opens: painting the ones the first picture shows only once the scene
+    // is known would put them between the scene and the first frame.
+    icons_ = std::async(std::launch::async, [] {
+        std::vector<std::pair<int, engine::SpriteImage>> out;
+        for (int id = 1; id <= game::sprite::kLastIcon; ++id) out.emplace_back(id, game::art::make_icon(id, kIconSize));
+        return out;
+    });
 
     platform::WindowOptions w;
     w.width = options_.width;
@@ -142,10 +149,8 @@ bool DesktopApp::start(std::string* error) {
     }
     phase("first scene loaded");
     engine::MeshRegistry::global() = mesh_job.get();
-    // Icons the first picture shows are painted now; the rest follow once it is up.
-    for (const render::UiItem& it : render::collect_view(*engine_).ui)
-        if (it.sprite > 0 && it.sprite <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(it.sprite))
-            engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
+    for (auto& [id, image] : icons_.get())
+        if (!engine::SpriteRegistry::global().find(id)) engine::SpriteRegistry::global().set(id, std::move(image));
     phase("art handed over");
     auto [font, font_error] = font_job.get();
     if (font) renderer_.set_font(std::move(font));
@@ -161,13 +166,10 @@ void DesktopApp::render_step() {
     render::SceneView view = render::collect_view(*engine_);
     const std::uint64_t sig = view.signature();
     if (!force_draw_ && !always_draw_ && sig == last_signature_) return;
-    // What the picture needs that may arrive later: icons it shows, letters beyond the first atlas.
-    shown_sprites_.clear();
+    // What the picture needs that arrives later: letters beyond the first atlas.
     shows_rare_letters_ = false;
-    for (const render::UiItem& it : view.ui) {
-        if (it.sprite) shown_sprites_.push_back(it.sprite);
+    for (const render::UiItem& it : view.ui)
         for (unsigned char ch : it.text) shows_rare_letters_ |= ch >= 0x80;
-    }
     renderer_.draw(view);
     if (finish_each_frame_) renderer_.finish();
     platform_.swap();
@@ -218,18 +220,6 @@ bool DesktopApp::frame() {
                 if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();
                 return font;
             });
-        icons_ = std::async(std::launch::async, [] {
-            std::vector<std::pair<int, engine::SpriteImage>> out;
-            for (int id = 1; id <= game::sprite::kLastIcon; ++id) out.emplace_back(id, game::art::make_icon(id, kIconSize));
-            return out;
-        });
-    }
-    if (icons_.valid() && icons_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        for (auto& [id, image] : icons_.get())
-            if (!engine::SpriteRegistry::global().find(id)) {
-                engine::SpriteRegistry::global().set(id, std::move(image));
-                force_draw_ |= std::find(shown_sprites_.begin(), shown_sprites_.end(), id) != shown_sprites_.end();
-            }
     }
     if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         if (auto font = full_font_.get()) renderer_.set_font(std::move(font));

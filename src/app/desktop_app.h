@@ -62,7 +62,6 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::string font_path_;
     std::string cache_dir_;
-    std::vector<int> shown_sprites_;
     bool shows_rare_letters_ = false;
     std::future<std::vector<std::pair<int, engine::SpriteImage>>> icons_;
     std::future<std::unique_ptr<render::Font>> full_font_;

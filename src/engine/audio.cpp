@@ -129,10 +129,50 @@ AudioClipPtr layer_clips(std::string name, const std::vector<ClipLayer>& layers)
         const std::size_t at = offset(l);
         const std::size_t len = length(l);
         const double step = static_cast<double>(l.clip->sample_rate) / rate;
+        std::vector<float> whole; // a streamed layer is made whole here: the result is held anyway
+        if (l.clip->streamed()) {
+            whole.resize(l.clip->frames());
+            l.clip->render(0, whole.size(), whole.data());
+        }
+        const std::vector<float>& src = l.clip->streamed() ? whole : l.clip->samples;
         for (std::size_t i = 0; i < len; ++i)
-            c->samples[at + i] += l.gain * sample_at(l.clip->samples, static_cast<double>(i) * step, false);
+            c->samples[at + i] += l.gain * sample_at(src, static_cast<double>(i) * step, false);
     }
     for (auto& v : c->samples) v = clamp_unit(v);
+    return c;
+}
+
+AudioClipPtr make_tone_sequence(std::string name, std::vector<ToneNote> notes, int sample_rate) {
+    auto c = blank(std::move(name), 0, sample_rate);
+    struct Placed {
+        ToneNote note;
+        std::size_t first = 0, frames = 0;
+    };
+    std::vector<Placed> placed;
+    std::size_t total = 0;
+    for (const ToneNote& n : notes) {
+        Placed p{n, frames_for(std::max(n.at, 0.0f), c->sample_rate), frames_for(n.seconds, c->sample_rate)};
+        if (p.frames == 0) continue;
+        total = std::max(total, p.first + p.frames);
+        placed.push_back(p);
+    }
+    const int rate = c->sample_rate;
+    c->streamed_frames = total;
+    c->render = [placed = std::move(placed), rate](std::size_t first, std::size_t count, float* out) {
+        std::fill(out, out + count, 0.0f);
+        for (const Placed& p : placed) {
+            const std::size_t from = std::max(first, p.first), to = std::min(first + count, p.first + p.frames);
+            const double cycles_per_frame = static_cast<double>(std::max(p.note.hz, 0.0f)) / rate;
+            for (std::size_t i = from; i < to; ++i) {
+                const std::size_t k = i - p.first;
+                double phase = static_cast<double>(k) * cycles_per_frame;
+                phase -= std::floor(phase);
+                out[i - first] += clamp_unit(p.note.volume * envelope_at(p.note.envelope, k, p.frames, rate) *
+                                             oscillate(p.note.wave, static_cast<float>(phase)));
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) out[i] = clamp_unit(out[i]);
+    };
     return c;
 }
 
@@ -211,12 +251,11 @@ void AudioMixer::mix(float* out, int frames, int channels, int sample_rate) {
     driven_by_output_ = true;
     for (Voice& v : voices_) {
         if (v.done) continue;
-        const auto& s = v.clip->samples;
-        const double n = static_cast<double>(s.size());
+        const double n = static_cast<double>(v.clip->frames());
         const double step = static_cast<double>(v.clip->sample_rate) / sample_rate;
         const float gain = std::clamp(v.volume, 0.0f, 1.0f) * master_;
         for (int f = 0; f < frames; ++f) {
-            const float x = sample_at(s, v.position, v.loop) * gain;
+            const float x = sample_of(v, v.position) * gain;
             float* frame = out + static_cast<std::size_t>(f) * static_cast<std::size_t>(channels);
             for (int ch = 0; ch < channels; ++ch) frame[ch] += x;
             v.position += step;
@@ -231,6 +270,34 @@ void AudioMixer::mix(float* out, int frames, int channels, int sample_rate) {
         }
     }
     for (std::size_t i = 0; i < count; ++i) out[i] = clamp_unit(out[i]);
+}
+
+namespace {
+constexpr std::size_t kStreamBlock = 4096; // frames a streamed clip makes at a time: under 0.1 s at 44.1 kHz
+} // namespace
+
+float AudioMixer::frame_of(Voice& v, std::size_t i) {
+    const std::size_t n = v.clip->frames();
+    if (i >= n) return 0.0f;
+    if (v.block.empty() || i < v.block_first || i >= v.block_first + v.block.size()) {
+        v.block_first = i - i % kStreamBlock;
+        v.block.resize(std::min(kStreamBlock, n - v.block_first));
+        v.clip->render(v.block_first, v.block.size(), v.block.data());
+    }
+    return v.block[i - v.block_first];
+}
+
+// As sample_at, for any clip.
+float AudioMixer::sample_of(Voice& v, double pos) {
+    if (!v.clip->streamed()) return sample_at(v.clip->samples, pos, v.loop);
+    const std::size_t n = v.clip->frames();
+    const auto i = static_cast<std::size_t>(pos);
+    if (i >= n) return 0.0f;
+    const float frac = static_cast<float>(pos - static_cast<double>(i));
+    const float a = frame_of(v, i);
+    if (frac == 0.0f) return a;
+    const float b = i + 1 < n ? frame_of(v, i + 1) : (v.loop ? frame_of(v, 0) : 0.0f);
+    return a + (b - a) * frac;
 }
 
 void AudioMixer::advance(const Time& time) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,9 +19,15 @@ struct AudioClip {
     std::string name;
     std::vector<float> samples; // mono, nominally in [-1, 1]
     int sample_rate = kDefaultSampleRate;
+    // A clip made as it plays instead of held whole (a music loop): `render` writes frames
+    // [first, first + count) into `out`, with first + count <= `streamed_frames`; `samples` stays empty.
+    // It must be safe to call from the audio thread.
+    std::function<void(std::size_t first, std::size_t count, float* out)> render;
+    std::size_t streamed_frames = 0;
 
-    std::size_t frames() const { return samples.size(); }
-    double length() const { return sample_rate > 0 ? static_cast<double>(samples.size()) / sample_rate : 0.0; }
+    bool streamed() const { return static_cast<bool>(render); }
+    std::size_t frames() const { return render ? streamed_frames : samples.size(); }
+    double length() const { return sample_rate > 0 ? static_cast<double>(frames()) / sample_rate : 0.0; }
 };
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
@@ -54,6 +61,19 @@ struct ClipLayer {
 // Sums the layers into one clip at the first layer's sample rate (others are resampled), clamped to
 // [-1, 1]. Layers one after another make a jingle; layers at the same time make a chord.
 AudioClipPtr layer_clips(std::string name, const std::vector<ClipLayer>& layers);
+
+// One note of a sequence: a tone as make_tone makes it, starting `at` seconds into the clip.
+struct ToneNote {
+    float hz = 440.0f;
+    float at = 0.0f;
+    float seconds = 0.25f;
+    float volume = 0.5f;
+    Envelope envelope{};
+    Waveform wave = Waveform::Sine;
+};
+// The notes summed and clamped to [-1, 1], the clip that layer_clips of their make_tone clips would be,
+// but streamed: only the notes are kept, and each block is made when the mixer reaches it.
+AudioClipPtr make_tone_sequence(std::string name, std::vector<ToneNote> notes, int sample_rate = kDefaultSampleRate);
 
 // ---- sources ----
 
@@ -133,7 +153,12 @@ private:
         float volume = 1.0f;
         bool loop = false;
         bool done = false;     // set where it ends (maybe on the audio thread); erased on the main thread
+        // Streamed clips: the block of frames made last, from `block_first`.
+        std::vector<float> block;
+        std::size_t block_first = 0;
     };
+    static float frame_of(Voice& v, std::size_t i);
+    static float sample_of(Voice& v, double pos);
     const Voice* find(std::uint64_t id) const;
 
     mutable std::mutex mutex_;

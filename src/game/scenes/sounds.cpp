@@ -33,15 +33,16 @@ AudioClipPtr finish() {
                                            {make_tone("c6", 1046.5f, 0.5f, 0.35f, {0.005f, 0.3f, 3.0f}), 0.36f, 1.0f}});
     return c;
 }
+// Eight seconds: streamed as it plays rather than made whole at start-up.
 AudioClipPtr music_loop() {
     static auto c = [] {
         const float notes[] = {261.63f, 329.63f, 392.0f, 329.63f, 293.66f, 349.23f, 440.0f, 349.23f};
-        std::vector<ClipLayer> layers;
+        std::vector<ToneNote> seq;
         for (int bar = 0; bar < 2; ++bar)
             for (int i = 0; i < 8; ++i)
-                layers.push_back({make_tone("n", notes[i] * (bar ? 1.0f : 0.5f), 0.45f, 0.12f, {0.02f, 0.2f, 2.0f}),
-                                  0.5f * static_cast<float>(bar * 8 + i), 1.0f});
-        return layer_clips("music", layers);
+                seq.push_back({notes[i] * (bar ? 1.0f : 0.5f), 0.5f * static_cast<float>(bar * 8 + i), 0.45f, 0.12f,
+                               {0.02f, 0.2f, 2.0f}, Waveform::Sine});
+        return make_tone_sequence("music", std::move(seq));
     }();
     return c;
 }
