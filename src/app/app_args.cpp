@@ -1,6 +1,7 @@
 // Parsing and help text of the desktop game's options.
 #include "app/app_args.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace app {
@@ -16,7 +17,7 @@ bool parse_number(const std::string& text, T& out, T lo, T hi) {
 }
 } // namespace
 
-ParseResult parse_app_args(const std::vector<std::string>& args) {
+ParseResult parse_app_args(const std::vector<std::string>& args, const std::vector<int>& scenes) {
     ParseResult r;
     AppOptions& o = r.options;
     bool width_given = false, height_given = false;
@@ -56,6 +57,19 @@ ParseResult parse_app_args(const std::vector<std::string>& args) {
             if (take("a level number")) {
                 if (parse_number(value, v, 0, 1'000'000)) o.level = v;
                 else r.errors.push_back("--level needs a whole number from 0, not '" + value + "'");
+            }
+        } else if (a == "--scene") {
+            int v = 0;
+            if (take("a build index")) {
+                const bool known = parse_number(value, v, 0, 1'000'000) &&
+                                   (scenes.empty() || std::find(scenes.begin(), scenes.end(), v) != scenes.end());
+                if (known) o.scene = v;
+                else if (scenes.empty()) r.errors.push_back("--scene needs a build index from 0, not '" + value + "'");
+                else
+                    r.errors.push_back("--scene needs a build index from " +
+                                       std::to_string(*std::min_element(scenes.begin(), scenes.end())) + " to " +
+                                       std::to_string(*std::max_element(scenes.begin(), scenes.end())) + ", not '" +
+                                       value + "'");
             }
         } else if (a == "--seed") {
             std::uint64_t v = 0;
@@ -109,6 +123,8 @@ std::string usage_text() {
            "  --level N [--seed S]   open gameplay level N (0-based) at once; the same level, seed and\n"
            "                         window size always give the same board\n"
            "  --seed S               on its own: seeds the run, so levels reached through the menu repeat\n"
+           "  --scene N              open build index N first: 0 menu, 1 and 3 classic play, 2 level\n"
+           "                         selection, 4 timed play, 5 mode selection, 6 item shop, 7 ads test panel\n"
            "  --width W --height H   window size in pixels (default 540 x 960)\n"
            "  --fullscreen           fill the screen\n"
            "  --log FILE             append the game's log to FILE\n"

@@ -13,6 +13,7 @@ struct AppOptions {
     bool version = false;
     std::string data_dir;               // empty: the XDG default
     std::optional<int> level;           // open this gameplay level directly (build index 3)
+    std::optional<int> scene;           // open this build index first (default: the menu, or 3 with a level)
     std::optional<std::uint64_t> seed;  // seed of the shared random draw
     int width = 540;                    // window size, logical pixels
     int height = 960;
@@ -29,7 +30,8 @@ struct ParseResult {
     bool ok() const { return errors.empty(); }
 };
 
-ParseResult parse_app_args(const std::vector<std::string>& args); // without the program name
+// `args` without the program name; `scenes` are the build indices --scene may name (empty: any from 0).
+ParseResult parse_app_args(const std::vector<std::string>& args, const std::vector<int>& scenes = {});
 std::string usage_text();
 std::string version_text();
 

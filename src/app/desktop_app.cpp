@@ -141,12 +141,8 @@ bool DesktopApp::start(std::string* error) {
     engine_ = std::make_unique<engine::Engine>(platform_, game::make_build_table(), std::move(prefs));
     engine_->set_render([this] { render_step(); });
     if (options_.seed) engine_->random().seed(*options_.seed);
-    if (options_.level) {
-        engine_->prefs().set_int(game::keys::MySelected_Level, *options_.level);
-        engine_->scenes().load_now(kGameplayScene);
-    } else {
-        engine_->scenes().load_now(kMenuScene);
-    }
+    if (options_.level) engine_->prefs().set_int(game::keys::MySelected_Level, *options_.level);
+    engine_->scenes().load_now(options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene));
     phase("first scene loaded");
     engine::MeshRegistry::global() = mesh_job.get();
     for (auto& [id, image] : icons_.get())

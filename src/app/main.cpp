@@ -5,10 +5,11 @@
 
 #include "app/app_args.h"
 #include "app/desktop_app.h"
+#include "game/scenes/build_table.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    app::ParseResult parsed = app::parse_app_args(args);
+    app::ParseResult parsed = app::parse_app_args(args, game::make_build_table().indices());
     if (!parsed.ok()) {
         for (const std::string& e : parsed.errors) std::fprintf(stderr, "snackstack: %s\n", e.c_str());
         std::fprintf(stderr, "%s", app::usage_text().c_str());

@@ -132,6 +132,35 @@ TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
 }
 
 // However fast the machine, frames come at most 60 a second.
+// --scene opens any build index first, the ads test panel included; an index the game lacks is refused.
+TEST_F(Desktop, SceneOptionOpensEveryBuildIndexAndRefusesOthers) {
+    for (int index = 0; index <= 7; ++index) {
+        const fs::path log = dir_ / ("scene" + std::to_string(index) + ".log");
+        fs::create_directories(dir_);
+        e2e::RunResult r = e2e::run({SNACK_GAME_BIN, "--scene", std::to_string(index), "--data-dir", (dir_ / "data").string(),
+                                     "--exit-after-frames", "3", "--log", log.string()},
+                                    {x_.display_env(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, "", 120.0);
+        EXPECT_EQ(r.exit_code, 0) << "scene " << index;
+        const std::string text = e2e::read_file(log.string());
+        EXPECT_NE(text.find("first frame drawn"), std::string::npos) << "scene " << index << ":\n" << text;
+        EXPECT_EQ(text.find("[error]"), std::string::npos) << "scene " << index << ":\n" << text;
+    }
+    e2e::RunResult bad = e2e::run({"/bin/sh", "-c", std::string(SNACK_GAME_BIN) + " --scene 8 2>&1"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.out.find("snackstack: --scene needs a build index from 0 to 7, not '8'"), std::string::npos) << bad.out;
+
+    app::AppOptions o;
+    o.scene = 7;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    game.frame();
+    ASSERT_NE(game.engine().scenes().active_scene(), nullptr);
+    EXPECT_EQ(game.engine().scenes().active_scene()->build_index(), 7);
+    EXPECT_NE(game.engine().find("successCount"), nullptr) << "the ads test panel's counters are up";
+}
+
 TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
     app::AppOptions o;
     o.level = 12;

@@ -51,6 +51,23 @@ TEST(AppArgs, RejectsWhatItCannotUse) {
         EXPECT_FALSE(app::parse_app_args(bad).ok()) << bad.front() << (bad.size() > 1 ? " " + bad[1] : "");
 }
 
+TEST(AppArgs, SceneTakesOnlyABuildIndexTheGameHas) {
+    const std::vector<int> built{0, 1, 2, 3, 4, 5, 6, 7};
+    for (const char* ok : {"0", "7", "3"}) {
+        auto r = app::parse_app_args({"--scene", ok}, built);
+        ASSERT_TRUE(r.ok()) << ok << ": " << r.errors.front();
+        EXPECT_EQ(r.options.scene, std::stoi(ok));
+    }
+    EXPECT_EQ(app::parse_app_args({"--scene=6", "--level", "4"}, built).options.scene, 6);
+    EXPECT_FALSE(app::parse_app_args({"--level", "4"}, built).options.scene) << "the level picks the scene itself";
+    for (const char* bad : {"8", "-1", "x", "2.5", ""}) {
+        auto r = app::parse_app_args({"--scene", bad}, built);
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_EQ(r.errors.front(), std::string("--scene needs a build index from 0 to 7, not '") + bad + "'");
+    }
+    EXPECT_FALSE(app::parse_app_args({"--scene"}, built).ok());
+}
+
 TEST(DataDir, FollowsTheOverrideThenXdgThenHome) {
     using platform::DataDirSource;
     EXPECT_EQ(platform::resolve_data_dir({"/d", "/x", "/h", ""}), fs::path("/d"));
