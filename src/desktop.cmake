@@ -77,12 +77,16 @@ if(SNACK_DESKTOP AND SNACK_BUILD_BENCH)
   add_executable(snackstack-bare-window ${PROJECT_SOURCE_DIR}/bench/desktop/bare_window.cpp)
   target_include_directories(snackstack-bare-window SYSTEM PRIVATE ${SNACK_GLES2_INCLUDE_DIR})
   target_link_libraries(snackstack-bare-window PRIVATE SDL2::SDL2)
+  # Plays levels with real input and exits: the memory benchmark's program after ten levels.
+  add_executable(snackstack-play-levels ${PROJECT_SOURCE_DIR}/bench/desktop/play_levels.cpp)
+  target_link_libraries(snackstack-play-levels PRIVATE snack_desktop_app SDL2::SDL2 snack_warnings)
   add_executable(snackstack_desktop_bench ${PROJECT_SOURCE_DIR}/bench/desktop/desktop_bench.cpp
                  ${PROJECT_SOURCE_DIR}/tests/e2e/x_harness.cpp)
   target_include_directories(snackstack_desktop_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
   target_link_libraries(snackstack_desktop_bench PRIVATE snack_desktop_app snack_lab_core SDL2::SDL2
                         benchmark::benchmark benchmark::benchmark_main snack_warnings)
   target_compile_definitions(snackstack_desktop_bench PRIVATE SNACK_GAME_BIN="$<TARGET_FILE:snackstack>"
-                             SNACK_BARE_BIN="$<TARGET_FILE:snackstack-bare-window>")
-  add_dependencies(snackstack_desktop_bench snackstack snackstack-bare-window)
+                             SNACK_BARE_BIN="$<TARGET_FILE:snackstack-bare-window>"
+                             SNACK_PLAY_LEVELS_BIN="$<TARGET_FILE:snackstack-play-levels>")
+  add_dependencies(snackstack_desktop_bench snackstack snackstack-bare-window snackstack-play-levels)
 endif()

@@ -1,5 +1,5 @@
-// Desktop figures under a private Xvfb: cold start against a bare SDL2 + GLES2 program, idle CPU, peak
-// memory, and the frame time while a 15-node stack jumps.
+// Desktop figures under a private Xvfb: cold start (the menu path) against a bare SDL2 + GLES2 program,
+// the game's own memory at the first frame and after ten levels, idle CPU, and frame times.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "app/desktop_app.h"
@@ -28,6 +29,7 @@
 #include "game/play/Sandwich_Behavior.h"
 #include "tools/lab_session.h"
 #include "game/board/solver.h"
+#include "desktop_drive.h"
 #include "x_harness.h"
 
 namespace {
@@ -95,17 +97,18 @@ std::string fresh_dir() {
     return d ? d : "/tmp";
 }
 
-// Cold start: the game at a level with a fresh data folder, against the bare program, taken in turns.
+// Cold start as a new player meets it: a fresh data folder, so the menu with the first-run consent
+// question, against the bare program; the two taken in turns, five runs each, medians.
 // Argument 1: the font atlas cache as it is after any earlier run; 0: no cache, every start builds it.
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
+void BM_ColdStartToMenu(benchmark::State& state) {
     xserver();
     std::vector<double> bare, game;
     const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
     for (auto _ : state) {
         double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
         std::string dir = fresh_dir();
-        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--width", w,
-                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1", "--set",
+        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--width", w, "--height", h,
+                                        "--report-first-frame", "--exit-after-frames", "1", "--set",
                                         state.range(0) ? "desktop.font_cache=1" : "desktop.font_cache=0"});
         std::filesystem::remove_all(dir);
         if (b < 0 || g < 0) {
@@ -120,7 +123,81 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.counters["game_ms"] = median(game) * 1000.0;
     state.counters["ratio"] = median(game) / median(bare);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToMenu)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same, straight to a level (--level 12 --seed 7): the board's models and their program as well.
+void BM_ColdStartToLevel(benchmark::State& state) {
+    xserver();
+    std::vector<double> bare, game;
+    const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
+    for (auto _ : state) {
+        double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
+        std::string dir = fresh_dir();
+        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--width", w,
+                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1"});
+        std::filesystem::remove_all(dir);
+        if (b < 0 || g < 0) {
+            state.SkipWithError("a program did not draw its first frame");
+            return;
+        }
+        bare.push_back(b);
+        game.push_back(g);
+        state.SetIterationTime(g);
+    }
+    state.counters["bare_ms"] = median(bare) * 1000.0;
+    state.counters["game_ms"] = median(game) * 1000.0;
+    state.counters["ratio"] = median(game) / median(bare);
+}
+BENCHMARK(BM_ColdStartToLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of a program run to its end, as the kernel counts it (KB); -1 if it failed.
+long peak_rss_of_run(const std::vector<std::string>& argv) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage use{};
+    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return use.ru_maxrss;
+}
+
+// The game's own memory: its peak resident memory less the bare program's (same window, same llvmpipe),
+// at the first frame of the menu path and after ten levels played with real drags and taps.
+void BM_GameMemoryOverTheBareProgram(benchmark::State& state) {
+    xserver();
+    const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
+    std::vector<double> bare, first, ten;
+    for (auto _ : state) {
+        std::string dir = fresh_dir();
+        const long b = peak_rss_of_run({SNACK_BARE_BIN, w, h});
+        const long f = peak_rss_of_run({SNACK_GAME_BIN, "--data-dir", dir + "/a", "--width", w, "--height", h,
+                                        "--exit-after-frames", "1"});
+        const long t = peak_rss_of_run({SNACK_PLAY_LEVELS_BIN, "10", dir + "/b", w, h});
+        std::filesystem::remove_all(dir);
+        if (b < 0 || f < 0 || t < 0) {
+            state.SkipWithError("a program failed (snackstack-play-levels says why on stderr)");
+            return;
+        }
+        bare.push_back(static_cast<double>(b) / 1024.0);
+        first.push_back(static_cast<double>(f) / 1024.0);
+        ten.push_back(static_cast<double>(t) / 1024.0);
+        state.SetIterationTime(1.0);
+    }
+    state.counters["bare_mb"] = median(bare);
+    state.counters["first_frame_mb"] = median(first);
+    state.counters["ten_levels_mb"] = median(ten);
+    state.counters["own_first_frame_mb"] = median(first) - median(bare);
+    state.counters["own_ten_levels_mb"] = median(ten) - median(bare);
+}
+BENCHMARK(BM_GameMemoryOverTheBareProgram)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
 long proc_ticks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -198,42 +275,8 @@ std::optional<BigMove> find_big_move(int nodes) {
     return std::nullopt;
 }
 
-game::Sandwich_Behavior* play_of(engine::Engine& e) {
-    auto v = e.find_objects_of_type<game::Sandwich_Behavior>();
-    return v.empty() ? nullptr : v.front();
-}
-
-std::optional<engine::Vec2> node_point(int col, int row) {
-    auto lm = game::levelManager::Instance;
-    auto* cam = engine::Camera::main();
-    if (!lm || !cam) return std::nullopt;
-    auto* gen = lm->Graph[static_cast<std::size_t>(lm->GraphNo)]->get_component<game::Graph_Creation>();
-    for (auto* t : gen->transform().children())
-        if (auto* c = t->game_object().get_component<game::BoardCell>(); c && c->col == col && c->row == row) {
-            engine::Vec3 p = cam->world_to_screen(t->position());
-            return engine::Vec2(p.x, p.y);
-        }
-    return std::nullopt;
-}
-
-// A real drag through SDL's event queue, in window coordinates (y down), one stage a frame.
-void push_mouse(Uint32 type, engine::Vec2 p) {
-    SDL_Event e{};
-    e.type = type;
-    int x = static_cast<int>(p.x), y = static_cast<int>(static_cast<float>(kHeight) - p.y);
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.which = 0;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.which = 0;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    SDL_PushEvent(&e);
-}
+using desktop_drive::node_point;
+using desktop_drive::play_of;
 
 void BM_FrameWhileBigStackJumps(benchmark::State& state) {
     auto big = find_big_move(15);
@@ -264,16 +307,7 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
     auto move = [&](const game::board::Move& m) {
         auto at = node_point(m.col, m.row);
         if (!at) return false;
-        engine::Vec2 d = m.dir == game::board::Dir::Up ? engine::Vec2(0, 60) : m.dir == game::board::Dir::Down ? engine::Vec2(0, -60)
-                         : m.dir == game::board::Dir::Left ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
-        push_mouse(SDL_MOUSEMOTION, *at);
-        game.frame();
-        push_mouse(SDL_MOUSEBUTTONDOWN, *at);
-        game.frame();
-        push_mouse(SDL_MOUSEMOTION, *at + d);
-        game.frame();
-        push_mouse(SDL_MOUSEBUTTONUP, *at + d);
-        game.frame();
+        desktop_drive::drag(game, *at, desktop_drive::swipe_vector(m.dir), kHeight);
         return true;
     };
     auto settle = [&](std::vector<double>* times) {

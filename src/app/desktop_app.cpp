@@ -172,6 +172,11 @@ void DesktopApp::render_step() {
     last_signature_ = sig;
     force_draw_ = false;
     drew_ = true;
+    // Said once a scene's first picture is up: scripts and tests wait for it instead of for a time.
+    if (const auto* scene = engine_->scenes().active_scene(); scene && scene->build_index() != scene_on_screen_) {
+        scene_on_screen_ = scene->build_index();
+        Log::info("scene " + std::to_string(scene_on_screen_) + " on screen");
+    }
     if (frames_drawn_++ == 0) {
         const double t = platform_.now() - started_at_;
         Log::info("first frame drawn " + std::to_string(static_cast<int>(t * 1000.0)) + " ms after the window opened");

@@ -77,6 +77,7 @@ private:
     bool finish_each_frame_ = false;
     bool audio_started_ = false;
     int still_frames_ = 0;
+    int scene_on_screen_ = -1;
     double last_work_ = 0.0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -195,17 +196,32 @@ public:
         e2e::run({tools_.import, "-window", "root", path}, env_, "", 30.0);
         return e2e::load_image(tools_.convert, path);
     }
-    // Waits until the picture stops changing (a move's jumps are over: the game then draws nothing
-    // new), at least `at_least` seconds and at most `limit`; so slow machines get the time they need.
-    void settle(const std::string& scratch, double at_least, double limit = 15.0) {
-        e2e::sleep_seconds(at_least);
+    // Waits until the picture stops changing (a move's jumps are over: the game then draws nothing new):
+    // two screenshots alike, a fifth of a second apart. No fixed wait: a slow machine gets the time it
+    // needs, up to `limit`. Returns the settled picture.
+    e2e::Image settle(const std::string& scratch, double limit = 30.0) {
         e2e::Image last = shot(scratch);
-        for (double waited = at_least; waited < limit; waited += 0.2) {
+        for (double waited = 0; waited < limit; waited += 0.2) {
             e2e::sleep_seconds(0.2);
             e2e::Image now = shot(scratch);
-            if (now.rgb == last.rgb) return;
+            if (now.rgb == last.rgb) return now;
             last = std::move(now);
         }
+        return last;
+    }
+    // Waits until the picture is no longer `before` (what was asked for has begun), then until it settles.
+    e2e::Image change_then_settle(const e2e::Image& before, const std::string& scratch, double limit = 30.0) {
+        wait_for(scratch, [&](const e2e::Image& now) { return now.rgb != before.rgb; }, limit);
+        return settle(scratch, limit);
+    }
+    // Screenshots until `ok` holds for one (returned), up to `limit` seconds; the last one otherwise.
+    e2e::Image wait_for(const std::string& scratch, const std::function<bool(const e2e::Image&)>& ok, double limit = 30.0) {
+        e2e::Image now = shot(scratch);
+        for (double waited = 0; !ok(now) && waited < limit; waited += 0.1) {
+            e2e::sleep_seconds(0.1);
+            now = shot(scratch);
+        }
+        return now;
     }
     // The window's pixel at an engine point.
     const std::uint8_t* pixel(const e2e::Image& img, engine::Vec2 p) const {
@@ -257,6 +273,15 @@ double share_matching(const Window& w, const e2e::Image& img, engine::ScreenRect
     return static_cast<double>(hits) / n;
 }
 
+// Polls the game's log for a line: what the game says it did, however long a slow machine takes.
+bool wait_for_line(const fs::path& log, const std::string& line, double limit = 60.0) {
+    for (double waited = 0; waited < limit; waited += 0.05) {
+        if (e2e::read_file(log.string()).find(line) != std::string::npos) return true;
+        e2e::sleep_seconds(0.05);
+    }
+    return e2e::read_file(log.string()).find(line) != std::string::npos;
+}
+
 class DesktopPlay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
@@ -289,13 +314,12 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
     e2e::Child game(args,
                     // Sanitizer builds: leaks are checked headless (see sanitizer_options.cpp).
                     {x.display_env(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
-    for (int i = 0; i < 200 && e2e::read_file(log.string()).find("first frame drawn") == std::string::npos; ++i)
-        e2e::sleep_seconds(0.05);
-    ASSERT_NE(e2e::read_file(log.string()).find("first frame drawn"), std::string::npos) << e2e::read_file(log.string());
+    ASSERT_TRUE(wait_for_line(log, "first frame drawn")) << e2e::read_file(log.string());
 
     Window w(*tools, x.display());
     ASSERT_TRUE(w.locate(c, error)) << error;
-    e2e::sleep_seconds(0.4);
+    const std::string scratch = (dir / "settle.png").string();
+    w.settle(scratch);
 
     if (c.through_menu) {
         // The road a player takes: the consent question, the menu, the level selection, play.
@@ -305,25 +329,30 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
         auto no_thanks = button_rect(menu[0], "NoThanks"), level_list = button_rect(menu[0], "Levels");
         auto pick = button_rect(levels[0], "Level" + std::to_string(c.level + 1)), play = button_rect(levels[0], "PlayButton");
         ASSERT_TRUE(no_thanks && level_list && pick && play) << "a menu or level-selection button is missing";
-        w.shot((dir / "consent.png").string());
+        e2e::Image now = w.shot((dir / "consent.png").string());
         w.tap(centre(*no_thanks));
-        w.settle((dir / "settle.png").string(), 0.5);
+        now = w.change_then_settle(now, scratch);
         w.shot((dir / "menu.png").string());
         w.tap(centre(*level_list));
-        w.settle((dir / "settle.png").string(), 3.0);
+        ASSERT_TRUE(wait_for_line(log, "scene 2 on screen")) << e2e::read_file(log.string());
+        now = w.settle(scratch);
         w.tap(centre(*pick));
-        e2e::sleep_seconds(0.3);
+        now = w.change_then_settle(now, scratch);
         w.shot((dir / "levels.png").string());
         w.tap(centre(*play));
-        w.settle((dir / "settle.png").string(), 3.0);
+        // Through the loading screen to the level: settled once the board stands still.
+        ASSERT_TRUE(wait_for_line(log, "scene 3 on screen")) << e2e::read_file(log.string());
+        w.settle(scratch);
         ASSERT_NE(e2e::read_file((data / "prefs.txt").string()), "") << "the consent answer was not stored";
     }
 
     const e2e::Image start = w.shot((dir / "start.png").string());
     expect_not_blank(w, start, "start");
 
-    if (lab.ok_button) w.tap(centre(*lab.ok_button));
-    e2e::sleep_seconds(0.4);
+    if (lab.ok_button) {
+        w.tap(centre(*lab.ok_button));
+        w.change_then_settle(start, scratch);
+    }
     const e2e::Image board = w.shot((dir / "board.png").string());
     expect_not_blank(w, board, "board");
     // Every stack the lab reports is drawn where it says: around its point the pixels are not the table's.
@@ -348,26 +377,30 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
         ASSERT_TRUE(at) << "no stack at " << m.col << " " << m.row << " before move " << i + 1;
         engine::Vec2 by = m.dir == "up" ? engine::Vec2(0, 60) : m.dir == "down" ? engine::Vec2(0, -60)
                           : m.dir == "left" ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
+        const e2e::Image before = w.shot(scratch);
         w.drag(*at, by);
-        w.settle((dir / "settle.png").string(), 0.1 * static_cast<double>(lab.moves.size()));
+        w.change_then_settle(before, scratch);
         if (i + 1 == (lab.moves.size() + 1) / 2) {
             mid = w.shot((dir / "mid.png").string());
             expect_not_blank(w, mid, "mid-level");
         }
     }
-    e2e::sleep_seconds(0.6);
-    const e2e::Image ready = w.shot((dir / "ready.png").string());
+    e2e::Image ready = w.settle(scratch);
+    ready = w.shot((dir / "ready.png").string());
+    e2e::Image bite = ready;
     for (int i = 0; i < 4; ++i) {
         w.tap(centre(*lab.tap_to_eat));
-        e2e::sleep_seconds(0.35);
-        if (i == 1) w.shot((dir / "bites.png").string()); // half eaten, crumbs flying
+        if (i < 3) bite = w.change_then_settle(bite, scratch);
+        if (i == 1) w.shot((dir / "bites.png").string()); // half eaten
     }
-    e2e::sleep_seconds(2.5);
-    const e2e::Image success = w.shot((dir / "success.png").string());
+    // The success panel comes once the last bite's animation is over: waited for, not timed.
+    const engine::Vec3 want(panel->colour);
+    w.wait_for(scratch, [&](const e2e::Image& img) { return share_matching(w, img, panel->rect, want, 40) >= 0.4; });
+    const e2e::Image success = w.settle(scratch);
+    w.shot((dir / "success.png").string());
     expect_not_blank(w, success, "success");
 
     // The success panel covers its rectangle in its own colour - and did not before.
-    const engine::Vec3 want(panel->colour);
     const double now_share = share_matching(w, success, panel->rect, want, 40);
     const double before_share = share_matching(w, mid, panel->rect, want, 40);
     EXPECT_GE(now_share, 0.4) << "the success panel's colour is missing from its rectangle";
