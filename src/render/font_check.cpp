@@ -56,6 +56,7 @@ bool read_font_file(const std::string& path, std::vector<unsigned char>& out, st
         return false;
     }
     out.resize(done);
+    out.shrink_to_fit(); // the probe byte doubled the capacity; the font keeps these bytes as long as it lives
     return true;
 }
 

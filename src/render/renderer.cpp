@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "render/frame_math.h"
@@ -176,7 +177,7 @@ GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const
 bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
-    mesh_program_ = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, error);
+    // The models' program waits for the first picture with a camera: the menu a new player starts on has none.
     for (int mode = 0; mode < 3; ++mode) {
         ui_programs_[mode] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error,
                                      "#define MODE " + std::to_string(mode) + "\n");
@@ -184,11 +185,6 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
         u_proj_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_proj");
         u_tex_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_tex");
     }
-    if (!mesh_program_) return false;
-    u_mvp_ = gl_.GetUniformLocation(mesh_program_, "u_mvp");
-    u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
-    u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
-    u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
 
     gl_.GenBuffers(1, &ui_vbo_);
     gl_.GenBuffers(1, &ui_ibo_);
@@ -252,7 +248,8 @@ void Renderer::release() {
     gl_.DeleteBuffers(1, &ui_ibo_);
     gl_.DeleteTextures(1, &white_);
     if (font_tex_) gl_.DeleteTextures(1, &font_tex_);
-    gl_.DeleteProgram(mesh_program_);
+    if (mesh_program_) gl_.DeleteProgram(mesh_program_);
+    mesh_program_ = 0;
     for (GLuint p : ui_programs_) gl_.DeleteProgram(p);
     ready_ = false;
 }
@@ -327,7 +324,24 @@ void Renderer::draw(const SceneView& view) {
     draw_ui(view);
 }
 
+bool Renderer::mesh_program_ready() {
+    if (mesh_program_ || mesh_program_failed_) return mesh_program_ != 0;
+    std::string error;
+    mesh_program_ = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, &error);
+    if (!mesh_program_) {
+        mesh_program_failed_ = true;
+        engine::Log::error("render: the models cannot be drawn: " + error);
+        return false;
+    }
+    u_mvp_ = gl_.GetUniformLocation(mesh_program_, "u_mvp");
+    u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
+    u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
+    u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
+    return true;
+}
+
 void Renderer::draw_models(const SceneView& view) {
+    if (!mesh_program_ready()) return;
     gl_.UseProgram(mesh_program_);
     gl_.Enable(GL_DEPTH_TEST);
     gl_.DepthFunc(GL_LEQUAL);

@@ -84,6 +84,8 @@ private:
     void add_quad_vertices(int mode, GLuint texture, const UiVertex (&v)[4]);
     const GpuMesh* mesh(int id);
     const GpuTexture* sprite_texture(int id);
+    // Compiles the models' program on first use; false (logged once) when GL refuses it.
+    bool mesh_program_ready();
     void draw_models(const SceneView& view);
     void draw_ui(const SceneView& view);
     void quad(engine::ScreenRect r, engine::Vec4 colour, float radius, float mode, GLuint texture,
@@ -96,6 +98,7 @@ private:
     std::string gl_name_;
     // The UI kinds get a program each: a software rasteriser pays for every branch a pixel could take.
     GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
+    bool mesh_program_failed_ = false;
     GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1;
     GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
