@@ -185,7 +185,7 @@ int cmd_ui_audit(Args& args) {
     Driver d(s);
     // The script's own dumps go to stderr: stdout carries the one line of the audit.
     if (int rc = d.run_script(std::cin, std::cerr, std::cerr)) return rc;
-    std::cout << ui_audit(render::collect_view(s.engine())).dump() << "\n";
+    std::cout << json_text(ui_audit(render::collect_view(s.engine()))) << "\n";
     return 0;
 }
 

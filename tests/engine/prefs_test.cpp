@@ -76,6 +76,15 @@ protected:
 
     PrefStore open_store() const { return PrefStore(std::make_unique<FilePrefBackend>(dir_)); }
     fs::path primary() const { return dir_ / "prefs.txt"; }
+    // A fresh folder whose primary holds score 2 and whose backup holds score 1.
+    void save_score_twice() const {
+        fs::remove_all(dir_);
+        PrefStore store = open_store();
+        store.set_int("score", 1);
+        ASSERT_TRUE(store.flush());
+        store.set_int("score", 2);
+        ASSERT_TRUE(store.flush());
+    }
     fs::path backup() const { return dir_ / "prefs.txt.bak"; }
 
     fs::path root_;
@@ -278,14 +287,7 @@ TEST_F(PrefFileTest, DamagedPrimaryIsSetAsideAndBackupUsed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        {
-            PrefStore store = open_store();
-            store.set_int("score", 1);
-            ASSERT_TRUE(store.flush());
-            store.set_int("score", 2);
-            ASSERT_TRUE(store.flush()); // the backup now holds score 1
-        }
+        ASSERT_NO_FATAL_FAILURE(save_score_twice());
         c.damage(primary());
         const bool was_folder = fs::is_directory(primary());
         const std::string damaged = was_folder ? "" : read_bytes(primary());
@@ -433,14 +435,7 @@ TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        {
-            PrefStore store = open_store();
-            store.set_int("score", 1);
-            ASSERT_TRUE(store.flush());
-            store.set_int("score", 2);
-            ASSERT_TRUE(store.flush());
-        }
+        ASSERT_NO_FATAL_FAILURE(save_score_twice());
         fs::remove(primary());
         c.plant(primary());
         LogCapture log;
