@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 
 constexpr double kRepeatWindow = 1.0; // seconds
+// A line that never stops coming is still written once in this long, with its count.
+constexpr double kRepeatReport = 60.0;
 // Distinct lines remembered at once; past that, new lines are written without being remembered.
 constexpr std::size_t kRememberedLines = 512;
 
@@ -18,8 +20,9 @@ double steady_now() {
 }
 
 struct Recent {
-    double since = 0; // when the line was last written
-    int repeats = 0;  // held back since then
+    double written = 0; // when the line was last written
+    double seen = 0;    // when it last came
+    int repeats = 0;    // held back since it was written
 };
 
 struct LogState {
@@ -102,7 +105,7 @@ void sweep(LogState& s, double now) {
     if (now - s.last_sweep < kRepeatWindow) return;
     s.last_sweep = now;
     for (auto it = s.recent.begin(); it != s.recent.end();) {
-        if (now - it->second.since < kRepeatWindow) {
+        if (now - it->second.seen < kRepeatWindow) {
             ++it;
             continue;
         }
@@ -129,14 +132,15 @@ void Log::write(LogLevel level, std::string_view text) {
     auto it = s.recent.find(key);
     if (it != s.recent.end()) {
         Recent& r = it->second;
-        if (now - r.since < kRepeatWindow) {
+        if (now - r.seen < kRepeatWindow && now - r.written < kRepeatReport) {
             ++r.repeats;
+            r.seen = now;
             return;
         }
         if (r.repeats > 0) line += " … repeated " + std::to_string(r.repeats + 1) + " times";
-        r = Recent{now, 0};
+        r = Recent{now, now, 0};
     } else if (s.recent.size() < kRememberedLines) {
-        s.recent.emplace(std::move(key), Recent{now, 0});
+        s.recent.emplace(std::move(key), Recent{now, now, 0});
     }
     emit(s, level, std::move(line));
     sweep(s, now);

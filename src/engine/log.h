@@ -23,10 +23,11 @@ const char* log_level_name(LogLevel level);
 // so a sink must not log itself.
 //
 // Lines often carry outside data (feed bodies, URLs, error texts), so every control character is written
-// escaped (\n, \r, \t, \xNN): one call is one line, and no text can forge another. A line already written
-// within the last second is not written again to stderr and the sinks (files); its next appearance after
-// that second says how often it came meanwhile ("<line> … repeated N times"), so a retry loop costs a line
-// a second, not one a frame. Captures (tests, the lab) take every line, escaped, to count what happened.
+// escaped (\n, \r, \t, \xNN): one call is one line, and no text can forge another. A line that comes again
+// within a second of its last coming is not written again to stderr and the sinks (files): once it has
+// been quiet for a second, or at the latest a minute after it was last written, one line says how often
+// it came meanwhile ("<line> … repeated N times"). A retry loop costs a line a minute, not one a frame.
+// Captures (tests, the lab) take every line, escaped, to count what happened.
 class Log {
 public:
     using Sink = std::function<void(const LogRecord&)>;

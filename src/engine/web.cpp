@@ -49,6 +49,31 @@ namespace {
 
 using detail::url_scheme;
 
+// The transfer's own error text less the times it reports ("after 297 ms"): the same failure reads the
+// same on every attempt, so a retry loop's lines are told apart by what failed, not by when.
+std::string without_timings(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = text.find(" after ", i);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        std::size_t j = at + 7;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        const std::string_view unit = text.substr(j);
+        std::size_t unit_len = unit.starts_with(" milliseconds") ? 13 : unit.starts_with(" ms") ? 3 : 0;
+        if (j == at + 7 || unit_len == 0) {
+            out.append(text.substr(i, at + 7 - i));
+            i = at + 7;
+            continue;
+        }
+        out.append(text.substr(i, at - i));
+        i = j + unit_len;
+    }
+    return out;
+}
+
 } // namespace
 
 // The one multi handle of the process, and the requests that are still open in it. Main thread only.
@@ -183,7 +208,7 @@ private:
             if (result == CURLE_TOO_MANY_REDIRECTS)
                 return refuse(r, "more than " + std::to_string(WebLimits::kMaxRedirects) + " redirects");
             std::string why = curl_easy_strerror(result);
-            if (st.error_buffer[0]) why += std::string(": ") + st.error_buffer;
+            if (st.error_buffer[0]) why += ": " + without_timings(st.error_buffer);
             r.body_.clear();
             return fail(r, why);
         }

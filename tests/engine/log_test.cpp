@@ -67,6 +67,18 @@ TEST_F(LogTest, ALineRepeatedWithinASecondIsWrittenOnceAndCountedLater) {
     EXPECT_EQ(written.back(), "later") << "a line that did not repeat in its second is written plainly";
 }
 
+// A retry loop that never stops: its line is written once a minute, with how often it came.
+TEST_F(LogTest, ALineThatNeverStopsComingIsWrittenOnceAMinute) {
+    for (int i = 0; i <= 260; ++i) {
+        engine::Log::info("webRequest.isNetworkError");
+        fake_now += 0.5;
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"webRequest.isNetworkError",
+                                                 "webRequest.isNetworkError … repeated 120 times",
+                                                 "webRequest.isNetworkError … repeated 120 times"}));
+    EXPECT_EQ(every.count("webRequest.isNetworkError"), 261);
+}
+
 TEST(LogExcerpt, LongTextsAreCutAtACharacterBoundaryWithTheirSize) {
     EXPECT_EQ(engine::Log::excerpt("short"), "short");
     const std::string body(5000, 'x');

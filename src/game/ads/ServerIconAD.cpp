@@ -18,9 +18,9 @@ using engine::Ref;
 
 namespace {
 constexpr float kPixelsPerUnit = 100.0f; // icon sprites: 100 pixels a world unit, pivot at the centre
-// A failed feed is asked for again at once, but a server that fails at once is asked at most this often:
-// otherwise the game would send a request (and write its lines) every frame.
-constexpr double kMinSecondsBetweenFeedRequests = 1.0;
+// A failed feed is asked for again at once, but a server that fails at once is asked at most twice a
+// second: otherwise the game would send a request (and write its lines) every frame.
+constexpr double kMinSecondsBetweenFeedRequests = 0.5;
 // What a feed may cost, whatever it lists: the entries read, the icons held, the downloads at once (each
 // holds its body and, while it is decoded, its pixels).
 constexpr std::size_t kMaxFeedEntries = 64;

@@ -11,6 +11,7 @@
 
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "engine/url.h"
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
@@ -241,12 +242,10 @@ void WebPlatform::poll_events(std::vector<engine::InputEvent>& out) {
 
 void WebPlatform::open_url(std::string_view url) {
     const std::string u(url);
-    // The engine checked the scheme already; a second look here keeps javascript: and data: out of window.open.
-    const auto colon = u.find(':');
-    std::string scheme = colon == std::string::npos ? "" : u.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "http" && scheme != "https" && scheme != "market") {
-        engine::Log::warning("web: not opening " + u + ": only http, https and market links");
+    // The engine checked the link already; a second look with the same rule keeps javascript: and data:
+    // (and anything else a caller might pass straight here) out of window.open.
+    if (!engine::url_allowed(u)) {
+        engine::Log::warning("web: not opening " + u + ": not a web or store link");
         return;
     }
     snack_open_window(u.c_str());

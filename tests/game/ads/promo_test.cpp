@@ -1,6 +1,8 @@
 // Cross-promotion against a real HTTP server on 127.0.0.1: feed edge cases, retries, offline waits, icons, slots, taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/routine.h"
@@ -189,17 +191,25 @@ TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
 }
 
 // A connection refused at once would otherwise be asked for again every frame, with its lines each time.
-TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAtMostOnceASecondAndNothingIsShown) {
+TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAtMostTwiceASecondAndNothingIsShown) {
     const std::string url = server.url("/feed.json");
     server.stop(); // the port now refuses connections
     open(fetcher_table(url, 1), 0);
-    // Real time, as the refusals come: 4.5 seconds hold four or five tries, at most one a second. Bounded:
+    // Real time, as the refusals come: 4.4 seconds hold eight or nine tries, at most two a second. Bounded:
     // the fetcher itself would go on trying.
-    const double until = engine().time().unscaled_time + 4.5;
+    const double until = engine().time().unscaled_time + 4.4;
     ASSERT_TRUE(run_until_realtime([&] { return engine().time().unscaled_time >= until; }, 60.0));
     const int failures = log.count("webRequest.isNetworkError");
-    EXPECT_GE(failures, 4);
-    EXPECT_LE(failures, 5);
+    EXPECT_GE(failures, 8);
+    EXPECT_LE(failures, 9);
+    // Every attempt's error reads the same (no timings), so the log file gets it once.
+    std::vector<std::string> errors;
+    const auto texts = log.texts();
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+        if (texts[i] == "webRequest.isNetworkError") errors.push_back(texts[i + 1]);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), errors.front()), static_cast<long>(errors.size())) << errors.front();
+    EXPECT_EQ(errors.front().find(" ms"), std::string::npos) << errors.front();
     EXPECT_FALSE(fetcher().adsFetched);
     EXPECT_FALSE(placement_active(0));
 }
