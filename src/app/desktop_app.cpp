@@ -20,6 +20,7 @@
 #include "game/scenes/sprites.h"
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/start_run.h"
 #include "platform/sdl/data_dir.h"
 #include "sdk/analytics/analytics.h"
 #include "sdk/vibration/vibration.h"
@@ -140,9 +141,8 @@ bool DesktopApp::start(std::string* error) {
     game::reset_run_state();
     engine_ = std::make_unique<engine::Engine>(platform_, game::make_build_table(), std::move(prefs));
     engine_->set_render([this] { render_step(); });
-    if (options_.seed) engine_->random().seed(*options_.seed);
-    if (options_.level) engine_->prefs().set_int(game::keys::MySelected_Level, *options_.level);
-    engine_->scenes().load_now(options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene));
+    game::start_run(*engine_, options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene), options_.level,
+                    options_.seed);
     phase("first scene loaded");
     engine::MeshRegistry::global() = mesh_job.get();
     for (auto& [id, image] : icons_.get())

@@ -13,6 +13,7 @@
 #include "game/scenes/build_table.h"
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/start_run.h"
 
 namespace lab {
 using game::GraphInformation;
@@ -30,9 +31,7 @@ Session::Session(const SessionOptions& o) {
     if (!dir.empty()) backend = std::make_unique<engine::FilePrefBackend>(dir);
     app_ = std::make_unique<platform::HeadlessApp>(game::make_build_table(), std::move(backend),
                                                    glm::ivec2{o.width, o.height});
-    if (o.seed) engine().random().seed(*o.seed);
-    if (o.level) engine().prefs().set_int(game::keys::MySelected_Level, *o.level);
-    engine().scenes().load_now(o.scene);
+    game::start_run(engine(), o.scene, o.level, o.seed);
     app_->frame();
 }
 

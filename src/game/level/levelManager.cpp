@@ -34,10 +34,27 @@ void levelManager::awake() {
         prefs.set_int(keys::Max_Slice, 0);
     }
     level_id = prefs.get_int(keys::MySelected_Level);
+    if (Instance.get() == this) seed_board();
     Set_Level();
     nextlevel = level_id + 1;
     if (auto* cam = engine::Camera::main(); cam && CameraPropertiesCheck::cameraSize != 0.0f)
         cam->orthographic_size = CameraPropertiesCheck::cameraSize;
+}
+
+void levelManager::seed_board() {
+    // Every draw of the level's set-up follows from this seed, so the level and the seed name the board.
+    auto& gm = Game_Manager::Instance();
+    const std::uint64_t seed =
+        gm.Next_Board_Seed ? *gm.Next_Board_Seed : static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
+    gm.Next_Board_Seed.reset();
+    engine::random().seed(seed);
+    gm.Board_Level = level_id;
+    gm.Board_Seed = seed;
+}
+
+void levelManager::Restart(int x) {
+    Game_Manager::Instance().Next_Board_Seed = Game_Manager::Instance().Board_Seed;
+    LoadScene(x);
 }
 
 void levelManager::Set_Level() {

@@ -120,12 +120,17 @@ public:
 
     // Scene change behind the loading screen.
     void LoadScene(int x);
+    // The same board again from its start: this level and seed, through the loading screen to scene x.
+    void Restart(int x);
+    // Fresh board seeds are drawn below this, so a board code stays short.
+    static constexpr int k_fresh_seeds = 1'000'000;
 
     // The clock of timed levels.
     void Start_Timer();
     void TimeBased_Calculation();
 
 private:
+    void seed_board();
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     void show_level_number();
     engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);

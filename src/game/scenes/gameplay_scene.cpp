@@ -10,6 +10,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
+#include "game/board/Board_Code_Label.h"
 #include "game/board/GraphInformation.h"
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
@@ -266,7 +267,10 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
     wire(pause, "Resume", 0.5f, 0.55f, "Resume", "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
-    wire(pause, "Restart", 0.25f, 0.22f, "Restart", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    // Restart brings back this very board from its start; the code names it for another time.
+    wire(pause, "Restart", 0.25f, 0.22f, "Restart", "levelManager.Restart(" + std::to_string(here) + ")",
+         [lr, here] { if (lr) lr->Restart(here); });
+    ui::label(s, "Board_Code", pause, 0.5f, 0.4f, 700, 70, "", 40.0f).game_object().add_component<Board_Code_Label>();
     wire(pause, "Home", 0.75f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
     ui::modal(pause, "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
     lm.Pause_Panel = Ref<GameObject>(pause);

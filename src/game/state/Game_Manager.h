@@ -1,6 +1,8 @@
 // The game-wide record of one run: flags and values shared by scenes, never saved.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace game {
@@ -23,6 +25,11 @@ public:
     bool SimpleReward = false;
     bool SpecialReward = false;
     bool SkipReward = false;
+    // The board in play as its code names it: the level and the seed its start gave the shared draw.
+    int Board_Level = 0;
+    std::uint64_t Board_Seed = 0;
+    // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
+    std::optional<std::uint64_t> Next_Board_Seed;
 
 private:
     friend void reset_run_state();

@@ -1,0 +1,20 @@
+// The start of a run.
+#include "game/state/start_run.h"
+
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "game/state/Game_Manager.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+
+void start_run(engine::Engine& engine, int scene, std::optional<int> level, std::optional<std::uint64_t> seed) {
+    if (seed) {
+        engine.random().seed(*seed);
+        Game_Manager::Instance().Next_Board_Seed = *seed;
+    }
+    if (level) engine.prefs().set_int(keys::MySelected_Level, *level);
+    engine.scenes().load_now(scene);
+}
+
+} // namespace game

@@ -1,0 +1,91 @@
+// Board codes in play: a level's start takes its seed from a code or draws one, the pause panel shows the
+// code, the code opens that very board again, and Restart brings back the board from its start.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "game/board/board_model.h"
+#include "game/level/levelManager.h"
+#include "game/play/Sandwich_Behavior.h"
+#include "game/state/Game_Manager.h"
+#include "tools/lab_drive.h"
+
+namespace {
+
+std::vector<std::vector<game::board::Kind>> stacks_of(const game::board::Position& p) {
+    std::vector<std::vector<game::board::Kind>> out;
+    for (const auto& c : p.cells) out.push_back(c.stack);
+    return out;
+}
+
+std::string pause_code(lab::Session& s, lab::Driver& d) {
+    d.click("levelManager.Pause()");
+    s.app().frame();
+    auto* label = s.engine().find("Board_Code");
+    const std::string text = label ? label->get_component<engine::Text>()->text : "";
+    d.click("levelManager.Pause_Resume()");
+    s.app().frame();
+    return text;
+}
+
+} // namespace
+
+TEST(BoardCodes, AFreshBoardsCodeOpensThatBoardAgain) {
+    engine::Log::set_stderr_enabled(false);
+    for (int level : {3, 40, 120, 250}) {
+        std::uint64_t seed = 0;
+        game::board::Position first;
+        std::string shown;
+        {
+            lab::SessionOptions o;
+            o.level = level;
+            lab::Session s(o);
+            lab::Driver d(s);
+            d.click("levelManager.Tutorial_Ok()");
+            seed = game::Game_Manager::Instance().Board_Seed;
+            EXPECT_EQ(game::Game_Manager::Instance().Board_Level, level);
+            EXPECT_LT(seed, static_cast<std::uint64_t>(game::levelManager::k_fresh_seeds));
+            first = s.position();
+            shown = pause_code(s, d);
+        }
+        EXPECT_EQ(shown, "Board " + std::to_string(level) + "-" + std::to_string(seed));
+        lab::SessionOptions again;
+        again.level = level;
+        again.seed = seed;
+        lab::Session s(again);
+        EXPECT_EQ(stacks_of(s.position()), stacks_of(first)) << "level " << level << " seed " << seed;
+    }
+    engine::Log::set_stderr_enabled(true);
+}
+
+TEST(BoardCodes, RestartBringsBackTheBoardFromItsStart) {
+    lab::SessionOptions o;
+    o.level = 30;
+    o.seed = 9;
+    lab::Session s(o);
+    lab::Driver d(s);
+    d.click("levelManager.Tutorial_Ok()");
+    s.app().frame();
+    const auto start = stacks_of(s.position());
+    auto* play = s.engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+    for (int k = 0; k < 2; ++k) {
+        const auto legal = game::board::legal_moves(s.position());
+        ASSERT_FALSE(legal.empty());
+        ASSERT_TRUE(d.swipe(legal.front().col, legal.front().row, game::board::dir_name(legal.front().dir), 60));
+        for (int i = 0; i < 300 && !play->Is_InputEnabled; ++i) s.app().frame();
+    }
+    ASSERT_EQ(play->Move_Count, 2);
+    ASSERT_NE(stacks_of(s.position()), start);
+
+    ASSERT_TRUE(d.click("levelManager.Pause()"));
+    s.app().frame();
+    auto old = game::levelManager::Instance;
+    ASSERT_TRUE(d.click("Restart"));
+    for (int i = 0; i < 600 && game::levelManager::Instance == old; ++i) s.app().frame();
+    ASSERT_NE(game::levelManager::Instance, old) << "the level loaded again";
+    s.app().frame();
+    EXPECT_EQ(stacks_of(s.position()), start);
+    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 9u);
+    EXPECT_EQ(pause_code(s, d), "Board 30-9");
+}
