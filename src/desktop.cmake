@@ -25,7 +25,7 @@ add_library(snack_platform_desktop_core STATIC platform/sdl/url_opener.cpp platf
 target_link_libraries(snack_platform_desktop_core PUBLIC snack_engine PRIVATE snack_warnings)
 add_library(snack_app_core STATIC app/app_args.cpp app/app_icon.cpp)
 target_compile_definitions(snack_app_core PRIVATE SNACK_VERSION="${PROJECT_VERSION}")
-target_link_libraries(snack_app_core PUBLIC snack_engine PRIVATE snack_warnings)
+target_link_libraries(snack_app_core PUBLIC snack_engine PRIVATE snack_board_rules snack_warnings)
 
 find_package(SDL2 CONFIG QUIET)
 find_path(SNACK_GLES2_INCLUDE_DIR GLES2/gl2.h)

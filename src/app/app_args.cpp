@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/board/board_code.h"
+
 namespace app {
 
 namespace {
@@ -20,7 +22,7 @@ bool parse_number(const std::string& text, T& out, T lo, T hi) {
 ParseResult parse_app_args(const std::vector<std::string>& args, const std::vector<int>& scenes) {
     ParseResult r;
     AppOptions& o = r.options;
-    bool width_given = false, height_given = false;
+    bool width_given = false, height_given = false, board_given = false, level_or_seed_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         std::string value;
@@ -41,6 +43,7 @@ ParseResult parse_app_args(const std::vector<std::string>& args, const std::vect
             value = args[++i];
             return true;
         };
+        if (a == "--level" || a == "--seed") level_or_seed_given = true;
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--fullscreen") o.fullscreen = true;
@@ -55,7 +58,7 @@ ParseResult parse_app_args(const std::vector<std::string>& args, const std::vect
         } else if (a == "--level") {
             int v = 0;
             if (take("a level number")) {
-                if (parse_number(value, v, 0, 1'000'000)) o.level = v;
+                if (parse_number(value, v, 0, game::board::k_max_level)) o.level = v;
                 else r.errors.push_back("--level needs a whole number from 0, not '" + value + "'");
             }
         } else if (a == "--scene") {
@@ -76,6 +79,12 @@ ParseResult parse_app_args(const std::vector<std::string>& args, const std::vect
             if (take("a number")) {
                 if (parse_number(value, v, std::uint64_t{0}, ~std::uint64_t{0})) o.seed = v;
                 else r.errors.push_back("--seed needs a whole number from 0, not '" + value + "'");
+            }
+        } else if (a == "--board") {
+            if (take("a board code")) {
+                const auto read = game::board::parse_board_code(value);
+                if (!read.code) r.errors.push_back("--board needs a board code LEVEL-SEED like 12-3: " + read.error);
+                else board_given = true, o.level = read.code->level, o.seed = read.code->seed;
             }
         } else if (a == "--width" || a == "--height") {
             int v = 0;
@@ -104,6 +113,7 @@ ParseResult parse_app_args(const std::vector<std::string>& args, const std::vect
             r.errors.push_back("unknown option '" + args[i] + "' (see --help)");
         }
     }
+    if (board_given && level_or_seed_given) r.errors.push_back("--board names the level and the seed: not with --level or --seed");
     // A size given on its own keeps the portrait shape of the default window.
     if (width_given && !height_given) o.height = o.width * 16 / 9;
     if (height_given && !width_given) o.width = o.height * 9 / 16;
@@ -125,6 +135,8 @@ std::string usage_text() {
            "  --seed S               on its own: seeds the run, so levels reached through the menu repeat\n"
            "  --scene N              open build index N first: 0 menu, 1 and 3 classic play, 2 level\n"
            "                         selection, 4 timed play, 5 mode selection, 6 item shop, 7 ads test panel\n"
+           "  --board L-S            open the board of that code (as --level L --seed S); the pause panel\n"
+           "                         shows the code of the board in play\n"
            "  --width W --height H   window size in pixels (default 540 x 960)\n"
            "  --fullscreen           fill the screen\n"
            "  --log FILE             append the game's log to FILE\n"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "game/board/board_code.h"
 #include "game/board/solver.h"
 #include "game/scenes/build_table.h"
 #include "tools/lab_drive.h"
@@ -14,7 +15,7 @@ namespace lab {
 
 namespace {
 // The desktop game takes the same range, so a level that works in one works in the other.
-constexpr std::int64_t kMaxLevel = 1'000'000;
+constexpr std::int64_t kMaxLevel = game::board::k_max_level;
 } // namespace
 
 bool session_options(Args& args, SessionOptions& o, bool level_required) {

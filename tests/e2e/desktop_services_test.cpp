@@ -43,6 +43,31 @@ TEST(AppArgs, ASeedOnItsOwnSeedsTheRun) {
     EXPECT_FALSE(r.options.level);
 }
 
+TEST(AppArgs, ABoardCodeOpensItsLevelAndSeed) {
+    for (const char* form : {"--board=12-3", "--board"}) {
+        std::vector<std::string> args{form};
+        if (std::string(form) == "--board") args.push_back("12-3");
+        const auto r = app::parse_app_args(args);
+        ASSERT_TRUE(r.ok()) << r.errors.front();
+        EXPECT_EQ(r.options.level, 12);
+        EXPECT_EQ(r.options.seed, 3u);
+    }
+    struct Bad {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Bad& bad : std::vector<Bad>{
+             {{"--board", "12"}, "--board needs a board code LEVEL-SEED like 12-3: A level, one dash and a seed, like 12-3"},
+             {{"--board", "1000001-1"}, "--board needs a board code LEVEL-SEED like 12-3: Levels go from 0 to 1000000"},
+             {{"--board", "12-3", "--seed", "4"}, "--board names the level and the seed: not with --level or --seed"},
+             {{"--level", "2", "--board=12-3"}, "--board names the level and the seed: not with --level or --seed"},
+             {{"--board"}, "--board needs a board code"}}) {
+        const auto r = app::parse_app_args(bad.args);
+        ASSERT_EQ(r.errors.size(), 1u) << bad.args.front();
+        EXPECT_EQ(r.errors.front(), bad.error);
+    }
+}
+
 TEST(AppArgs, RejectsWhatItCannotUse) {
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--level"}, {"--level", "x"}, {"--level", "-1"}, {"--width", "10"},
