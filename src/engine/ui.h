@@ -51,6 +51,7 @@ public:
     float fill_amount = 1.0f; // 0..1 of the image shown
     Fill fill = Fill::Horizontal;
     bool raycast_target = true; // takes presses, so buttons underneath get none
+    float outline = 0.0f;       // a plain panel drawn as a frame this many reference pixels wide; 0: filled
 };
 
 class Button : public ComponentT<Button> {

@@ -504,6 +504,15 @@ void Renderer::draw_ui(const SceneView& view) {
         const int fill = it.fill_amount < 0.999f ? (it.fill == engine::Image::Fill::Horizontal ? 1 : 2) : 0;
         switch (it.kind) {
         case UiItem::Kind::Panel: {
+            if (it.outline > 0.0f) {
+                // A frame: four rounded bars along the edges.
+                const float t = std::min(it.outline, small * 0.5f), rr = t * 0.5f;
+                quad({r.x, r.y + r.h - t, r.w, t}, it.colour, rr, 0, 0);
+                quad({r.x, r.y, r.w, t}, it.colour, rr, 0, 0);
+                quad({r.x, r.y + t * 0.5f, t, r.h - t}, it.colour, rr, 0, 0);
+                quad({r.x + r.w - t, r.y + t * 0.5f, t, r.h - t}, it.colour, rr, 0, 0);
+                break;
+            }
             const bool full = r.x <= 0.5f && r.y <= 0.5f && r.x + r.w >= w - 0.5f && r.y + r.h >= h - 0.5f;
             const float radius = full ? 0.0f : std::min(small * 0.5f, 36.0f * u + 4.0f);
             if (!full && fill == 0 && it.colour.w > 0.6f) {

@@ -55,6 +55,7 @@ void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector
             it.sprite_revision = image->sprite ? engine::SpriteRegistry::global().revision(image->sprite) : 0;
             it.fill = image->fill;
             it.fill_amount = std::clamp(image->fill_amount, 0.0f, 1.0f);
+            it.outline = image->outline * scale;
             if (button && button->enabled()) {
                 it.kind = UiItem::Kind::Button;
                 it.interactable = button->interactable;
@@ -192,6 +193,7 @@ std::uint64_t SceneView::signature() const {
         h.value(u.sprite_revision);
         h.value(u.fill);
         h.value(u.fill_amount);
+        h.value(u.outline);
         h.value(u.pressed);
         h.value(u.interactable);
         h.value(u.font_px);

@@ -40,6 +40,7 @@ struct UiItem {
     std::string text;          // Text
     float font_px = 0.0f;      // Text: pixels on this screen
     engine::ScreenRect text_rect; // Text: where the lines go (a caption beside an icon is moved over)
+    float outline = 0.0f;      // Panel: a frame this many pixels wide instead of a filled face
     bool scrim = false;        // the dimming laid under a blocking panel (object: that panel)
     const engine::GameObject* object = nullptr; // what it was read from (not part of the picture)
 };

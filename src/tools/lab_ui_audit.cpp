@@ -67,6 +67,10 @@ std::vector<Vec3> scene_colours(const render::SceneView& v) {
 // The colour item `k` lays at `p`, if it covers it with a colour the audit can know (pictures are skipped).
 std::optional<Vec4> layer_at(const UiItem& k, Vec2 p) {
     if (!k.rect.contains(p)) return std::nullopt;
+    if (k.outline > 0.0f) {
+        const ScreenRect inner{k.rect.x + k.outline, k.rect.y + k.outline, k.rect.w - 2 * k.outline, k.rect.h - 2 * k.outline};
+        if (inner.w > 0 && inner.h > 0 && inner.contains(p)) return std::nullopt; // inside the frame
+    }
     if (k.fill_amount < 0.999f) {
         if (k.fill == engine::Image::Fill::Radial) return std::nullopt;
         if (p.x > k.rect.x + k.rect.w * k.fill_amount) return std::nullopt;

@@ -427,3 +427,24 @@ TEST_F(Front, TheMenuShowsTheBalanceTheSoundStateAndMoreOnlyWithEntries) {
     frames(1);
     EXPECT_TRUE(active(game::kMoreGamesButton));
 }
+
+// The shop opened from a level goes back to that level, and it marks the look in use as it opens.
+TEST_F(Front, TheShopReturnsToTheLevelItWasOpenedFromAndMarksTheLookInUse) {
+    open(0);
+    prefs().set_int("MySelected_Level", 4);
+    prefs().set_int("MySelected_Item", 0);
+    s->engine().scenes().load_now(3);
+    frames(2);
+    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel) d->click("levelManager.Tutorial_Ok()");
+    frames(1);
+    ASSERT_TRUE(d->tap("_Inventory"));
+    ASSERT_TRUE(wait_for_scene(6));
+    auto& shop = controller<game::Script_ItemSelection>();
+    ASSERT_GE(shop.Item.size(), 2u);
+    EXPECT_TRUE(shop.Item[0]->game_object().transform().child(1)->game_object().active_self()) << "look 0 marked on entry";
+    ASSERT_TRUE(d->tap("Back"));
+    ASSERT_TRUE(wait_for_scene(3));
+    ASSERT_TRUE(game::levelManager::Instance);
+    EXPECT_EQ(game::levelManager::Instance->level_id, 4) << "back in the level the shop was opened from";
+    game::Script_ItemSelection::SetReturnScene(0);
+}

@@ -93,14 +93,28 @@ TEST_F(Flow, NextStoresTheFollowingLevelPaysAndLoadsItBehindTheLoadingScreen) {
     EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 25);
     EXPECT_TRUE(shown(lm().Loading_Panel));
     auto j = d->dump();
-    EXPECT_EQ(j["loading"]["text"], "0%") << "nothing changes during the 2 s wait";
-    s->app().seconds(2.0);
+    EXPECT_EQ(j["loading"]["text"], "0%");
+    // The bar and the percentage move smoothly through the 2 s wait, then the load finishes them.
+    auto percent = [&] {
+        std::string t = d->dump()["loading"]["text"];
+        return std::stoi(t.substr(0, t.size() - 1));
+    };
+    int last = 0, steps = 0;
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        int now = percent();
+        EXPECT_GE(now, last);
+        EXPECT_LE(now - last, 3) << "no jumps";
+        steps += now > last;
+        last = now;
+    }
+    EXPECT_GE(steps, 40);
+    EXPECT_GE(last, 94);
     std::vector<std::string> texts;
     for (int i = 0; i < 10 && levelManager::Instance == old; ++i) {
         texts.push_back(d->dump()["loading"]["text"]);
         frames(1);
     }
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "50%"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "100%"), texts.end());
     frames(1);
     ASSERT_TRUE(levelManager::Instance);

@@ -104,3 +104,21 @@ TEST(MeshLibrary, InstallFillsTheGlobalRegistries) {
 }
 
 } // namespace
+
+// The shop's look tiles are painted from the look's own mesh: each shows a solid round piece in the middle
+// of its picture (onion rings and the like may leave holes), different from every other look.
+TEST(MeshLibrary, LookIconsArePaintedFromTheirMeshes) {
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int look = 0; look < game::mesh::kLookCount; ++look) {
+        const engine::SpriteImage made = game::art::make_icon(game::sprite::LookIcon + look, 64);
+        const engine::SpriteImage* img = &made;
+        ASSERT_TRUE(img->valid()) << look;
+        int opaque = 0;
+        for (int y = 0; y < img->height; ++y)
+            for (int x = 0; x < img->width; ++x) opaque += img->pixel(x, y)[3] > 200;
+        EXPECT_GT(opaque, img->width * img->height / 4) << look;
+        EXPECT_EQ(img->pixel(0, 0)[3], 0) << "the corner stays clear, look " << look;
+        seen.insert(img->rgba);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(game::mesh::kLookCount));
+}

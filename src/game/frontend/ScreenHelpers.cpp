@@ -24,4 +24,9 @@ void PromoButtonVisibility::update() {
     if (Button->active_self() != want) Button->set_active(want);
 }
 
+void PageDots::update() {
+    for (std::size_t i = 0; i < Dots.size(); ++i)
+        if (Dots[i]) Dots[i]->colour = i < Pages.size() && Pages[i] && Pages[i]->active_self() ? Lit : Unlit;
+}
+
 } // namespace game

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -28,6 +29,15 @@ public:
 class PromoButtonVisibility : public engine::ComponentT<PromoButtonVisibility> {
 public:
     engine::Ref<engine::GameObject> Button;
+    void update() override;
+};
+
+// A page indicator: dot i is lit while page i is the one shown.
+class PageDots : public engine::ComponentT<PageDots> {
+public:
+    std::vector<engine::Ref<engine::GameObject>> Pages;
+    std::vector<engine::Ref<engine::Image>> Dots;
+    engine::Vec4 Lit{1.0f}, Unlit{0.5f, 0.5f, 0.5f, 1.0f};
     void update() override;
 };
 

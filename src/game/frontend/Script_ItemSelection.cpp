@@ -23,6 +23,8 @@ void Script_ItemSelection::start() {
     Unlocked_ItemCount = engine::prefs().get_int(keys::Unlocked_ItemCount);
     ItemPrice();
     ItemStatus();
+    // The look in use is marked as the shop opens, not only after a new choice.
+    Selected_Status();
 }
 
 void Script_ItemSelection::ItemStatus() { items_of(*this).show_status(); }

@@ -98,10 +98,15 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
     li.sprite = sprite::Lock;
     li.colour = {0.2f, 0.2f, 0.2f, 0.85f};
     li.raycast_target = false;
+    // The chosen entry wears a bright frame: a highlight, not a tick a player would read as "done".
     auto& marker = s.create("Marker", &b);
-    marker.add_component<engine::UiRect>().set_box(0.85f, 0.85f, 56, 56);
+    auto& mr = marker.add_component<engine::UiRect>();
+    mr.set_stretch();
+    mr.offset_min = {-14.0f, -14.0f};
+    mr.offset_max = {14.0f, 14.0f};
     auto& mi = marker.add_component<engine::Image>();
-    mi.sprite = sprite::Selected;
+    mi.colour = {1.0f, 0.84f, 0.22f, 1.0f};
+    mi.outline = 12.0f;
     mi.raycast_target = false;
     marker.set_active(false);
     ui::label(s, "Caption", b, 0.5f, 0.5f, w, h, caption, 48.0f);
@@ -111,7 +116,8 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
 // The back button and the Escape key both return to the menu through the controller's loading screen.
 template <class C>
 void back_to_menu(Scene& s, GameObject& canvas, const std::string& controller, Ref<C> c) {
-    ui::button(s, "Back", canvas, 0.12f, 0.95f, 160, 120, "Back", controller + ".LoadScene(0)",
+    const Spot p = at({0.12f, 0.95f}, {0.93f, 0.9f});
+    ui::button(s, "Back", canvas, p.x, p.y, 160, 120, "Back", controller + ".LoadScene(0)",
                [c] { if (c) c->LoadScene(0); }, sprite::Home);
     auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
     esc.call = controller + ".LoadScene(0)";
@@ -163,7 +169,10 @@ void build_menu_scene(Scene& s) {
     p = at({0.5f, 0.5f}, {0.25f, 0.38f});
     ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
     p = at({0.5f, 0.41f}, {0.25f, 0.22f});
-    ui::button(s, "Shop", menu, p.x, p.y, 520, 140, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); }, sprite::Shop);
+    auto& shop = ui::button(s, "Shop", menu, p.x, p.y, 520, 140, "", "Script_ItemSelection.SetReturnScene(0)",
+                            [] { Script_ItemSelection::SetReturnScene(0); }, sprite::Shop);
+    shop.get_component<engine::Button>()->on_click(call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
+    ui::label(s, "Caption", shop, 0.5f, 0.5f, 520, 140, "Shop", 44.0f);
     p = at({0.5f, 0.32f}, {0.75f, 0.64f});
     ui::button(s, "Inventory", menu, p.x, p.y, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
     p = at({0.88f, 0.95f}, {0.95f, 0.9f});
@@ -214,7 +223,10 @@ void build_menu_scene(Scene& s) {
 
     auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
     ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);
-    ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
+    ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", "Script_ItemSelection.SetReturnScene(0)",
+               [] { Script_ItemSelection::SetReturnScene(0); })
+        .get_component<engine::Button>()
+        ->on_click(call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
     ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
     ui::modal(inventory, call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
     inventory.set_active(false);
@@ -251,10 +263,17 @@ void build_level_selection_scene(Scene& s) {
     // Finishing a level only stores the next one, so a lock would hide levels a player has already
     // reached through the next button: this screen opens every level.
     c.Unlock_Levels = true;
-    ui::label(s, "Title", canvas, 0.5f, 0.88f, 800, 140, "Choose a level", 80.0f).colour = kInk;
-    for (int t = 0; t * kLevelsPerTray < kLevelButtons; ++t) {
+    // Portrait: title, the tray, then the page buttons. Landscape: the tray on the left, the rest beside it.
+    Spot p = at({0.5f, 0.88f}, {0.78f, 0.82f});
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = kInk;
+    const int trays = (kLevelButtons + kLevelsPerTray - 1) / kLevelsPerTray;
+    auto& dots = canvas.add_component<PageDots>();
+    dots.Lit = ui::kButtonFace;
+    dots.Unlit = {0.72f, 0.62f, 0.5f, 1.0f};
+    for (int t = 0; t < trays; ++t) {
         auto& tray = s.create("Tray" + std::to_string(t), &canvas);
-        tray.add_component<engine::UiRect>().set_stretch({0.05f, 0.25f}, {0.95f, 0.8f});
+        if (wide()) tray.add_component<engine::UiRect>().set_box(0.28f, 0.5f, 970, 1100);
+        else tray.add_component<engine::UiRect>().set_stretch({0.05f, 0.25f}, {0.95f, 0.8f});
         for (int k = 0; k < kLevelsPerTray; ++k) {
             int level = t * kLevelsPerTray + k;
             float ax = 0.17f + 0.33f * static_cast<float>(k % 3), ay = 0.88f - 0.25f * static_cast<float>(k / 3);
@@ -265,10 +284,19 @@ void build_level_selection_scene(Scene& s) {
         }
         tray.set_active(t == 0);
         c.Level_Tray.emplace_back(tray);
+        dots.Pages.emplace_back(tray);
+        // The page indicator: one dot a tray, the open one lit.
+        const Spot row = at({0.5f, 0.235f}, {0.78f, 0.55f});
+        auto& dot = s.create("PageDot" + std::to_string(t), &canvas);
+        dot.add_component<engine::UiRect>().set_box(row.x, row.y, 36, 36, 56.0f * (static_cast<float>(t) - 0.5f * static_cast<float>(trays - 1)));
+        auto& di = dot.add_component<engine::Image>();
+        di.raycast_target = false;
+        dots.Dots.emplace_back(di);
     }
-    ui::button(s, "Previous", canvas, 0.15f, 0.17f, 200, 130, "<", "Script_LevelSelection.Previous()", [r] { if (r) r->Previous(); });
-    ui::button(s, "Next", canvas, 0.85f, 0.17f, 200, 130, ">", "Script_LevelSelection.Next()", [r] { if (r) r->Next(); });
-    ui::button(s, "PlayButton", canvas, 0.5f, 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
+    const float y = wide() ? 0.35f : 0.17f;
+    ui::button(s, "Previous", canvas, wide() ? 0.62f : 0.15f, y, 200, 130, "<", "Script_LevelSelection.Previous()", [r] { if (r) r->Previous(); });
+    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">", "Script_LevelSelection.Next()", [r] { if (r) r->Next(); });
+    ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
                [r] { if (r) r->LoadScene(3); }, sprite::Play);
     back_to_menu(s, canvas, "Script_LevelSelection", r);
     attach_loading(s, canvas, c);
@@ -285,7 +313,7 @@ void build_mode_selection_scene(Scene& s) {
     ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = kInk;
     const char* names[] = {"Classic", "Against the clock"};
     for (int i = 0; i < 2; ++i) {
-        auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, 0.62f - 0.17f * static_cast<float>(i), 640, 180,
+        auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, (wide() ? 0.6f : 0.62f) - (wide() ? 0.2f : 0.17f) * static_cast<float>(i), 640, 180,
                               names[i], "Script_ModeSelection.Set_Mode(" + std::to_string(i) + ")",
                               [r, i] { if (r) r->Set_Mode(i); });
         c.Mode.emplace_back(*b.get_component<engine::Button>());
@@ -303,29 +331,55 @@ void build_shop_scene(Scene& s) {
     Ref<Script_ItemSelection> r(c);
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     c.Item_Price = 1200;
-    ui::label(s, "Title", canvas, 0.5f, 0.9f, 800, 140, "Ingredient shop", 80.0f).colour = kInk;
+    Spot p = at({0.5f, 0.9f}, {0.35f, 0.9f});
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Ingredient shop", 80.0f).colour = kInk;
     const char* looks[mesh::kLookCount] = {"Tomato", "Cheese", "Lettuce", "Ham", "Cucumber", "Egg", "Onion", "Bacon"};
     for (int i = 0; i < mesh::kLookCount; ++i) {
+        // Portrait: two columns of four. Landscape: three columns on the left, the purchase on the right.
         float ax = 0.27f + 0.46f * static_cast<float>(i % 2), ay = 0.76f - 0.12f * static_cast<float>(i / 2);
+        if (wide()) ax = 0.13f + 0.22f * static_cast<float>(i % 3), ay = 0.7f - 0.25f * static_cast<float>(i / 3);
         auto& b = list_button(s, "Item" + std::to_string(i), canvas, ax, ay, 440, 190, looks[i],
                               "Script_ItemSelection.Set_Item(" + std::to_string(i) + ")", [r, i] { if (r) r->Set_Item(i); });
+        // The tile shows the look itself; a locked one wears a padlock in its corner.
+        b.get_component<engine::Image>()->sprite = sprite::LookIcon + i;
+        auto& lock = *b.transform().child(0)->game_object().get_component<engine::UiRect>();
+        lock.set_box(0.9f, 0.72f, 80, 80);
         c.Item.emplace_back(*b.get_component<engine::Button>());
     }
-    auto& coin = s.create("CoinIcon", &canvas);
-    coin.add_component<engine::UiRect>().set_box(0.2f, 0.25f, 80, 80);
+    // "Coins 75" and "Unlock 100": each number with its word; a label's word goes with it when it hides.
+    p = at({0.5f, 0.26f}, {0.83f, 0.7f});
+    auto& balance_plate = ui::panel(s, "BalancePlate", canvas, {p.x, p.y}, {p.x, p.y}, kPanel);
+    balance_plate.get_component<engine::UiRect>()->set_box(p.x, p.y, 420, 110);
+    balance_plate.get_component<engine::Image>()->raycast_target = false;
+    auto& coin = s.create("CoinIcon", &balance_plate);
+    coin.add_component<engine::UiRect>().set_box(0.12f, 0.5f, 80, 80);
     coin.add_component<engine::Image>().sprite = sprite::Coin;
-    c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", canvas, 0.35f, 0.25f, 300, 100, "0", 60.0f));
-    c.Price_Text = Ref<engine::Text>(ui::label(s, "Price_Text", canvas, 0.75f, 0.25f, 300, 100, "100", 60.0f));
-    c.Balance_Text->colour = c.Price_Text->colour = kInk;
-    auto& unlock = ui::button(s, "Unlock", canvas, 0.5f, 0.14f, 560, 150, "Unlock a look", "Script_ItemSelection.UnlockRandom()",
+    ui::label(s, "Caption", balance_plate, 0.42f, 0.5f, 160, 90, "Coins", 48.0f);
+    c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", balance_plate, 0.78f, 0.5f, 160, 100, "0", 52.0f));
+    p = at({0.5f, 0.14f}, {0.83f, 0.45f});
+    auto& unlock = ui::button(s, "Unlock", canvas, p.x, p.y, 420, 150, "", "Script_ItemSelection.UnlockRandom()",
                               [r] { if (r) r->UnlockRandom(); });
     c.Unlock = Ref<engine::Button>(*unlock.get_component<engine::Button>());
-    auto& note = ui::label(s, "Notification", canvas, 0.5f, 0.05f, 800, 90, "You can unlock a new look!", 44.0f);
+    auto& price = ui::label(s, "Price_Text", unlock, 0.72f, 0.5f, 150, 110, "100", 52.0f);
+    c.Price_Text = Ref<engine::Text>(price);
+    auto& word = s.create("Caption", &price.game_object());
+    word.add_component<engine::UiRect>().set_box(-0.55f, 0.5f, 220, 110);
+    auto& wt = word.add_component<engine::Text>();
+    wt.text = "Unlock";
+    wt.font_size = 52.0f;
+    p = at({0.5f, 0.05f}, {0.83f, 0.25f});
+    auto& note = ui::label(s, "Notification", canvas, p.x, p.y, wide() ? 640 : 800, 90, "You can unlock a new look!", 44.0f);
     note.colour = kInk;
     c.Notification = Ref<GameObject>(note.game_object());
-    // The shop has no loading screen of its own: back goes straight to the menu scene.
+    // The shop has no loading screen of its own: back goes straight to where it was opened from.
     auto& link = s.create("SceneLink").add_component<SceneLink>();
-    back_to_menu(s, canvas, "SceneLink", Ref<SceneLink>(link));
+    Ref<SceneLink> lr(link);
+    const std::string back_call = "SceneLink.LoadScene(" + std::string("Script_ItemSelection.ReturnScene") + ")";
+    ui::button(s, "Back", canvas, wide() ? 0.05f : 0.12f, wide() ? 0.9f : 0.95f, 160, 120, "Back", back_call,
+               [lr] { if (lr) lr->LoadScene(Script_ItemSelection::ReturnScene); }, sprite::Home);
+    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
+    esc.call = back_call;
+    esc.action = [lr] { if (lr) lr->LoadScene(Script_ItemSelection::ReturnScene); };
 }
 
 } // namespace game

@@ -15,6 +15,7 @@
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/frontend/EscapeKey.h"
+#include "game/frontend/Script_ItemSelection.h"
 #include "game/level/ad_calls.h"
 #include "game/level/levelManager.h"
 #include "game/play/BoardCells.h"
@@ -23,6 +24,7 @@
 #include "game/play/QuarterModel.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/scenes/board_layouts.h"
+#include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
 #include "game/scenes/sounds.h"
 #include "game/scenes/sprites.h"
@@ -44,10 +46,6 @@ void add_quarters(GameObject& holder, int mesh_id, Vec4 colour) {
     model.colour = colour;
 }
 
-constexpr Vec4 kLookColours[mesh::kLookCount] = {
-    {0.86f, 0.18f, 0.15f, 1}, {0.98f, 0.80f, 0.20f, 1}, {0.40f, 0.75f, 0.25f, 1}, {0.93f, 0.58f, 0.62f, 1},
-    {0.30f, 0.60f, 0.35f, 1}, {0.98f, 0.96f, 0.88f, 1}, {0.85f, 0.78f, 0.90f, 1}, {0.70f, 0.30f, 0.22f, 1},
-};
 
 GameObject& make_slice_template(Scene& s, GameObject& holder) {
     auto& slice = s.create("SlicePiece", &holder);
@@ -72,7 +70,7 @@ GameObject& make_item_template(Scene& s, GameObject& holder) {
     item.add_component<Ingridients>();
     for (int look = 0; look < mesh::kLookCount; ++look) {
         auto& l = s.create("Look" + std::to_string(look), &item);
-        add_quarters(l, mesh::IngredientQuarter + look, kLookColours[look]);
+        add_quarters(l, mesh::IngredientQuarter + look, art::look_colour(look));
         l.set_active(false);
     }
     return item;
@@ -124,7 +122,7 @@ engine::AudioSource& sound_source(Scene& s, const std::string& name, engine::Aud
 // The play component with the plate, the bites, the effects and the play buttons it refers to.
 void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObject& undo);
 
-GameObject& build_play(Scene& s, levelManager& lm) {
+GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& plate = s.create("Plate");
     plate.visual = {mesh::Plate, {0.96f, 0.96f, 0.94f, 1.0f}};
     auto& plate_anim = plate.add_component<engine::Animator>(engine::plate_finish_clip());
@@ -184,6 +182,9 @@ GameObject& build_play(Scene& s, levelManager& lm) {
 
     // The play buttons that lead elsewhere: settings pause the level, the shop is the inventory.
     setting.get_component<engine::Button>()->on_click("levelManager.Pause()", [lr] { if (lr) lr->Pause(); });
+    // The shop's back button returns to this level (the stored level number builds the same one again).
+    inventory.get_component<engine::Button>()->on_click("Script_ItemSelection.SetReturnScene(" + std::to_string(here) + ")",
+                                                        [here] { Script_ItemSelection::SetReturnScene(here); });
     inventory.get_component<engine::Button>()->on_click("levelManager.LoadScene(6)", [lr] { if (lr) lr->LoadScene(6); });
     return canvas;
 }
@@ -228,7 +229,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const std::string again = "levelManager.LoadScene(" + std::to_string(here) + ")";
     auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, std::string call,
                     std::function<void()> fn) {
-        ui::button(s, name, panel, ax, ay, 300, 130, caption, std::move(call), std::move(fn));
+        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(call), std::move(fn));
     };
 
     auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
@@ -253,15 +254,17 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
     ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f);
-    auto& next = ui::button(s, "Next", complete, 0.7f, 0.22f, 300, 130, "Next", "levelManager.NextBtn()",
+    auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next", "levelManager.NextBtn()",
                             [lr] { if (lr) lr->NextBtn(); });
     auto* nb = next.get_component<engine::Button>();
     nb->on_click("levelManager.Reward(25)", [lr] { if (lr) lr->Reward(25); });
     nb->on_click(again, [lr, here] { if (lr) lr->LoadScene(here); });
-    wire(complete, "Rate", 0.3f, 0.22f, "Rate us", "levelManager.RateUs()", [lr] { if (lr) lr->RateUs(); });
+    wire(complete, "Rate", 0.5f, 0.22f, "Rate us", "levelManager.RateUs()", [lr] { if (lr) lr->RateUs(); });
+    wire(complete, "Home", 0.17f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.5f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    wire(over, "Retry", 0.7f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
+    wire(over, "Home", 0.3f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
     ui::modal(over);
     lm.GameOver_Panel = Ref<GameObject>(over);
 
@@ -410,7 +413,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     cells.Mesh = mesh::Cell;
     cells.Colour = {0.93f, 0.84f, 0.68f, 1.0f};
 
-    auto& canvas = build_play(s, lm);
+    auto& canvas = build_play(s, lm, options.build_index);
     build_level_ui(s, lm, canvas, options);
 }
 

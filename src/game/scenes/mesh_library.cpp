@@ -882,7 +882,76 @@ MeshData make_mesh(int id) {
     }
 }
 
+Vec4 look_colour(int look) {
+    static constexpr Vec4 colours[mesh::kLookCount] = {
+        {0.86f, 0.18f, 0.15f, 1}, {0.98f, 0.80f, 0.20f, 1}, {0.40f, 0.75f, 0.25f, 1}, {0.93f, 0.58f, 0.62f, 1},
+        {0.30f, 0.60f, 0.35f, 1}, {0.98f, 0.96f, 0.88f, 1}, {0.85f, 0.78f, 0.90f, 1}, {0.70f, 0.30f, 0.22f, 1},
+    };
+    return look >= 0 && look < mesh::kLookCount ? colours[look] : Vec4(1.0f);
+}
+
+// Paints a whole round piece (four copies of a quarter, turned a quarter each) as the board's camera sees it,
+// tilted 60 degrees, into a square picture: a small depth-buffered rasteriser with the renderer's light.
+static SpriteImage paint_piece(const MeshData& quarter, Vec4 tint, int size) {
+    SpriteImage img(size, size);
+    if (!quarter.valid() || quarter.empty() || size <= 0) return img;
+    const float tilt = deg(60.0f), ct = std::cos(tilt), st = std::sin(tilt);
+    // World to picture: x right; up is the table's depth seen at the tilt plus the height.
+    auto project = [&](Vec3 p) { return Vec3(p.x, p.y * ct + p.z * st, -p.y * st + p.z * ct); };
+    const Vec3 light = glm::normalize(Vec3(-0.35f, 1.0f, -0.55f));
+    std::vector<float> depth(static_cast<std::size_t>(size) * size, 1e9f);
+    const float scale = static_cast<float>(size) * 0.44f / 0.6f; // a piece is about 1.2 units across
+    for (int turn = 0; turn < 4; ++turn) {
+        const float a = deg(90.0f * static_cast<float>(turn)), c = std::cos(a), s = std::sin(a);
+        auto rot = [&](Vec3 v) { return Vec3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c); };
+        for (std::size_t t = 0; t + 2 < quarter.indices.size(); t += 3) {
+            Vec3 q[3];
+            Vec4 col(0.0f);
+            Vec3 n(0.0f);
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t i = quarter.indices[t + static_cast<std::size_t>(k)];
+                Vec3 w = project(rot(quarter.positions[i]) - Vec3(0.0f, 0.1f, 0.0f));
+                q[k] = Vec3(static_cast<float>(size) * 0.5f + w.x * scale, static_cast<float>(size) * 0.5f - w.y * scale, w.z);
+                col += quarter.colours[i] / 3.0f;
+                n += rot(quarter.normals[i]) / 3.0f;
+            }
+            const float area = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[2].x - q[0].x) * (q[1].y - q[0].y);
+            if (std::abs(area) < 1e-6f) continue;
+            const float diffuse = std::max(glm::dot(glm::normalize(n), light), 0.0f);
+            const float sky = 0.5f + 0.5f * glm::normalize(n).y;
+            const Vec3 base = glm::clamp(Vec3(col) * Vec3(tint), Vec3(0.0f), Vec3(1.0f));
+            const Vec3 lit = base * (glm::mix(Vec3(0.40f, 0.36f, 0.38f), Vec3(0.66f, 0.64f, 0.62f), sky) +
+                                     Vec3(0.62f, 0.60f, 0.55f) * diffuse);
+            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({q[0].x, q[1].x, q[2].x}))));
+            const int x1 = std::min(size - 1, static_cast<int>(std::ceil(std::max({q[0].x, q[1].x, q[2].x}))));
+            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({q[0].y, q[1].y, q[2].y}))));
+            const int y1 = std::min(size - 1, static_cast<int>(std::ceil(std::max({q[0].y, q[1].y, q[2].y}))));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                    const float w0 = ((q[1].x - px) * (q[2].y - py) - (q[2].x - px) * (q[1].y - py)) / area;
+                    const float w1 = ((q[2].x - px) * (q[0].y - py) - (q[0].x - px) * (q[2].y - py)) / area;
+                    const float w2 = 1.0f - w0 - w1;
+                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                    const float z = w0 * q[0].z + w1 * q[1].z + w2 * q[2].z;
+                    float& d = depth[static_cast<std::size_t>(y) * size + x];
+                    if (z >= d) continue;
+                    d = z;
+                    std::uint8_t* out = img.pixel(x, y);
+                    for (int k = 0; k < 3; ++k)
+                        out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(lit[k], 0.0f, 1.0f) * 255.0f));
+                    out[3] = 255;
+                }
+        }
+    }
+    return img;
+}
+
 SpriteImage make_icon(int id, int size) {
+    if (id >= sprite::LookIcon && id < sprite::LookIcon + mesh::kLookCount) {
+        const int look = id - sprite::LookIcon;
+        return paint_piece(make_mesh(mesh::IngredientQuarter + look), look_colour(look), size);
+    }
     auto layers = icon_layers(id);
     if (layers.empty() || size <= 0) return {};
     return paint(size, layers);

@@ -26,5 +26,7 @@ void install();
 // One model or icon on its own, for tools and tests.
 engine::MeshData make_mesh(int mesh_id);
 engine::SpriteImage make_icon(int sprite_id, int size);
+// The tint each ingredient look is drawn with, in play and in the shop's tiles.
+engine::Vec4 look_colour(int look);
 
 } // namespace game::art

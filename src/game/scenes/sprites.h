@@ -31,8 +31,10 @@ enum : int {
     ArrowRight = 21,
     ArrowDown = 22,
     ArrowLeft = 23,
+    // A look of the shop as the board shows it, painted from its mesh: LookIcon + look index 0..7.
+    LookIcon = 24,
 };
 
-inline constexpr int kLastIcon = ArrowLeft;
+inline constexpr int kLastIcon = LookIcon + 7;
 
 } // namespace game::sprite
