@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/ui.h"
+
+#include <functional>
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -339,4 +343,46 @@ TEST(Autoplay, PlaysLevelsOfEveryBandToTheSuccessPanel) {
     }
     engine::Log::set_stderr_enabled(true);
     EXPECT_GE(played, 8);
+}
+
+// A tap on the sandwich itself eats as the button does, each bite crunches, and after the last bite the
+// plate is empty: no piece, no mark, and the board's cell tiles are gone with the board.
+TEST_F(PlayFixture, TappingTheSandwichEatsItWithACrunchABiteAndLeavesThePlateEmpty) {
+    open(3, 21);
+    for (auto& m : solve(s->position()).moves) {
+        ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
+        frames(60);
+    }
+    ASSERT_TRUE(play->sandwich_ready());
+    d->dump();
+    const int moves = play->Move_Count;
+    auto* cam = engine::Camera::main();
+    const engine::Vec3 at = cam->world_to_screen(play->Plate->position());
+    auto& p = s->app().platform();
+    for (int tap = 1; tap <= 4; ++tap) {
+        p.press({at.x, at.y});
+        frames(1);
+        p.release();
+        frames(1);
+        EXPECT_EQ(play->TapCount, tap);
+    }
+    EXPECT_EQ(play->Move_Count, moves) << "no move from the taps";
+    auto j = d->dump();
+    int crunches = 0;
+    for (auto& name : j["sounds"]) crunches += name == "Churp";
+    EXPECT_EQ(crunches, 4) << j["sounds"].dump();
+    frames(2);
+    int shown = 0;
+    std::function<void(engine::Transform&)> count = [&](engine::Transform& t) {
+        if (!t.game_object().active_in_hierarchy()) return;
+        if (t.game_object().visual.mesh != 0 && &t != play->Plate.get()) ++shown;
+        for (auto* c : t.children()) count(*c);
+    };
+    count(*play->Plate);
+    EXPECT_EQ(shown, 0) << "something stays on the empty plate";
+    for (auto& c : play->Churp) {
+        auto* img = c->get_component<engine::Image>();
+        EXPECT_TRUE(!img || !c->active_self()) << "a bite mark over the empty plate";
+    }
+    EXPECT_FALSE(s->engine().find("Cells")) << "the cell tiles go with the board";
 }

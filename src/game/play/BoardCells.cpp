@@ -7,7 +7,10 @@
 namespace game {
 
 void BoardCells::update() {
-    if (laid_) return;
+    if (laid_) {
+        if (holder_ && Plate && Plate->active_self() && holder_->active_self()) holder_->set_active(false);
+        return;
+    }
     laid_ = true;
     engine::GameObject* board = Board.get();
     if (!board)
@@ -16,6 +19,7 @@ void BoardCells::update() {
                 if (g && g->active_self()) board = g.get();
     if (!board) return;
     auto& holder = game_object().scene().create("Cells");
+    holder_ = engine::Ref<engine::GameObject>(holder);
     for (auto* t : board->transform().children()) {
         auto& node = t->game_object();
         if (node.pending_destroy() || !node.active_self() || !node.get_component<GraphInformation>()) continue;

@@ -13,10 +13,12 @@ public:
     engine::Ref<engine::GameObject> Board; // the layout the level switched on; none: the first active layout found
     int Mesh = 0;
     engine::Vec4 Colour{1.0f};
+    engine::Ref<engine::GameObject> Plate; // once it shows, the board is done: the tiles go
     void update() override;
 
 private:
     bool laid_ = false;
+    engine::Ref<engine::GameObject> holder_;
 };
 
 } // namespace game

@@ -51,6 +51,12 @@ void Sandwich_Behavior::update() {
         GetQuadrants();
     }
     auto& in = engine::input();
+    // A tap on the finished sandwich eats, as its button does (and moves nothing on the plate).
+    if (in.pointer_down() && _TapToEat && _TapToEat->active_self() && !engine::ui_pointer_taken(in.pointer_position()) &&
+        pointer_on_plate(in.pointer_position())) {
+        TapToEat();
+        return;
+    }
     if (Is_InputEnabled) {
         // A finger on a dialog or a button never moves a stack: the UI is asked first.
         if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(in.pointer_position())) {
@@ -269,6 +275,19 @@ void Sandwich_Behavior::SetReadySandwich() {
         node->set_parent(Plate.get(), true);
         Plate->game_object().set_active(true);
     }
+}
+
+bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
+    auto* cam = engine::Camera::main();
+    if (!cam || !Plate) return false;
+    // On the sandwich itself (any piece on the plate) or on the plate around it.
+    if (auto h = engine::Engine::current().physics().raycast(cam->screen_point_to_ray(at), 100.0f); h && h->transform)
+        for (const Transform* t = h->transform.get(); t; t = t->parent())
+            if (t == Plate.get()) return true;
+    const Vec3 c = Plate->position();
+    const Vec3 centre = cam->world_to_screen(c);
+    const float radius = glm::distance(Vec2(centre), Vec2(cam->world_to_screen(c + Vec3(1.2f * Plate->local_scale.x, 0, 0))));
+    return glm::distance(at, Vec2(centre)) <= radius;
 }
 
 void Sandwich_Behavior::TapToEat() {

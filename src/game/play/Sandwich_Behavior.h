@@ -82,6 +82,7 @@ public:
     bool sandwich_ready() const { return ready_; }
 
 private:
+    bool pointer_on_plate(engine::Vec2 at) const; // a press on the sandwich or its plate
     void completion_test(std::vector<engine::Ref<engine::Transform>>& T);
     int finished_moves_ = 0;
     int finished_undos_ = 0;

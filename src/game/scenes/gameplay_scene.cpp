@@ -18,6 +18,7 @@
 #include "game/frontend/Script_ItemSelection.h"
 #include "game/level/ad_calls.h"
 #include "game/level/levelManager.h"
+#include "game/play/BiteSound.h"
 #include "game/play/BoardCells.h"
 #include "game/play/Hint_Behavior.h"
 #include "game/play/Ingridients.h"
@@ -145,9 +146,9 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     play.MoveSfx = Ref<engine::AudioSource>(sound_source(s, "MoveSfx", sounds::jump()));
     play.ErrorSfx = Ref<engine::AudioSource>(sound_source(s, "ErrorSfx", sounds::refusal()));
     play.SandwichReadySfx = Ref<engine::AudioSource>(sound_source(s, "SandwichReadySfx", sounds::ready_chime()));
-    play.EatCompleteSfx = Ref<engine::AudioSource>(sound_source(s, "EatCompleteSfx", sounds::finish()));
+    play.EatCompleteSfx = Ref<engine::AudioSource>(sound_source(s, "EatCompleteSfx", sounds::last_bite()));
 
-    auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.14f, 560, 150, "Tap to eat!", "Sandwich_Behavior.TapToEat()",
+    auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.2f, 560, 150, "Tap to eat!", "Sandwich_Behavior.TapToEat()",
                            [pr] { if (pr) pr->TapToEat(); });
     play._TapToEat = Ref<GameObject>(tap);
     auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo", "Sandwich_Behavior.Undo()",
@@ -162,14 +163,13 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", "", nullptr);
     play._Inventory = Ref<GameObject>(inventory);
 
-    // One bite mark per tap, shown over the plate.
+    // One bite per tap: a crunch, and for the first three a few crumbs where the bite was taken (the
+    // bitten quarter itself disappears from the stack). The last leaves the empty plate clean.
     for (int i = 0; i < 4; ++i) {
         auto& bite = s.create("Churp", &canvas);
-        bite.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 220.0f + 60.0f * static_cast<float>(i),
-                                                     220.0f + 60.0f * static_cast<float>(i));
-        auto& mark = bite.add_component<engine::Image>();
-        mark.sprite = sprite::BiteMark;
-        mark.raycast_target = false;
+        bite.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 10, 10);
+        auto& crunch = bite.add_component<engine::AudioSource>(sounds::crunch());
+        bite.add_component<BiteSound>().Crunch = Ref<engine::AudioSource>(crunch);
         bite.set_active(false);
         play.Churp.emplace_back(bite);
     }
@@ -414,6 +414,8 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     cells.Colour = {0.93f, 0.84f, 0.68f, 1.0f};
 
     auto& canvas = build_play(s, lm, options.build_index);
+    for (auto& o : s.objects())
+        if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) cells.Plate = Ref<GameObject>(play->Plate->game_object());
     build_level_ui(s, lm, canvas, options);
 }
 

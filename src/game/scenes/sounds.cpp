@@ -33,6 +33,11 @@ AudioClipPtr finish() {
                                            {make_tone("c6", 1046.5f, 0.5f, 0.35f, {0.005f, 0.3f, 3.0f}), 0.36f, 1.0f}});
     return c;
 }
+// The last bite: its crunch, then the little fanfare (the level stops all audio as that bite lands).
+AudioClipPtr last_bite() {
+    static auto c = layer_clips("last_bite", {{crunch(), 0.0f, 1.0f}, {finish(), 0.16f, 1.0f}});
+    return c;
+}
 // Eight seconds: streamed as it plays rather than made whole at start-up.
 AudioClipPtr music_loop() {
     static auto c = [] {

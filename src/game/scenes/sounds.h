@@ -11,6 +11,7 @@ engine::AudioClipPtr refusal();
 engine::AudioClipPtr ready_chime();
 engine::AudioClipPtr crunch();
 engine::AudioClipPtr finish();
+engine::AudioClipPtr last_bite();
 engine::AudioClipPtr music_loop();
 
 } // namespace game::sounds
