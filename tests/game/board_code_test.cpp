@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/board/board_model.h"
+#include "game/frontend/Board_Code_Entry.h"
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/state/Game_Manager.h"
@@ -88,4 +89,66 @@ TEST(BoardCodes, RestartBringsBackTheBoardFromItsStart) {
     EXPECT_EQ(stacks_of(s.position()), start);
     EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 9u);
     EXPECT_EQ(pause_code(s, d), "Board 30-9");
+}
+
+TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
+    game::board::Position expected;
+    {
+        lab::SessionOptions o;
+        o.level = 12;
+        o.seed = 3;
+        lab::Session s(o);
+        expected = s.position();
+    }
+    lab::SessionOptions o;
+    o.scene = 2;
+    lab::Session s(o);
+    lab::Driver d(s);
+    auto text = [&](const char* name) { return s.engine().find(name)->get_component<engine::Text>()->text; };
+    auto keys = [&](const std::string& names) {
+        for (char c : names) ASSERT_TRUE(d.click(c == '-' ? "Key_dash" : c == '<' ? "Key_erase" : std::string("Key_") + c));
+    };
+    ASSERT_TRUE(d.click("PlayCode"));
+    s.app().frame();
+    EXPECT_EQ(text("Code_Field"), "level-seed");
+    ASSERT_TRUE(d.click("Key_enter"));
+    EXPECT_EQ(text("Code_Error"), "Type a board code, like 12-3");
+    keys("12-");
+    ASSERT_TRUE(d.click("Key_enter"));
+    EXPECT_EQ(text("Code_Error"), "A level, one dash and a seed, like 12-3");
+    keys("-");
+    EXPECT_EQ(text("Code_Field"), "12-") << "a second dash is not taken";
+    EXPECT_EQ(text("Code_Error"), "One dash only: level, dash, seed");
+    keys("9<3");
+    EXPECT_EQ(text("Code_Field"), "12-3");
+    EXPECT_EQ(text("Code_Error"), "");
+    // Only the keypad types, but a key the field does not take is refused the same way.
+    s.engine().find_objects_of_type<game::Board_Code_Entry>().front()->Type('x');
+    EXPECT_EQ(text("Code_Field"), "12-3");
+    EXPECT_EQ(text("Code_Error"), "Only digits and one dash, like 12-3");
+
+    ASSERT_TRUE(d.click("Key_enter"));
+    for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
+    ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
+    s.app().frame();
+    EXPECT_EQ(game::levelManager::Instance->level_id, 12);
+    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
+    EXPECT_EQ(stacks_of(s.position()), stacks_of(expected));
+}
+
+TEST(BoardCodes, AWrongCodeStaysOnTheScreenWithItsReason) {
+    lab::SessionOptions o;
+    o.scene = 2;
+    lab::Session s(o);
+    lab::Driver d(s);
+    ASSERT_TRUE(d.click("PlayCode"));
+    s.app().frame();
+    for (const char* key : {"Key_9", "Key_9", "Key_9", "Key_9", "Key_9", "Key_9", "Key_9", "Key_dash", "Key_1", "Key_enter"})
+        ASSERT_TRUE(d.click(key));
+    s.app().frames(200);
+    EXPECT_FALSE(game::levelManager::Instance);
+    EXPECT_EQ(s.engine().find("Code_Error")->get_component<engine::Text>()->text, "Levels go from 0 to 1000000");
+    ASSERT_TRUE(d.click("Close"));
+    s.app().frame();
+    EXPECT_FALSE(s.engine().find("Code_Panel"));
 }

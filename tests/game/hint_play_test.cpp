@@ -107,7 +107,9 @@ TEST_F(HintFixture, NoWaySaysUndoAndPulsesUndoUntilTheUndo) {
     ASSERT_TRUE(press_hint());
     EXPECT_EQ(hint_dump(), "none");
     EXPECT_TRUE(shown(hint->NoWay_Label));
-    EXPECT_EQ(hint->NoWay_Label->get_component<engine::Text>()->text, "No way from here: undo");
+    ASSERT_EQ(hint->NoWay_Label->transform().child_count(), 1);
+    EXPECT_EQ(hint->NoWay_Label->transform().child(0)->game_object().get_component<engine::Text>()->text,
+              "No way from here: undo");
     EXPECT_FALSE(shown(hint->Arrow));
     float widest = 0;
     for (int i = 0; i < 40; ++i) {

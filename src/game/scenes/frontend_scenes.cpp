@@ -10,6 +10,7 @@
 #include "game/frontend/SceneLink.h"
 #include "game/frontend/ScreenHelpers.h"
 #include "game/frontend/Script_ItemSelection.h"
+#include "game/frontend/Board_Code_Entry.h"
 #include "game/frontend/Script_LevelSelection.h"
 #include "game/frontend/Script_Menu.h"
 #include "game/frontend/Script_ModeSelection.h"
@@ -254,6 +255,39 @@ void build_menu_scene(Scene& s) {
     attach_loading(s, canvas, m);
 }
 
+// "Play a code": a button that opens the code panel, its field, its error line and its keypad.
+void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selection) {
+    auto& entry = s.create("Board_Code_Entry").add_component<Board_Code_Entry>();
+    Ref<Board_Code_Entry> e(entry);
+    entry.Selection = Ref<Script_LevelSelection>(selection);
+    ui::button(s, "PlayCode", canvas, 0.5f, 0.06f, 420, 110, "Play a code", "Board_Code_Entry.Open()",
+               [e] { if (e) e->Open(); });
+    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, kPanel);
+    ui::label(s, "Title", panel, 0.5f, 0.93f, 800, 100, "Play a code", 64.0f);
+    auto& field_back = ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
+    auto& field = ui::label(s, "Code_Field", field_back, 0.5f, 0.5f, 700, 110, "level-seed", 60.0f);
+    field.colour = kInk;
+    entry.Code_Field = Ref<engine::Text>(field);
+    auto& error = ui::label(s, "Code_Error", panel, 0.5f, 0.71f, 840, 70, "", 38.0f);
+    error.colour = {1.0f, 0.82f, 0.55f, 1.0f};
+    entry.Code_Error = Ref<engine::Text>(error);
+    // Keypad rows: 1 2 3 / 4 5 6 / 7 8 9 / - 0 erase, then Enter.
+    const char keys[] = "123456789-0";
+    for (int k = 0; k < 11; ++k) {
+        const char key = keys[k];
+        const float ax = 0.2f + 0.3f * static_cast<float>(k % 3), ay = 0.6f - 0.12f * static_cast<float>(k / 3);
+        const std::string label(1, key);
+        ui::button(s, key == '-' ? "Key_dash" : "Key_" + label, panel, ax, ay, 220, 120, label,
+                   "Board_Code_Entry.Type('" + label + "')", [e, key] { if (e) e->Type(key); });
+    }
+    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", "Board_Code_Entry.Erase()", [e] { if (e) e->Erase(); });
+    ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", "Board_Code_Entry.Enter()", [e] { if (e) e->Enter(); });
+    ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", "Board_Code_Entry.Close()", [e] { if (e) e->Close(); });
+    ui::modal(panel, "Board_Code_Entry.Close()", [e] { if (e) e->Close(); });
+    panel.set_active(false);
+    entry.Code_Panel = Ref<GameObject>(panel);
+}
+
 void build_level_selection_scene(Scene& s) {
     camera(s);
     auto& canvas = ui::canvas(s, "Canvas");
@@ -299,6 +333,7 @@ void build_level_selection_scene(Scene& s) {
     ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
                [r] { if (r) r->LoadScene(3); }, sprite::Play);
     back_to_menu(s, canvas, "Script_LevelSelection", r);
+    build_code_entry(s, canvas, c);
     attach_loading(s, canvas, c);
 }
 

@@ -206,9 +206,15 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     image.raycast_target = false; // the stack beneath still takes the swipe
     arrow.set_active(false);
     hint.Arrow = Ref<GameObject>(arrow);
-    auto& no_way = ui::label(s, "NoWay_Label", canvas, 0.5f, 0.19f, 960, 110, "No way from here: undo", 56.0f);
-    no_way.game_object().set_active(false);
-    hint.NoWay_Label = Ref<GameObject>(no_way.game_object());
+    // On a plate of its own, as the HUD's texts are: any piece could lie under it.
+    auto& no_way = s.create("NoWay_Label", &canvas);
+    no_way.add_component<engine::UiRect>().set_box(0.5f, 0.19f, 760, 100);
+    auto& plate = no_way.add_component<engine::Image>();
+    plate.colour = ui::kWoodPanel;
+    plate.raycast_target = false;
+    ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
+    no_way.set_active(false);
+    hint.NoWay_Label = Ref<GameObject>(no_way);
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
