@@ -18,9 +18,6 @@ using engine::Ref;
 
 namespace {
 constexpr float kPixelsPerUnit = 100.0f; // icon sprites: 100 pixels a world unit, pivot at the centre
-// A failed feed is asked for again at once, but a server that fails at once is asked at most twice a
-// second: otherwise the game would send a request (and write its lines) every frame.
-constexpr double kMinSecondsBetweenFeedRequests = 0.5;
 // What a feed may cost, whatever it lists: the entries read, the icons held, the downloads at once (each
 // holds its body and, while it is decoded, its pixels).
 constexpr std::size_t kMaxFeedEntries = 64;
@@ -52,17 +49,12 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
         if (AdsPanel) AdsPanel->set_active(false);
         co_return;
     }
-    auto& clock = engine::Engine::current().time();
-    double last_request = -kMinSecondsBetweenFeedRequests;
     for (;;) {
         if (!engine::internet_reachable()) {
             co_await engine::wait_seconds(waitTime);
             if (waitTime <= 9) waitTime += 1;
             continue;
         }
-        if (const double since = clock.unscaled_time - last_request; since < kMinSecondsBetweenFeedRequests)
-            co_await engine::wait_seconds_realtime(kMinSecondsBetweenFeedRequests - since);
-        last_request = clock.unscaled_time;
         auto request = engine::web_get_text(url, engine::WebLimits::kTextCap);
         co_await request;
         Log::info(std::to_string(request->status()));

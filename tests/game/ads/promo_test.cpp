@@ -190,18 +190,17 @@ TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
     EXPECT_EQ(fetcher().waitTime, 1) << "a failed request does not grow the wait";
 }
 
-// A connection refused at once would otherwise be asked for again every frame, with its lines each time.
-TEST_F(PromoTest, ARefusedConnectionIsRetriedWithoutEndAtMostTwiceASecondAndNothingIsShown) {
+// A refused connection is asked for again at once, without end; the log keeps it bounded by writing the
+// repeated lines once with their count.
+TEST_F(PromoTest, ARefusedConnectionIsRetriedAtOnceWithoutEndAndNothingIsShown) {
     const std::string url = server.url("/feed.json");
     server.stop(); // the port now refuses connections
     open(fetcher_table(url, 1), 0);
-    // Real time, as the refusals come: 4.4 seconds hold eight or nine tries, at most two a second. Bounded:
-    // the fetcher itself would go on trying.
-    const double until = engine().time().unscaled_time + 4.4;
+    // Real time, as the refusals come. Bounded: the fetcher itself would go on trying.
+    const double until = engine().time().unscaled_time + 1.0;
     ASSERT_TRUE(run_until_realtime([&] { return engine().time().unscaled_time >= until; }, 60.0));
     const int failures = log.count("webRequest.isNetworkError");
-    EXPECT_GE(failures, 8);
-    EXPECT_LE(failures, 9);
+    EXPECT_GE(failures, 3) << "a failed feed is asked for again at once";
     // Every attempt's error reads the same (no timings), so the log file gets it once.
     std::vector<std::string> errors;
     const auto texts = log.texts();
