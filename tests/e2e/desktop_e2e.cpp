@@ -417,4 +417,302 @@ INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
                                            Case{"menu_level3_540x960", 2, 5, 540, 960, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// ---- the screens a player trusts: panels that hold the input, every screen audited and kept as a picture ----
+
+// A game window of its own under a private X server, with the road's helpers.
+struct Desk {
+    Case c;
+    fs::path dir, data, log;
+    std::optional<Tools> tools;
+    e2e::Xvfb x;
+    std::optional<e2e::Child> game;
+    std::optional<Window> w;
+    std::string scratch;
+
+    // Starts the game (extra arguments after the common ones); false with `error` set.
+    bool start(const Case& cs, const std::vector<std::string>& extra, std::string& error) {
+        c = cs;
+        std::string missing;
+        tools = find_tools(missing);
+        if (!tools) return error = "missing:" + missing, false;
+        dir = fs::path(SNACK_E2E_ARTEFACTS) / c.name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        data = dir / "data";
+        log = dir / "game.log";
+        scratch = (dir / "settle.png").string();
+        if (!x.start(c.width + 80, c.height + 80, &error)) return false;
+        std::vector<std::string> args{SNACK_GAME_BIN, "--data-dir", data.string(), "--width", std::to_string(c.width),
+                                      "--height", std::to_string(c.height), "--log", log.string(), "--set", "ads_fill=fail=1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        game.emplace(args, std::vector<std::string>{x.display_env(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        if (!wait_for_line(log, "first frame drawn")) return error = "no first frame:\n" + e2e::read_file(log.string()), false;
+        w.emplace(*tools, x.display());
+        if (!w->locate(c, error)) return false;
+        w->settle(scratch);
+        return true;
+    }
+    std::string log_text() const { return e2e::read_file(log.string()); }
+};
+
+// The lab's view of a state: a drive script on scene `scene` ending in a dump.
+json lab_state(const Case& c, int scene, const std::string& script) {
+    std::vector<json> d = run_drive(c, script + "dump\n", scene);
+    return d.empty() ? json() : d.back();
+}
+
+// The lab's UI audit of the same state: failures as text, empty when every text is legible and no widgets
+// of different panels half-cover each other.
+std::string audit_failures(const Case& c, int scene, const std::string& script, const std::string& extra = "") {
+    std::vector<std::string> argv{SNACK_LAB_BIN, "ui-audit", "--scene", std::to_string(scene), "--width", std::to_string(c.width),
+                                  "--height", std::to_string(c.height), "--set", "ads_fill=fail=1"};
+    if (!extra.empty()) argv.insert(argv.end(), {"--level", extra, "--seed", std::to_string(c.seed)});
+    e2e::RunResult r = e2e::run(argv, {}, script, 120.0);
+    if (r.exit_code != 0) return "ui-audit failed: " + r.out;
+    json a = json::parse(r.out, nullptr, false);
+    if (a.is_discarded()) return "ui-audit printed no JSON: " + r.out;
+    std::string out;
+    for (const json& t : a["texts"]) {
+        const float px = t["px"], ratio = t["contrast"];
+        if (ratio < (px >= 24.0f ? 3.0f : 4.5f)) out += "text " + t.dump() + "\n";
+    }
+    for (const json& o : a["overlaps"]) out += "overlap " + o.dump() + "\n";
+    if (a["texts"].empty()) out += "nothing to read\n";
+    return out;
+}
+
+TEST(DesktopScreens, TheFirstRunConsentCannotBeSkippedByClickingAroundIt) {
+    Desk k;
+    std::string error;
+    const Case c{"consent_540x960", 0, 5, 540, 960};
+    if (!k.start(c, {}, error)) {
+        if (error.rfind("missing:", 0) == 0) GTEST_SKIP() << error;
+        FAIL() << error;
+    }
+    const json menu = lab_state(c, 0, "");
+    auto consent_rect = [&]() -> std::optional<engine::ScreenRect> {
+        auto a = button_rect(menu, "Agree"), b = button_rect(menu, "NoThanks");
+        if (!a || !b) return std::nullopt;
+        return engine::ScreenRect{a->x, b->y, a->w, a->y + a->h - b->y};
+    }();
+    ASSERT_TRUE(consent_rect);
+    e2e::Image now = k.w->shot((k.dir / "consent.png").string());
+    // Every menu button around the question, clicked where it lies (unless an answer lies there).
+    int clicked = 0;
+    for (const json& b : menu["buttons"]) {
+        if (b["name"] == "Agree" || b["name"] == "NoThanks" || !b["rect"].is_array()) continue;
+        const engine::ScreenRect r{b["rect"][0], b["rect"][1], b["rect"][2], b["rect"][3]};
+        const engine::Vec2 p = centre(r);
+        if (button_rect(menu, "Agree")->contains(p) || button_rect(menu, "NoThanks")->contains(p)) continue;
+        k.w->tap(p);
+        ++clicked;
+    }
+    EXPECT_GE(clicked, 8);
+    k.w->xdo({"key", "Escape"});
+    e2e::sleep_seconds(2.5); // a load or a video would have begun by now
+    now = k.w->settle(k.scratch);
+    k.w->shot((k.dir / "consent_after_clicks.png").string());
+    const std::string text = k.log_text();
+    for (const char* sign : {"SimpleReward :", "Special :", "Skip :", "on screen"})
+        if (std::string(sign) == "on screen")
+            EXPECT_EQ(text.find("scene 2 on screen") + text.find("scene 5 on screen") + text.find("scene 6 on screen"),
+                      3 * std::string::npos)
+                << "a screen beneath the question opened:\n" << text;
+        else
+            EXPECT_EQ(text.find(sign), std::string::npos) << sign << " beneath the question:\n" << text;
+    // The question is still up: its wood panel shows just above its first answer, where the lab puts it.
+    const engine::Vec3 wood(0.45f, 0.28f, 0.16f);
+    const engine::ScreenRect agree = *button_rect(menu, "Agree");
+    const engine::ScreenRect above{agree.x, agree.y + agree.h + 6.0f, agree.w, 14.0f};
+    EXPECT_GE(share_matching(*k.w, now, above, wood, 30), 0.8) << "the question is gone";
+    EXPECT_EQ(e2e::read_file((k.data / "prefs.txt").string()).find("Concent"), std::string::npos) << "answered without an answer";
+    // Answering it is what lets the menu through.
+    k.w->tap(centre(*button_rect(menu, "NoThanks")));
+    const e2e::Image answered = k.w->change_then_settle(now, k.scratch);
+    k.w->shot((k.dir / "menu.png").string());
+    EXPECT_LT(share_matching(*k.w, answered, above, wood, 30), 0.2) << "the question stays after its answer";
+    EXPECT_TRUE(wait_for_line(k.data / "prefs.txt", "Concent")) << "the answer was not stored";
+    EXPECT_EQ(k.game->stop(5.0), 0);
+}
+
+TEST(DesktopScreens, ADragUnderThePausePanelMovesNothing) {
+    Desk k;
+    std::string error;
+    const Case c{"pause_540x960", 12, 7, 540, 960};
+    if (!k.start(c, {"--level", "12", "--seed", "7"}, error)) {
+        if (error.rfind("missing:", 0) == 0) GTEST_SKIP() << error;
+        FAIL() << error;
+    }
+    LabView lab = ask_lab(c);
+    ASSERT_FALSE(lab.moves.empty());
+    ASSERT_TRUE(lab.ok_button);
+    const json playing = lab_state(c, 3, "click levelManager.Tutorial_Ok()\nframes 2\n");
+    const json paused = lab_state(c, 3, "click levelManager.Tutorial_Ok()\nframes 2\nclick levelManager.Pause()\nframes 2\n");
+    auto pause = button_rect(playing, "_Setting"), resume = button_rect(paused, "Resume");
+    ASSERT_TRUE(pause && resume);
+    auto at = stack_point(lab.dumps[0], lab.moves[0].col, lab.moves[0].row);
+    ASSERT_TRUE(at);
+    const LabMove& m = lab.moves[0];
+    const engine::Vec2 by = m.dir == "up" ? engine::Vec2(0, 80) : m.dir == "down" ? engine::Vec2(0, -80)
+                            : m.dir == "left" ? engine::Vec2(-80, 0) : engine::Vec2(80, 0);
+    e2e::Image now = k.w->shot(k.scratch);
+    k.w->tap(centre(*lab.ok_button));
+    const e2e::Image before = k.w->change_then_settle(now, k.scratch);
+    k.w->shot((k.dir / "before_pause.png").string());
+    k.w->tap(centre(*pause));
+    now = k.w->change_then_settle(before, k.scratch);
+    k.w->drag(*at, by); // on the dimmed board, under the pause panel
+    e2e::sleep_seconds(1.0);
+    k.w->shot((k.dir / "pause_drag.png").string());
+    k.w->tap(centre(*resume));
+    const e2e::Image after = k.w->change_then_settle(now, k.scratch);
+    k.w->shot((k.dir / "after_resume.png").string());
+    EXPECT_EQ(after.rgb, before.rgb) << "the board changed: the drag under the pause panel moved a stack";
+    // The same drag with no panel up moves the stack, so the one under the panel was a real drag.
+    k.w->drag(*at, by);
+    const e2e::Image moved = k.w->change_then_settle(after, k.scratch);
+    EXPECT_NE(moved.rgb, before.rgb);
+    EXPECT_EQ(k.game->stop(5.0), 0);
+}
+
+// Every screen and panel of the player's road, reached with real clicks in the real window, kept as a
+// screenshot, and audited by the lab in the same state at the same size.
+class DesktopAudit : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
+    const Case c = GetParam();
+    struct Step {
+        const char* name;
+        int scene;
+        std::string script;   // the lab's way to the state (its drive commands)
+        const char* click;    // the button the player clicks to get there (from the state before), or ""
+        const char* key = ""; // a key the player presses instead
+    };
+    const std::string a = "click Script_Menu.Concent_NoThanks()\nseconds 1.5\n";
+    const std::vector<Step> menu_road = {
+        {"consent", 0, "", ""},
+        {"menu", 0, a, "NoThanks"},
+        {"settings", 0, a + "click Script_Menu.Setting()\n", "SettingsButton"},
+        {"menu_again", 0, a, "Close"},
+        {"privacy", 0, a + "click Script_Menu.Policy()\n", "PrivacyButton"},
+        {"menu_after_privacy", 0, a, "Accept"},
+        {"my_looks", 0, a + "click Script_Menu.Inventory()\n", "Inventory"},
+        {"menu_after_looks", 0, a, "Close"},
+        {"exit", 0, a + "key escape down\nframes 2\nkey escape up\nframes 1\n", "", "Escape"},
+        {"menu_after_exit", 0, a, "ExitNo"},
+    };
+    Desk k;
+    std::string error;
+    if (!k.start(c, {}, error)) {
+        if (error.rfind("missing:", 0) == 0) GTEST_SKIP() << error;
+        FAIL() << error;
+    }
+    json before = lab_state(c, 0, "");
+    e2e::Image now = k.w->shot(k.scratch);
+    for (const Step& st : menu_road) {
+        SCOPED_TRACE(st.name);
+        if (*st.click) {
+            auto r = button_rect(before, st.click);
+            ASSERT_TRUE(r) << "no " << st.click << " to click";
+            k.w->tap(centre(*r));
+            now = k.w->change_then_settle(now, k.scratch);
+        } else if (*st.key) {
+            k.w->xdo({"key", st.key});
+            now = k.w->change_then_settle(now, k.scratch);
+        }
+        k.w->shot((k.dir / (std::string(st.name) + ".png")).string());
+        expect_not_blank(*k.w, now, st.name);
+        EXPECT_EQ(audit_failures(c, st.scene, st.script), "");
+        before = lab_state(c, st.scene, st.script);
+    }
+    // On to the selection screens and the shop through the menu's own buttons, and back.
+    struct Screen {
+        const char* name;
+        const char* menu_button;
+        int scene;
+    };
+    for (const Screen& sc : {Screen{"mode_selection", "Play", 5}, Screen{"level_selection", "Levels", 2}, Screen{"shop", "Shop", 6}}) {
+        SCOPED_TRACE(sc.name);
+        const json menu = lab_state(c, 0, a);
+        auto r = button_rect(menu, sc.menu_button);
+        ASSERT_TRUE(r);
+        k.w->tap(centre(*r));
+        ASSERT_TRUE(wait_for_line(k.log, "scene " + std::to_string(sc.scene) + " on screen")) << k.log_text();
+        now = k.w->settle(k.scratch);
+        k.w->shot((k.dir / (std::string(sc.name) + ".png")).string());
+        expect_not_blank(*k.w, now, sc.name);
+        EXPECT_EQ(audit_failures(c, sc.scene, "frames 2\n"), "");
+        const json here = lab_state(c, sc.scene, "frames 2\n");
+        auto back = button_rect(here, "Back");
+        ASSERT_TRUE(back);
+        k.w->tap(centre(*back));
+        e2e::sleep_seconds(0.5);
+        ASSERT_TRUE(wait_for_line(k.log, "scene 0 on screen")) << k.log_text();
+        now = k.w->settle(k.scratch);
+    }
+    EXPECT_EQ(k.game->stop(5.0), 0);
+
+    // The level's panels: a level opened directly, its tutorial, play, pause and the success panel.
+    Desk g;
+    Case lc = c;
+    lc.name = c.name == std::string("audit_540x960") ? "audit_level_540x960" : "audit_level_960x540";
+    lc.level = 5;
+    lc.seed = 4;
+    if (!g.start(lc, {"--level", "5", "--seed", "4"}, error)) FAIL() << error;
+    const std::string lv = "5";
+    const json tut = lab_state(lc, 3, "");
+    g.w->shot((g.dir / "tutorial.png").string());
+    EXPECT_EQ(audit_failures(lc, 3, "", lv), "");
+    auto ok = button_rect(tut, "Ok");
+    ASSERT_TRUE(ok);
+    now = g.w->shot(g.scratch);
+    g.w->tap(centre(*ok));
+    now = g.w->change_then_settle(now, g.scratch);
+    g.w->shot((g.dir / "play.png").string());
+    const std::string played = "click levelManager.Tutorial_Ok()\nframes 2\n";
+    EXPECT_EQ(audit_failures(lc, 3, played, lv), "");
+    const json playing = lab_state(lc, 3, played);
+    auto pause = button_rect(playing, "_Setting");
+    ASSERT_TRUE(pause);
+    g.w->tap(centre(*pause));
+    now = g.w->change_then_settle(now, g.scratch);
+    g.w->shot((g.dir / "pause.png").string());
+    EXPECT_EQ(audit_failures(lc, 3, played + "click levelManager.Pause()\nframes 1\n", lv), "");
+    const json paused = lab_state(lc, 3, played + "click levelManager.Pause()\nframes 1\n");
+    auto resume = button_rect(paused, "Resume");
+    ASSERT_TRUE(resume);
+    g.w->tap(centre(*resume));
+    now = g.w->change_then_settle(now, g.scratch);
+    // Played to the success panel with real drags and taps, as the level test does.
+    LabView lab = ask_lab(lc);
+    ASSERT_FALSE(lab.moves.empty());
+    for (std::size_t i = 0; i < lab.moves.size(); ++i) {
+        const LabMove& m = lab.moves[i];
+        auto at = stack_point(lab.dumps[i], m.col, m.row);
+        ASSERT_TRUE(at);
+        engine::Vec2 by = m.dir == "up" ? engine::Vec2(0, 60) : m.dir == "down" ? engine::Vec2(0, -60)
+                          : m.dir == "left" ? engine::Vec2(-60, 0) : engine::Vec2(60, 0);
+        const e2e::Image b = g.w->shot(g.scratch);
+        g.w->drag(*at, by);
+        g.w->change_then_settle(b, g.scratch);
+    }
+    g.w->shot((g.dir / "ready.png").string());
+    ASSERT_TRUE(lab.tap_to_eat);
+    for (int i = 0; i < 4; ++i) g.w->tap(centre(*lab.tap_to_eat));
+    e2e::sleep_seconds(2.0);
+    now = g.w->settle(g.scratch);
+    g.w->shot((g.dir / "success.png").string());
+    std::string eat;
+    for (int i = 0; i < 4; ++i) eat += "press " + num(centre(*lab.tap_to_eat).x) + " " + num(centre(*lab.tap_to_eat).y) + "\nframes 1\nrelease\nframes 1\n";
+    std::string solve_script = played;
+    for (const LabMove& m : lab.moves) solve_script += "swipe " + std::to_string(m.col) + " " + std::to_string(m.row) + " " + m.dir + " 60\nseconds 1.5\n";
+    EXPECT_EQ(audit_failures(lc, 3, solve_script, lv), "") << "ready to eat";
+    EXPECT_EQ(audit_failures(lc, 3, solve_script + eat + "seconds 2\n", lv), "") << "success";
+    EXPECT_EQ(g.game->stop(5.0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DesktopAudit,
+                         ::testing::Values(Case{"audit_540x960", 0, 5, 540, 960}, Case{"audit_960x540", 0, 5, 960, 540}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
