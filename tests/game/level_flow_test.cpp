@@ -1,6 +1,9 @@
 // Level flow on the real scene: tutorial, pause, success and failure, the loading screen, the clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
@@ -312,4 +315,27 @@ TEST(AutoplayLevels, GoesOnThroughTheNextButtonAndTheLoadingScreen) {
         EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 8 + k);
     }
     engine::Log::set_stderr_enabled(true);
+}
+
+// The level's music loop follows the "Music" setting: on (0) it plays from the start, off it stays silent.
+TEST(LevelMusic, PlaysOnlyWhileMusicIsOn) {
+    for (int music : {0, 1}) {
+        SessionOptions o;
+        o.level = 3;
+        o.seed = 2;
+        o.data_dir = (std::filesystem::temp_directory_path() / ("snack-music-" + std::to_string(music))).string();
+        std::filesystem::remove_all(o.data_dir);
+        {
+            Session first(o);
+            first.engine().prefs().set_int("Music", music);
+            first.engine().flush_prefs();
+        }
+        Session s(o);
+        Driver d(s);
+        s.app().frames(2);
+        auto* src = s.engine().find("LevelMusic");
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->get_component<engine::AudioSource>()->is_playing(), music == 0) << music;
+        std::filesystem::remove_all(o.data_dir);
+    }
 }

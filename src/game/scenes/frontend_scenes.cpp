@@ -127,9 +127,7 @@ void back_to_menu(Scene& s, GameObject& canvas, const std::string& controller, R
 
 // "Coins 75" on a plate: the stored balance, kept current.
 void coin_balance(Scene& s, GameObject& parent, Spot p) {
-    auto& plate = ui::panel(s, "CoinBalance", parent, {p.x, p.y}, {p.x, p.y}, kPanel);
-    plate.get_component<engine::UiRect>()->set_box(p.x, p.y, 380, 110);
-    plate.get_component<engine::Image>()->raycast_target = false;
+    auto& plate = ui::plate(s, "CoinBalance", parent, p.x, p.y, 380, 110);
     auto& coin = s.create("CoinIcon", &plate);
     coin.add_component<engine::UiRect>().set_box(0.14f, 0.5f, 80, 80);
     auto& ci = coin.add_component<engine::Image>();
@@ -383,9 +381,7 @@ void build_shop_scene(Scene& s) {
     }
     // "Coins 75" and "Unlock 100": each number with its word; a label's word goes with it when it hides.
     p = at({0.5f, 0.26f}, {0.83f, 0.7f});
-    auto& balance_plate = ui::panel(s, "BalancePlate", canvas, {p.x, p.y}, {p.x, p.y}, kPanel);
-    balance_plate.get_component<engine::UiRect>()->set_box(p.x, p.y, 420, 110);
-    balance_plate.get_component<engine::Image>()->raycast_target = false;
+    auto& balance_plate = ui::plate(s, "BalancePlate", canvas, p.x, p.y, 420, 110);
     auto& coin = s.create("CoinIcon", &balance_plate);
     coin.add_component<engine::UiRect>().set_box(0.12f, 0.5f, 80, 80);
     coin.add_component<engine::Image>().sprite = sprite::Coin;

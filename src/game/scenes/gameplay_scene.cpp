@@ -17,6 +17,7 @@
 #include "game/frontend/EscapeKey.h"
 #include "game/frontend/Script_ItemSelection.h"
 #include "game/level/ad_calls.h"
+#include "game/level/LevelMusic.h"
 #include "game/level/levelManager.h"
 #include "game/play/BiteSound.h"
 #include "game/play/BoardCells.h"
@@ -207,11 +208,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     arrow.set_active(false);
     hint.Arrow = Ref<GameObject>(arrow);
     // On a plate of its own, as the HUD's texts are: any piece could lie under it.
-    auto& no_way = s.create("NoWay_Label", &canvas);
-    no_way.add_component<engine::UiRect>().set_box(0.5f, 0.19f, 760, 100);
-    auto& plate = no_way.add_component<engine::Image>();
-    plate.colour = ui::kWoodPanel;
-    plate.raycast_target = false;
+    auto& no_way = ui::plate(s, "NoWay_Label", canvas, 0.5f, 0.19f, 760, 100);
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
@@ -244,12 +241,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     // The HUD's texts sit on plates: over the board any piece's colour could lie under them.
     auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
-        auto& p = s.create(name, &canvas);
-        p.add_component<engine::UiRect>().set_box(ax, ay, w, h);
-        auto& img = p.add_component<engine::Image>();
-        img.colour = ui::kWoodPanel;
-        img.raycast_target = false;
-        return p;
+        return ui::plate(s, name, canvas, ax, ay, w, h);
     };
     auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
@@ -414,6 +406,11 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     lm.Graph = layouts;
     lm.Level_Data = Ref<Level_Settings>(settings);
     lm.ClickSound = Ref<engine::AudioSource>(sound_source(s, "ClickSound", sounds::click()));
+    // Quiet music under the level, as the menu has; the end of the level stops it with all audio.
+    auto& music = sound_source(s, "LevelMusic", sounds::music_loop());
+    music.loop = true;
+    music.volume = 0.45f;
+    music.game_object().add_component<LevelMusic>().Music = Ref<engine::AudioSource>(music);
 
     auto& cells = s.create("BoardCells").add_component<BoardCells>();
     cells.Mesh = mesh::Cell;

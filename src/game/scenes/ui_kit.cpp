@@ -25,6 +25,16 @@ GameObject& dialog_box(engine::Scene& s, const std::string& name, GameObject& pa
     return p;
 }
 
+GameObject& plate(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
+                  engine::Vec4 colour) {
+    auto& p = s.create(name, &parent);
+    p.add_component<engine::UiRect>().set_box(ax, ay, w, h);
+    auto& img = p.add_component<engine::Image>();
+    img.colour = colour;
+    img.raycast_target = false;
+    return p;
+}
+
 engine::Text& label(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
                     const std::string& text, float size) {
     auto& o = s.create(name, &parent);

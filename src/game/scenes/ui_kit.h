@@ -23,6 +23,10 @@ engine::GameObject& panel(engine::Scene& s, const std::string& name, engine::Gam
 // A panel of w x h reference pixels centred on the parent: a dialog keeps its shape on any window.
 engine::GameObject& dialog_box(engine::Scene& s, const std::string& name, engine::GameObject& parent, float w, float h,
                                engine::Vec4 colour);
+// A plate under texts on the board or the background: a plain panel of w x h reference pixels centred at
+// (ax, ay) of the parent that takes no presses (the board beneath still takes its swipes).
+engine::GameObject& plate(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
+                          float h, engine::Vec4 colour = kWoodPanel);
 // A label centred at (ax, ay) of the parent, w x h pixels.
 engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
                     float h, const std::string& text, float size = 48.0f);
