@@ -35,3 +35,10 @@ snack_install_deps() {
     command -v npm > /dev/null || pkgs+=(npm)
     snack_install_packages "${pkgs[@]}"
 }
+
+# The npm packages of the browser checks, pinned in tests/web/package-lock.json (sourced scripts call it after
+# snack_install_deps).
+snack_install_web_test_deps() {
+    [ -d tests/web/node_modules/playwright-core ] && return 0
+    (cd tests/web && npm ci --no-audit --no-fund)
+}

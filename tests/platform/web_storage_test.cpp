@@ -131,5 +131,17 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
     }
 }
 
+TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesSettings) {
+    auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad");
+    EXPECT_FALSE(o.board);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.settings, (std::vector<std::string>{"fetchURL=http://127.0.0.1:8765/feed.json", "reachable=0"}));
+    auto b = parse_page_options("#board=4-2", "?seed=9&set=x=%zz%4");
+    ASSERT_TRUE(b.board);
+    EXPECT_EQ(b.seed, 2u) << "the board's own seed";
+    EXPECT_EQ(b.settings, (std::vector<std::string>{"x=%zz%4"})) << "a malformed escape stays as it is";
+    EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+}
+
 } // namespace
 } // namespace platform

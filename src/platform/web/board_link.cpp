@@ -60,4 +60,36 @@ std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_vie
     return std::nullopt;
 }
 
+PageOptions parse_page_options(std::string_view hash, std::string_view search) {
+    PageOptions o;
+    o.board = parse_board_link(hash, search);
+    std::string_view query = strip(search, '?');
+    if (o.board) o.seed = o.board->seed;
+    else if (auto seed = param(query, "seed")) o.seed = whole<std::uint64_t>(*seed);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        if (pair.substr(0, 4) == "set=") {
+            std::string decoded;
+            const std::string_view v = pair.substr(4);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (v[i] == '%' && i + 2 < v.size()) {
+                    unsigned byte = 0;
+                    auto [p, ec] = std::from_chars(v.data() + i + 1, v.data() + i + 3, byte, 16);
+                    if (ec == std::errc() && p == v.data() + i + 3) {
+                        decoded += static_cast<char>(byte);
+                        i += 2;
+                        continue;
+                    }
+                }
+                decoded += v[i] == '+' ? ' ' : v[i];
+            }
+            if (decoded.find('=') != std::string::npos) o.settings.push_back(std::move(decoded));
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return o;
+}
+
 } // namespace platform

@@ -1,9 +1,12 @@
-// Board links of the browser build: index.html#board=12-3 or ?level=12&seed=3 open that board, as --level 12 --seed 3 does.
+// The page address as the browser build's command line: #board=12-3 or ?level=12&seed=3 open that board (as
+// --level 12 --seed 3), ?seed=3 alone seeds the run, ?set=NAME=VALUE changes a setting (as --set).
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,5 +19,12 @@ struct BoardLink {
 // empty; the hash wins. None when neither names a level, or a number is malformed or out of range
 // (level 0 to 1000000, seed 0 to 2^64-1).
 std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search);
+
+struct PageOptions {
+    std::optional<BoardLink> board;
+    std::optional<std::uint64_t> seed;  // the run's seed: the board's, or ?seed= on its own
+    std::vector<std::string> settings;  // "NAME=VALUE", percent-decoded, in the order given
+};
+PageOptions parse_page_options(std::string_view hash, std::string_view search);
 
 } // namespace platform

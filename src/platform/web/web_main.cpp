@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/prefs.h"
+#include "engine/settings.h"
 #include "engine/sprite.h"
 #include "game/scenes/build_table.h"
 #include "game/scenes/mesh_library.h"
@@ -47,6 +48,8 @@ constexpr int kStillFramesBeforeIdle = 3;
 class WebGame {
 public:
     bool start(std::string* error) {
+        const platform::PageOptions page = platform::WebPlatform::page_options();
+        for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
         if (!platform_.open(error)) return false;
         std::string why;
         if (!renderer_.init(platform::WebPlatform::gl_loader(), true, &why)) {
@@ -70,9 +73,9 @@ public:
             platform_, game::make_build_table(),
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
-        if (auto link = platform::WebPlatform::board_link()) {
-            if (link->seed) engine_->random().seed(*link->seed);
-            engine_->prefs().set_int(game::keys::MySelected_Level, link->level);
+        if (page.seed) engine_->random().seed(*page.seed);
+        if (page.board) {
+            engine_->prefs().set_int(game::keys::MySelected_Level, page.board->level);
             engine_->scenes().load_now(kGameplayScene);
         } else {
             engine_->scenes().load_now(kMenuScene);

@@ -58,8 +58,8 @@ public:
     // Idle: the loop runs a few times a second instead of on every animation frame, until input comes.
     void set_idle(bool idle);
 
-    // The board the page address names, if any.
-    static std::optional<BoardLink> board_link();
+    // What the page address asks for: a board, a seed, settings.
+    static PageOptions page_options();
     static std::shared_ptr<KeyValueStorage> local_storage();
 
     // Called from the page's event handlers.

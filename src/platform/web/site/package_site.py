@@ -56,6 +56,11 @@ def main():
         sys.exit('package_site: unreplaced names in index.html: %s' % left[:3])
     open(os.path.join(tmp, 'index.html'), 'w', encoding='utf-8').write(page)
     shutil.copy(os.path.join(a.pages, 'bare.html'), os.path.join(tmp, 'webgl-baseline.html'))
+    kept = ['index.html'] + sorted(v for k, v in names.items())
+    sw = open(os.path.join(a.pages, 'sw.js'), encoding='utf-8').read()
+    sw = sw.replace('@VERSION@', hashlib.sha256(' '.join(kept).encode()).hexdigest()[:12])
+    sw = sw.replace('@FILES@', json.dumps(kept))
+    open(os.path.join(tmp, 'sw.js'), 'w', encoding='utf-8').write(sw)
 
     for name in os.listdir(tmp):
         path = os.path.join(tmp, name)

@@ -1,0 +1,326 @@
+// The browser game end to end in Chromium on a 390 x 844 touch screen at 3x: consent, menu, level selection, a level
+// played with touch swipes where the lab says the stacks are, eating, the success panel, a reload that keeps the
+// progress, and a start without a connection. Screenshots of each step are kept in the output folder.
+//
+// usage: node e2e.mjs NATIVE_LAB SITE_DIR OUT_DIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startServer, launchBrowser, phoneContext, imageStats } from './web_harness.mjs';
+
+const [labPath, siteDir, outDir] = process.argv.slice(2);
+const W = 1170, H = 2532, RATIO = 3, SEED = 3;
+fs.rmSync(outDir, { recursive: true, force: true });
+fs.mkdirSync(outDir, { recursive: true });
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok: ' : 'FAILED: ') + what);
+  if (!ok) failures++;
+}
+
+// ---- the lab: where things are at the phone's size after the same steps ----
+function labDump(script) {
+  const out = execFileSync(labPath, ['drive', '--scene', '0', '--seed', String(SEED), '--width', String(W), '--height', String(H)],
+                           { input: script + 'dump\n', encoding: 'utf8' });
+  return JSON.parse(out);
+}
+const cssOf = (x, y) => ({ x: x / RATIO, y: (H - y) / RATIO }); // engine pixels, origin bottom-left -> CSS pixels
+function buttonCenter(dump, name) {
+  const b = dump.buttons.find((b) => b.name === name);
+  if (!b) throw new Error(`the lab shows no button ${name} (buttons: ${dump.buttons.map((b) => b.name).join(', ')})`);
+  return cssOf(b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
+}
+function buttonBox(dump, name) {
+  const b = dump.buttons.find((b) => b.name === name);
+  return { x: b.rect[0], y: H - b.rect[1] - b.rect[3], w: b.rect[2], h: b.rect[3] }; // screenshot pixels, top-left
+}
+
+// The steps, as the lab runs them and as the browser replays them.
+const toMenu = 'frames 20\n';
+const consent = toMenu + 'click Agree\nseconds 2\n';
+const settings = consent + 'click SettingsButton\nseconds 1\n';
+const audioOff = settings + 'click Music\nframes 2\nclick Sound\nframes 2\nclick Close\nseconds 1\n';
+const levels = audioOff + 'click Levels\nseconds 4\n';
+const chosen = levels + 'click Level3\nframes 5\nclick PlayButton\nseconds 4\n';
+const board = chosen + 'click Ok\nseconds 1\n';
+
+const server = await startServer(siteDir);
+const base = server.url;
+const browser = await launchBrowser();
+const shot = async (page, name) => {
+  const file = path.join(outDir, name + '.png');
+  await page.screenshot({ path: file });
+  return file;
+};
+// A picture that is not blank (many colours) and, where asked, shows a button's orange over most of its box.
+async function checkShot(page, name, dump, buttons = []) {
+  const file = await shot(page, name);
+  const whole = await imageStats(browser, file, null);
+  check(whole.colours > 40, `${name}: the picture is not blank (${whole.colours} colours)`);
+  for (const b of buttons) {
+    const s = await imageStats(browser, file, buttonBox(dump, b));
+    check(s.orange > 0.3, `${name}: ${b} is drawn where the lab puts it (${Math.round(s.orange * 100)}% button colour)`);
+  }
+}
+
+// The browser runs in real time on a machine that may be slow: steps wait for what they need to see.
+async function settle(page, quietMs = 400, timeout = 20000) {
+  const end = Date.now() + timeout;
+  let last = await page.evaluate(() => window.snackFrames || 0);
+  while (Date.now() < end) {
+    await page.waitForTimeout(quietMs);
+    const now = await page.evaluate(() => window.snackFrames || 0);
+    if (now === last) return true;
+    last = now;
+  }
+  check(false, `the picture settles within ${timeout} ms`);
+  return false;
+}
+const isOrange = (s) => s.orange > 0.3;
+const isLight = (s) => s.mean > 60;
+async function waitForButton(page, dump, name, test = isOrange, timeout = 20000) {
+  const end = Date.now() + timeout;
+  const file = path.join(outDir, '.probe.png');
+  while (Date.now() < end) {
+    await page.screenshot({ path: file });
+    if (test(await imageStats(browser, file, buttonBox(dump, name)))) return true;
+    await page.waitForTimeout(250);
+  }
+  check(false, `${name} shows within ${timeout} ms`);
+  return false;
+}
+
+try {
+  // ---- a fresh phone: consent, settings, level selection, a level, the success panel ----
+  const context = await phoneContext(browser);
+  const page = await context.newPage();
+  const logs = [];
+  page.on('console', (m) => logs.push(m.type() + ': ' + m.text()));
+  page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] });
+  const tap = async (p) => { await touch('touchStart', p); await page.waitForTimeout(40); await touch('touchEnd', p); };
+  const swipe = async (p, dir) => {
+    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
+    await touch('touchStart', p);
+    for (let i = 1; i <= 6; i++) {
+      await page.waitForTimeout(16);
+      await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
+    }
+    await touch('touchEnd', p);
+  };
+
+  await page.goto(`${base}?seed=${SEED}`);
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await page.waitForTimeout(500);
+  let dump = labDump(toMenu);
+  await checkShot(page, '01-consent', dump, ['Agree', 'NoThanks']);
+  check(await page.evaluate(() => !document.getElementById('loading')), 'the loading text is gone after the first frame');
+
+  await waitForButton(page, dump, 'Agree');
+  await tap(buttonCenter(dump, 'Agree'));
+  await page.waitForTimeout(1500);
+  await settle(page);
+  check(await page.evaluate(() => window.snackAudio && window.snackAudio.state) === 'running',
+        'the audio context runs after the first tap');
+  dump = labDump(consent);
+  await checkShot(page, '02-menu', dump, ['Play', 'Levels', 'Shop']);
+
+  await tap(buttonCenter(dump, 'SettingsButton'));
+  await page.waitForTimeout(1000);
+  dump = labDump(settings);
+  await tap(buttonCenter(dump, 'Music'));
+  await page.waitForTimeout(100);
+  await tap(buttonCenter(dump, 'Sound'));
+  await page.waitForTimeout(100);
+  await shot(page, '03-settings');
+  await tap(buttonCenter(dump, 'Close'));
+  await page.waitForTimeout(1000);
+
+  dump = labDump(audioOff);
+  await tap(buttonCenter(dump, 'Levels'));
+  await page.waitForTimeout(2500);
+  dump = labDump(levels);
+  await waitForButton(page, dump, 'PlayButton');
+  await settle(page);
+  await checkShot(page, '04-levels', dump, ['Level1', 'Level3', 'PlayButton']);
+  await tap(buttonCenter(dump, 'Level3'));
+  await page.waitForTimeout(200);
+  await tap(buttonCenter(dump, 'PlayButton'));
+  await page.waitForTimeout(2500);
+  dump = labDump(chosen);
+  await waitForButton(page, dump, 'Ok');
+  await settle(page);
+  await checkShot(page, '05-tutorial', dump, ['Ok']);
+  await tap(buttonCenter(dump, 'Ok'));
+  await page.waitForTimeout(500);
+  await settle(page);
+
+  // The moves: the lab's solution of the board the lab finds after the same steps.
+  dump = labDump(board);
+  const level = dump.prefs.MySelected_Level;
+  const generated = JSON.parse(execFileSync(labPath, ['generate', '--level', String(level), '--seed', String(SEED),
+                                                      '--width', String(W), '--height', String(H)], { encoding: 'utf8' }));
+  const cells = (list) => JSON.stringify(list.map((s) => s.cell).sort());
+  check(cells(generated.pieces) === cells(dump.stacks), `the board of level ${level} is the one generate reports for seed ${SEED}`);
+  const moves = execFileSync(labPath, ['solve', '--level', String(level), '--seed', String(SEED)], { encoding: 'utf8' })
+    .trim().split('\n').map((l) => l.split(' '));
+  await checkShot(page, '06-board', dump, ['_Undo']);
+  let script = board;
+  for (const [col, row, dir] of moves) {
+    const stack = dump.stacks.find((s) => s.cell[0] === +col && s.cell[1] === +row);
+    if (!stack) throw new Error(`no stack at ${col} ${row} in the lab's board`);
+    await swipe(cssOf(stack.screen[0], stack.screen[1]), dir);
+    await page.waitForTimeout(300);
+    await settle(page, 600);
+    script += `swipe ${col} ${row} ${dir}\nseconds 2.5\n`;
+    dump = labDump(script);
+  }
+  await waitForButton(page, dump, '_TapToEat');
+  await settle(page);
+  await checkShot(page, '07-sandwich', dump, ['_TapToEat']);
+  const eat = buttonCenter(dump, '_TapToEat');
+  for (let i = 0; i < 4; i++) {
+    await tap(eat);
+    await page.waitForTimeout(350);
+    await settle(page, 300);
+    script += 'click _TapToEat\nseconds 0.35\n';
+  }
+  script += 'seconds 3\n';
+  dump = labDump(script);
+  // The level's interstitial covers the success panel; its close button comes after 2 seconds.
+  await waitForButton(page, dump, 'AdClose', isLight);
+  await shot(page, '08-interstitial');
+  await tap(buttonCenter(dump, 'AdClose'));
+  script += 'click AdClose\nseconds 1\n';
+  dump = labDump(script);
+  await waitForButton(page, dump, 'Next');
+  await settle(page);
+  await checkShot(page, '09-success', dump, ['Next', 'Rate']);
+  await tap(buttonCenter(dump, 'Next'));
+  await page.waitForTimeout(2500);
+  await waitForButton(page, labDump(board), '_Undo');
+  await settle(page);
+  await shot(page, '10-next-level');
+
+  // ---- a reload keeps the level, the coins, the looks and both audio settings ----
+  const record = async () => page.evaluate(() => localStorage.getItem('snackstack-prefs'));
+  const parse = (text) => Object.fromEntries((text || '').split('\n').filter((l) => /^[if] /.test(l))
+    .map((l) => { const [, k, v] = l.split(' '); return [k, Number(v)]; }));
+  const before = parse(await record());
+  check(before.MySelected_Level === level + 1 && before.MyBalance > 0 && before.Music && before.Sound,
+        `the record holds the next level, coins and both audio settings (${JSON.stringify(
+          { level: before.MySelected_Level, coins: before.MyBalance, music: before.Music, sound: before.Sound })})`);
+  const reloadAndChange = async (name, toggle) => {
+    await page.reload();
+    await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    dump = labDump(consent);
+    await waitForButton(page, dump, 'Levels');
+    await settle(page);
+    await checkShot(page, name, dump, ['Play', 'Levels']);
+    // One change makes the game write its whole record again: everything it loaded must be in it.
+    await tap(buttonCenter(dump, 'SettingsButton'));
+    await page.waitForTimeout(800);
+    await tap(buttonCenter(labDump(settings), toggle));
+    await page.waitForTimeout(800);
+    await tap(buttonCenter(labDump(settings), 'Close'));
+    await page.waitForTimeout(800);
+    return parse(await record());
+  };
+  const kept = (a, b, except) => Object.keys(a).filter((k) => k !== except && b[k] !== a[k]);
+  let after = await reloadAndChange('11-reloaded-menu', 'Sound');
+  let lost = kept(before, after, 'Sound');
+  check(lost.length === 0, `after the reload every stored value is kept (${Object.keys(before).length} values${lost.length ? '; lost: ' + lost.join(', ') : ''})`);
+  check(after.Sound === 0 && after.Music === before.Music, 'the sound switch changed after the reload, music kept');
+
+  // A look bought with the coins of a rewarded video survives the next reload too.
+  const video = consent + 'click FreeCoins\nseconds 7\n';
+  await tap(buttonCenter(labDump(consent), 'FreeCoins'));
+  await page.waitForTimeout(6000);
+  await waitForButton(page, labDump(video), 'AdClose', isLight);
+  await shot(page, '12-rewarded-video');
+  await tap(buttonCenter(labDump(video), 'AdClose'));
+  // The video's thanks card, with its collect button, stands where the shop button is.
+  const thanks = video + 'click AdClose\nseconds 1\n';
+  await waitForButton(page, labDump(thanks), 'CollectSimple');
+  await tap(buttonCenter(labDump(thanks), 'CollectSimple'));
+  await page.waitForTimeout(500);
+  await settle(page);
+  const menuAgain = thanks + 'click CollectSimple\nseconds 1\n';
+  await tap(buttonCenter(labDump(menuAgain), 'Shop'));
+  await page.waitForTimeout(2500);
+  const shop = menuAgain + 'click Shop\nseconds 4\n';
+  dump = labDump(shop);
+  await waitForButton(page, dump, 'Unlock');
+  await settle(page);
+  await tap(buttonCenter(dump, 'Unlock'));
+  await page.waitForTimeout(500);
+  await settle(page);
+  await checkShot(page, '13-shop', dump, ['Item0', 'Back']);
+  await tap(buttonCenter(dump, 'Back'));
+  await page.waitForTimeout(2500);
+  await waitForButton(page, labDump(consent), 'Levels');
+  const bought = parse(await record());
+  const looks = Object.keys(bought).filter((k) => /^Unlocked_Item[1-9]/.test(k));
+  check(looks.length === 1 && bought.MyBalance === after.MyBalance + 100 - 100,
+        `the video paid 100 coins and one look was bought (${looks.join(', ')}, balance ${bought.MyBalance})`);
+  after = await reloadAndChange('14-reloaded-again', 'Music');
+  lost = kept(bought, after, 'Music');
+  check(lost.length === 0, `after the second reload the look, balance, level and settings are kept${lost.length ? ' (lost: ' + lost.join(', ') + ')' : ''}`);
+  await waitForServiceWorker(page);
+  await context.close();
+
+  // ---- offline: the kept site starts, plays, and the more-games panel stays hidden ----
+  const off = await phoneContext(browser);
+  const offPage = await off.newPage();
+  const feed = `${base}feed.json`;
+  await offPage.goto(`${base}?seed=${SEED}&set=fetchURL=${encodeURIComponent(feed)}`);
+  await offPage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await waitForServiceWorker(offPage);
+  await off.setOffline(true);
+  await offPage.reload();
+  await offPage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  check(await offPage.evaluate(() => navigator.onLine) === false, 'the page is offline');
+  const offCdp = await off.newCDPSession(offPage);
+  const offTap = async (p) => {
+    await offCdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
+    await offCdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  await offPage.waitForTimeout(800);
+  dump = labDump(toMenu);
+  await checkShot(offPage, '15-offline-consent', dump, ['Agree']);
+  await offTap(buttonCenter(dump, 'Agree'));
+  await offPage.waitForTimeout(2500);
+  dump = labDump(consent);
+  await checkShot(offPage, '16-offline-menu', dump, ['Play', 'Levels']);
+  const beforeMore = await imageStats(browser, await shot(offPage, '17-offline-before-more'), null);
+  await offTap(buttonCenter(dump, 'moreGamesButton'));
+  await offPage.waitForTimeout(1500);
+  const afterMore = await imageStats(browser, await shot(offPage, '18-offline-more-tapped'), null);
+  check(Math.abs(afterMore.mean - beforeMore.mean) < 2, 'offline, the more-games panel stays hidden when More is tapped');
+  await offTap(buttonCenter(dump, 'Levels'));
+  await offPage.waitForTimeout(4000);
+  await checkShot(offPage, '19-offline-levels', labDump(levels), ['Level1']);
+  await off.close();
+  fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
+  const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));
+  check(errors.length === 0, `no page errors (${errors.slice(0, 3).join(' | ')})`);
+} catch (e) {
+  console.log('FAILED: ' + (e.stack || e));
+  failures++;
+} finally {
+  await browser.close();
+  server.stop();
+}
+console.log(failures ? `${failures} checks failed; screenshots in ${outDir}` : `all checks passed; screenshots in ${outDir}`);
+process.exit(failures ? 1 : 0);
+
+async function waitForServiceWorker(page) {
+  await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    // ready: active; the install step has filled the cache by then.
+    return !!reg.active;
+  });
+}

@@ -1,0 +1,79 @@
+// The served site: what the first frame costs to transfer (at most 300 KB, gzip), the server's encodings and types,
+// the manifest, and a menu that draws nothing while nothing changes.
+//
+// usage: node site_checks.mjs SITE_DIR
+import http from 'node:http';
+import { startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+
+const [siteDir] = process.argv.slice(2);
+const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font is inside the wasm)
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok: ' : 'FAILED: ') + what);
+  if (!ok) failures++;
+}
+function get(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
+const server = await startServer(siteDir);
+const browser = await launchBrowser();
+try {
+  // ---- the server ----
+  const page0 = await get(server.url, { 'Accept-Encoding': 'gzip, deflate' });
+  check(page0.status === 200 && page0.headers['content-encoding'] === 'gzip', 'index.html is sent precompressed');
+  const html = (await get(server.url)).body.toString();
+  const wasm = /href="(snackstack\.[0-9a-f]{12}\.wasm)"/.exec(html);
+  const js = /src="(snackstack\.[0-9a-f]{12}\.js)"/.exec(html);
+  const manifest = /rel="manifest" href="([^"]+)"/.exec(html);
+  check(wasm && js && manifest, 'index.html names the hashed script, wasm and manifest');
+  const w = await get(server.url + wasm[1], { 'Accept-Encoding': 'gzip' });
+  check(w.headers['content-type'] === 'application/wasm' && w.headers['content-encoding'] === 'gzip' &&
+        /immutable/.test(w.headers['cache-control']), 'the wasm goes as application/wasm, gzip, cached for good');
+  const plain = await get(server.url + wasm[1]);
+  check(!plain.headers['content-encoding'] && plain.body.subarray(0, 4).toString('hex') === '0061736d',
+        'a client without gzip gets the plain wasm');
+  for (const bad of ['../CMakeCache.txt', '%2e%2e/CMakeCache.txt', '.hidden', 'index.html.gz/x', 'nothing.js'])
+    check((await get(server.url + bad)).status === 404, `the server refuses ${bad}`);
+  const m = JSON.parse((await get(server.url + manifest[1])).body.toString());
+  check(m.display === 'standalone' && m.orientation === 'portrait' && m.icons.length >= 2,
+        `the manifest makes a standalone portrait app with ${m.icons.length} icons`);
+
+  // ---- what the first frame costs, as Chromium received it ----
+  const context = await phoneContext(browser);
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const t = await page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const list = [{ name: 'index.html', bytes: nav.encodedBodySize, start: 0 }];
+    for (const r of performance.getEntriesByType('resource'))
+      if (r.startTime < window.snackFirstFrameAt) list.push({ name: r.name.replace(/^.*\//, ''), bytes: r.encodedBodySize });
+    return list;
+  });
+  const total = t.reduce((a, r) => a + r.bytes, 0);
+  console.log('first-frame transfer: ' + t.map((r) => `${r.name} ${r.bytes}`).join(', '));
+  check(total > 100 * 1000 && total <= kFirstFrameBudget,
+        `the first frame needs ${total} bytes on the wire (budget ${kFirstFrameBudget})`);
+
+  // ---- an idle menu draws nothing ----
+  await page.waitForTimeout(1000);
+  const before = await page.evaluate(() => window.snackFrames);
+  await page.waitForTimeout(5000);
+  const after = await page.evaluate(() => window.snackFrames);
+  check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
+  await context.close();
+} catch (e) {
+  console.log('FAILED: ' + (e.stack || e));
+  failures++;
+} finally {
+  await browser.close();
+  server.stop();
+}
+process.exit(failures ? 1 : 0);

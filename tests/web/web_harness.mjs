@@ -1,0 +1,73 @@
+// What the web checks share: the site's server on 127.0.0.1, Debian's Chromium, the phone's context, picture figures.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const chromiumPath = process.env.SNACK_CHROMIUM || '/usr/bin/chromium';
+
+// Starts scripts/web's server on a free port of 127.0.0.1; resolves to { url, stop }.
+export function startServer(siteDir) {
+  const serve = path.join(here, '..', '..', 'src', 'platform', 'web', 'site', 'serve.py');
+  const child = spawn('python3', [serve, '--dir', siteDir, '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => { child.kill(); reject(new Error('the site server did not start: ' + text)); }, 15000);
+    child.stdout.on('data', (d) => {
+      text += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], stop: () => child.kill() });
+      }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`the site server ended (${code}): ${text}`)); });
+  });
+}
+
+// Headless Chromium draws WebGL here only through SwiftShader; no proxy for the local server.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-proxy-server', '--no-first-run',
+           '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  });
+}
+
+// A phone: 390 x 844 CSS pixels at device pixel ratio 3, touch, fresh storage.
+export function phoneContext(browser) {
+  return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+}
+
+// Figures of a PNG (or of a box of it, in image pixels): distinct colours (4 bits a channel), mean brightness,
+// and the share of the game's button orange. Decoded by the browser itself.
+let statsPage = null;
+export async function imageStats(browser, file, box) {
+  if (!statsPage || statsPage.isClosed()) statsPage = await (await browser.newContext()).newPage();
+  const data = 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+  return statsPage.evaluate(async ({ data, box }) => {
+    const img = new Image();
+    img.src = data;
+    await img.decode();
+    const b = box || { x: 0, y: 0, w: img.width, h: img.height };
+    const c = document.createElement('canvas');
+    c.width = Math.max(1, Math.round(b.w));
+    c.height = Math.max(1, Math.round(b.h));
+    const g = c.getContext('2d');
+    g.drawImage(img, b.x, b.y, b.w, b.h, 0, 0, c.width, c.height);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let sum = 0, orange = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      const r = px[i], gr = px[i + 1], bl = px[i + 2];
+      colours.add((r >> 4) << 8 | (gr >> 4) << 4 | (bl >> 4));
+      sum += (r + gr + bl) / 3;
+      if (r > 200 && gr > 100 && gr < 190 && bl < 110) orange++;
+    }
+    const n = px.length / 4;
+    return { colours: colours.size, mean: sum / n, orange: orange / n };
+  }, { data, box });
+}
