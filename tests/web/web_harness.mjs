@@ -43,7 +43,7 @@ export function phoneContext(browser) {
 }
 
 // Figures of a PNG (or of a box of it, in image pixels): distinct colours (4 bits a channel), mean brightness,
-// and the share of the game's button orange. Decoded by the browser itself.
+// and the share of the game's button face (warm and strongly saturated). Decoded by the browser itself.
 let statsPage = null;
 export async function imageStats(browser, file, box) {
   if (!statsPage || statsPage.isClosed()) statsPage = await (await browser.newContext()).newPage();
@@ -65,7 +65,9 @@ export async function imageStats(browser, file, box) {
       const r = px[i], gr = px[i + 1], bl = px[i + 2];
       colours.add((r >> 4) << 8 | (gr >> 4) << 4 | (bl >> 4));
       sum += (r + gr + bl) / 3;
-      if (r > 200 && gr > 100 && gr < 190 && bl < 110) orange++;
+      // The buttons' warm, strongly saturated face (orange to brick), unlike cream cards, wood or dark scrims.
+      const hi = Math.max(r, gr, bl), lo = Math.min(r, gr, bl);
+      if (r === hi && r > 150 && (hi - lo) / hi > 0.72) orange++;
     }
     const n = px.length / 4;
     return { colours: colours.size, mean: sum / n, orange: orange / n };
