@@ -20,8 +20,8 @@ function check(ok, what) {
 }
 
 // ---- the lab: where things are at the phone's size after the same steps ----
-function labDump(script) {
-  const out = execFileSync(labPath, ['drive', '--scene', '0', '--seed', String(SEED), '--width', String(W), '--height', String(H)],
+function labDump(script, extra = []) {
+  const out = execFileSync(labPath, ['drive', '--scene', '0', '--seed', String(SEED), '--width', String(W), '--height', String(H), ...extra],
                            { input: script + 'dump\n', encoding: 'utf8' });
   return JSON.parse(out);
 }
@@ -101,15 +101,23 @@ try {
   const cdp = await context.newCDPSession(page);
   const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
     { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] });
-  const tap = async (p) => { await touch('touchStart', p); await page.waitForTimeout(40); await touch('touchEnd', p); };
+  // Each touch is seen by a frame of its own, however slowly the machine draws.
+  const steps = () => page.evaluate(() => window.snackSteps || 0);
+  const nextStep = async () => {
+    const from = await steps();
+    await page.waitForFunction((n) => (window.snackSteps || 0) > n, from, { timeout: 10000 });
+  };
+  const tap = async (p) => { await touch('touchStart', p); await nextStep(); await touch('touchEnd', p); await nextStep(); };
   const swipe = async (p, dir) => {
     const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
     await touch('touchStart', p);
+    await nextStep();
     for (let i = 1; i <= 6; i++) {
-      await page.waitForTimeout(16);
       await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
+      await nextStep();
     }
     await touch('touchEnd', p);
+    await nextStep();
   };
 
   await page.goto(`${base}?seed=${SEED}`);
@@ -289,20 +297,31 @@ try {
     await offCdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   };
   await offPage.waitForTimeout(800);
-  dump = labDump(toMenu);
+  const offline = ['--set', 'reachable=0', '--set', `fetchURL=${feed}`];
+  dump = labDump(toMenu, offline);
   await checkShot(offPage, '15-offline-consent', dump, ['Agree']);
   await offTap(buttonCenter(dump, 'Agree'));
   await offPage.waitForTimeout(2500);
-  dump = labDump(consent);
+  dump = labDump(consent, offline);
   await checkShot(offPage, '16-offline-menu', dump, ['Play', 'Levels']);
-  const beforeMore = await imageStats(browser, await shot(offPage, '17-offline-before-more'), null);
-  await offTap(buttonCenter(dump, 'moreGamesButton'));
-  await offPage.waitForTimeout(1500);
-  const afterMore = await imageStats(browser, await shot(offPage, '18-offline-more-tapped'), null);
-  check(Math.abs(afterMore.mean - beforeMore.mean) < 2, 'offline, the more-games panel stays hidden when More is tapped');
+  // Offline the feed is never asked for: no more-games button or panel, in the lab as on the page.
+  const online = labDump(consent, ['--set', `fetchURL=${feed}`, '--set', 'reachable=1']);
+  const more = online.buttons.find((b) => b.name === 'moreGamesButton');
+  check(!dump.buttons.some((b) => b.name === 'moreGamesButton' || /MoreGames/.test(b.calls || '')),
+        'offline, the lab shows no more-games button');
+  if (more) {
+    const s = await imageStats(browser, await shot(offPage, '17-offline-no-more-games'), buttonBox(online, 'moreGamesButton'));
+    check(s.orange < 0.1, `offline, the page draws no more-games button where it would stand (${Math.round(s.orange * 100)}%)`);
+    await offTap(buttonCenter(online, 'moreGamesButton'));
+    await offPage.waitForTimeout(1000);
+    const t = await imageStats(browser, await shot(offPage, '18-offline-more-tapped'), null);
+    const u = await imageStats(browser, path.join(outDir, '17-offline-no-more-games.png'), null);
+    check(Math.abs(t.mean - u.mean) < 2, 'offline, a tap where the button would be opens no panel');
+  }
   await offTap(buttonCenter(dump, 'Levels'));
   await offPage.waitForTimeout(4000);
-  await checkShot(offPage, '19-offline-levels', labDump(levels), ['Level1']);
+  await offPage.waitForTimeout(1000);
+  await checkShot(offPage, '19-offline-levels', labDump(levels, offline), ['Level1']);
   await off.close();
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));

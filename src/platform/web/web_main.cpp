@@ -31,6 +31,8 @@ EM_JS(void, snack_frame_drawn, (), {
         if (l) l.remove();
     }
 });
+// Engine steps, drawn or not: a test waits for the game to have seen its input.
+EM_JS(void, snack_stepped, (), { window.snackSteps = (window.snackSteps || 0) + 1; });
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (l) l.textContent = UTF8ToString(text);
@@ -90,6 +92,7 @@ public:
         const bool input = platform_.take_input();
         drew_ = false;
         engine_->step();
+        snack_stepped();
         if (input || drew_) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);

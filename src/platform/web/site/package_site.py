@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import shutil
+import subprocess
 import sys
 
 
@@ -62,10 +63,16 @@ def main():
     sw = sw.replace('@FILES@', json.dumps(kept))
     open(os.path.join(tmp, 'sw.js'), 'w', encoding='utf-8').write(sw)
 
+    # zopfli writes gzip that any browser reads, some 4 % smaller than gzip -9: the first frame's budget is
+    # counted in these bytes. Without it, Python's gzip (mtime 0, so the same input gives the same bytes).
+    zopfli = shutil.which('zopfli')
     for name in os.listdir(tmp):
         path = os.path.join(tmp, name)
+        if zopfli:
+            with open(path + '.gz', 'wb') as out:
+                subprocess.run([zopfli, '--i15', '-c', path], stdout=out, check=True)
+            continue
         with open(path, 'rb') as f, open(path + '.gz', 'wb') as raw:
-            # mtime 0: the same input gives the same bytes.
             with gzip.GzipFile(filename='', mode='wb', fileobj=raw, compresslevel=9, mtime=0) as gz:
                 gz.write(f.read())
     shutil.rmtree(a.out, ignore_errors=True)
