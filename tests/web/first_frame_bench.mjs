@@ -1,0 +1,37 @@
+// First-frame figures of the browser build: the game's page against a bare WebGL 1 page (one shader, one triangle),
+// both from the same local server in the same run, each in a fresh phone context, median of N runs. A figure, not a test.
+//
+// usage: node first_frame_bench.mjs SITE_DIR [RUNS]
+import { startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+
+const [siteDir, runsText] = process.argv.slice(2);
+const runs = Number(runsText || 5);
+const server = await startServer(siteDir);
+const browser = await launchBrowser();
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function firstFrame(url) {
+  const context = await phoneContext(browser);
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
+  const t = await page.evaluate(() => window.snackFirstFrameAt);
+  await context.close();
+  return t;
+}
+
+try {
+  const game = [], bare = [];
+  // Alternated, so a slow moment of the machine falls on both alike.
+  for (let i = 0; i < runs; i++) {
+    bare.push(await firstFrame(server.url + 'webgl-baseline.html'));
+    game.push(await firstFrame(server.url));
+  }
+  const g = median(game), b = median(bare);
+  console.log(`bare WebGL page: ${bare.map((x) => x.toFixed(0)).join(' ')} ms, median ${b.toFixed(0)} ms`);
+  console.log(`game's menu:     ${game.map((x) => x.toFixed(0)).join(' ')} ms, median ${g.toFixed(0)} ms`);
+  console.log(`ratio: ${(g / b).toFixed(2)} (target at most 1.5)`);
+} finally {
+  await browser.close();
+  server.stop();
+}
