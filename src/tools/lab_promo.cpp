@@ -225,6 +225,8 @@ void PromoServer::run() {
         std::string head = "HTTP/1.0 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
         head += "Content-Type: " + r.content_type + "\r\n";
         head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+        // The browser build fetches the feed and its icons from another origin: a demo feed is for everyone.
+        head += "Access-Control-Allow-Origin: *\r\n";
         if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
         head += "Connection: close\r\n\r\n";
         if (send_all(c, head)) send_all(c, r.body);
