@@ -171,7 +171,7 @@ try {
   const level = dump.prefs.MySelected_Level;
   const generated = JSON.parse(execFileSync(labPath, ['generate', '--level', String(level), '--seed', String(SEED),
                                                       '--width', String(W), '--height', String(H)], { encoding: 'utf8' }));
-  const cells = (list) => JSON.stringify(list.map((s) => s.cell).sort());
+  const cells = (list) => JSON.stringify(list.map((s) => [s.cell, s.kind || s.kinds[0]]).sort());
   check(cells(generated.pieces) === cells(dump.stacks), `the board of level ${level} is the one generate reports for seed ${SEED}`);
   const moves = execFileSync(labPath, ['solve', '--level', String(level), '--seed', String(SEED)], { encoding: 'utf8' })
     .trim().split('\n').map((l) => l.split(' '));

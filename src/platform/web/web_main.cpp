@@ -16,6 +16,7 @@
 #include "game/scenes/sprites.h"
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/start_run.h"
 #include "platform/web/embedded_font.h"
 #include "platform/web/web_platform.h"
 #include "render/renderer.h"
@@ -75,13 +76,9 @@ public:
             platform_, game::make_build_table(),
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
-        if (page.seed) engine_->random().seed(*page.seed);
-        if (page.board) {
-            engine_->prefs().set_int(game::keys::MySelected_Level, page.board->level);
-            engine_->scenes().load_now(kGameplayScene);
-        } else {
-            engine_->scenes().load_now(kMenuScene);
-        }
+        // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
+        game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
+                        page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed);
         platform_.start_audio(engine_->audio());
         return true;
     }
