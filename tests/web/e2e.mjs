@@ -301,8 +301,9 @@ try {
   dump = labDump(toMenu, offline);
   await checkShot(offPage, '15-offline-consent', dump, ['Agree']);
   await offTap(buttonCenter(dump, 'Agree'));
-  await offPage.waitForTimeout(2500);
   dump = labDump(consent, offline);
+  await waitForButton(offPage, dump, 'Levels');
+  await settle(offPage);
   await checkShot(offPage, '16-offline-menu', dump, ['Play', 'Levels']);
   // Offline the feed is never asked for: no more-games button or panel, in the lab as on the page.
   const online = labDump(consent, ['--set', `fetchURL=${feed}`, '--set', 'reachable=1']);
@@ -320,8 +321,10 @@ try {
   }
   await offTap(buttonCenter(dump, 'Levels'));
   await offPage.waitForTimeout(4000);
-  await offPage.waitForTimeout(1000);
-  await checkShot(offPage, '19-offline-levels', labDump(levels, offline), ['Level1']);
+  const offLevels = labDump(levels, offline);
+  await waitForButton(offPage, offLevels, 'PlayButton');
+  await settle(offPage);
+  await checkShot(offPage, '19-offline-levels', offLevels, ['Level1']);
   await off.close();
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));
