@@ -97,19 +97,19 @@ std::string fresh_dir() {
     return d ? d : "/tmp";
 }
 
-// Cold start as a new player meets it: a fresh data folder, so the menu with the first-run consent
-// question, against the bare program; the two taken in turns, five runs each, medians.
-// Argument 1: the font atlas cache as it is after any earlier run; 0: no cache, every start builds it.
-void BM_ColdStartToMenu(benchmark::State& state) {
+// The game started with `args` against the bare program, the two taken in turns under one Xvfb; the
+// medians of the runs.
+void cold_start(benchmark::State& state, const std::vector<std::string>& args) {
     xserver();
     std::vector<double> bare, game;
     const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
     for (auto _ : state) {
         double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
         std::string dir = fresh_dir();
-        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--width", w, "--height", h,
-                                        "--report-first-frame", "--exit-after-frames", "1", "--set",
-                                        state.range(0) ? "desktop.font_cache=1" : "desktop.font_cache=0"});
+        std::vector<std::string> argv{SNACK_GAME_BIN, "--data-dir", dir, "--width", w, "--height", h,
+                                      "--report-first-frame", "--exit-after-frames", "1"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        double g = time_to_first_frame(argv);
         std::filesystem::remove_all(dir);
         if (b < 0 || g < 0) {
             state.SkipWithError("a program did not draw its first frame");
@@ -122,32 +122,18 @@ void BM_ColdStartToMenu(benchmark::State& state) {
     state.counters["bare_ms"] = median(bare) * 1000.0;
     state.counters["game_ms"] = median(game) * 1000.0;
     state.counters["ratio"] = median(game) / median(bare);
+}
+
+// Cold start as a new player meets it: a fresh data folder, so the menu with the first-run consent
+// question; five runs of each program. Argument 1: the font atlas cache as it is after any earlier run;
+// 0: no cache, so the start builds the atlas as the very first start on a machine does.
+void BM_ColdStartToMenu(benchmark::State& state) {
+    cold_start(state, {"--set", state.range(0) ? "desktop.font_cache=1" : "desktop.font_cache=0"});
 }
 BENCHMARK(BM_ColdStartToMenu)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The same, straight to a level (--level 12 --seed 7): the board's models and their program as well.
-void BM_ColdStartToLevel(benchmark::State& state) {
-    xserver();
-    std::vector<double> bare, game;
-    const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
-    for (auto _ : state) {
-        double b = time_to_first_frame({SNACK_BARE_BIN, w, h});
-        std::string dir = fresh_dir();
-        double g = time_to_first_frame({SNACK_GAME_BIN, "--data-dir", dir, "--level", "12", "--seed", "7", "--width", w,
-                                        "--height", h, "--report-first-frame", "--exit-after-frames", "1"});
-        std::filesystem::remove_all(dir);
-        if (b < 0 || g < 0) {
-            state.SkipWithError("a program did not draw its first frame");
-            return;
-        }
-        bare.push_back(b);
-        game.push_back(g);
-        state.SetIterationTime(g);
-    }
-    state.counters["bare_ms"] = median(bare) * 1000.0;
-    state.counters["game_ms"] = median(game) * 1000.0;
-    state.counters["ratio"] = median(game) / median(bare);
-}
+// The same, straight to a level: the board's models and their program as well.
+void BM_ColdStartToLevel(benchmark::State& state) { cold_start(state, {"--level", "12", "--seed", "7"}); }
 BENCHMARK(BM_ColdStartToLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of a program run to its end, as the kernel counts it (KB); -1 if it failed.
