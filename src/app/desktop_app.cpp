@@ -10,6 +10,10 @@
 #include <future>
 #include <mutex>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "app/app_icon.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -44,7 +48,37 @@ struct FileSink {
 };
 } // namespace
 
+namespace {
+// Background art gives way to the window, the renderer and the first frame.
+void lower_this_thread() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); }
+} // namespace
+
 DesktopApp::DesktopApp(AppOptions options) : options_(std::move(options)) {}
+
+bool DesktopApp::take_icons() {
+    bool any = false;
+    {
+        std::lock_guard lock(icons_->mutex);
+        for (std::size_t id = 1; id < icons_->done.size(); ++id)
+            if (icons_->done[id]) {
+                if (!engine::SpriteRegistry::global().find(static_cast<int>(id))) {
+                    engine::SpriteRegistry::global().set(static_cast<int>(id), std::move(*icons_->done[id]));
+                    any = true;
+                }
+                icons_->done[id].reset();
+            }
+    }
+    if (icons_->worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        // Whatever it finished after the lock above is taken next frame; with the worker done, this is the last.
+        bool left = false;
+        {
+            std::lock_guard lock(icons_->mutex);
+            for (auto& d : icons_->done) left |= d.has_value();
+        }
+        if (!left) icons_.reset();
+    }
+    return any;
+}
 
 DesktopApp::~DesktopApp() {
     if (engine_) engine_->flush_prefs();
@@ -80,17 +114,24 @@ bool DesktopApp::start(std::string* error) {
         else if (!font->load(path, &why, render::Font::Coverage::Basic, cache)) font.reset();
         return std::make_pair(std::move(font), why);
     });
-    auto mesh_job = std::async(std::launch::async, [] {
+    // Models and icons the first picture may not need are made behind the window, the renderer and the
+    // font at a lower priority: on two cores they would otherwise take turns with them.
+    meshes_ = std::async(std::launch::async, [] {
+        lower_this_thread();
         engine::MeshRegistry m;
         game::art::build_meshes(m);
         return m;
     });
-    // Every icon, while the window opens: painting the ones the first picture shows only once the scene
-    // is known would put them between the scene and the first frame.
-    icons_ = std::async(std::launch::async, [] {
-        std::vector<std::pair<int, engine::SpriteImage>> out;
-        for (int id = 1; id <= game::sprite::kLastIcon; ++id) out.emplace_back(id, game::art::make_icon(id, kIconSize));
-        return out;
+    icons_ = std::make_unique<IconJob>();
+    icons_->done.resize(game::sprite::kLastIcon + 1);
+    // The job outlives its worker: destroying it waits for the worker first (its last member).
+    icons_->worker = std::async(std::launch::async, [job = icons_.get()] {
+        lower_this_thread();
+        for (int id = 1; id <= game::sprite::kLastIcon; ++id) {
+            engine::SpriteImage image = game::art::make_icon(id, kIconSize);
+            std::lock_guard lock(job->mutex);
+            job->done[static_cast<std::size_t>(id)] = std::move(image);
+        }
     });
 
     platform::WindowOptions w;
@@ -144,9 +185,11 @@ bool DesktopApp::start(std::string* error) {
     game::start_run(*engine_, options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene), options_.level,
                     options_.seed);
     phase("first scene loaded");
-    engine::MeshRegistry::global() = mesh_job.get();
-    for (auto& [id, image] : icons_.get())
-        if (!engine::SpriteRegistry::global().find(id)) engine::SpriteRegistry::global().set(id, std::move(image));
+    // The icons the first picture shows: taken from the painter, or painted here if it has not reached them.
+    take_icons();
+    for (const render::UiItem& it : render::collect_view(*engine_).ui)
+        if (it.sprite > 0 && it.sprite <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(it.sprite))
+            engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
     phase("art handed over");
     auto [font, font_error] = font_job.get();
     if (font) renderer_.set_font(std::move(font));
@@ -160,6 +203,8 @@ void DesktopApp::render_step() {
     drew_ = false;
     if (platform_.drawing_paused()) return;
     render::SceneView view = render::collect_view(*engine_);
+    // A picture with models waits for them: the level path's first frame, or a menu left early.
+    if (view.has_camera && meshes_.valid()) engine::MeshRegistry::global() = meshes_.get();
     const std::uint64_t sig = view.signature();
     if (!force_draw_ && !always_draw_ && sig == last_signature_) return;
     // What the picture needs that arrives later: letters beyond the first atlas.
@@ -221,6 +266,11 @@ bool DesktopApp::frame() {
                 if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();
                 return font;
             });
+    }
+    if (icons_ && take_icons()) force_draw_ = true;
+    if (meshes_.valid() && meshes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        engine::MeshRegistry::global() = meshes_.get();
+        force_draw_ = true;
     }
     if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         if (auto font = full_font_.get()) renderer_.set_font(std::move(font));

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_args.h"
 #include "engine/engine.h"
+#include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "platform/sdl/sdl_platform.h"
 #include "render/renderer.h"
@@ -63,7 +66,16 @@ private:
     std::string font_path_;
     std::string cache_dir_;
     bool shows_rare_letters_ = false;
-    std::future<std::vector<std::pair<int, engine::SpriteImage>>> icons_;
+    // The icon painter: each icon lands in `done` when painted; the loop moves them into the registry.
+    struct IconJob {
+        std::mutex mutex;
+        std::vector<std::optional<engine::SpriteImage>> done; // by sprite id
+        std::future<void> worker;
+    };
+    // Moves the painted icons into the registry; true if any was new. Drops the job once all are in.
+    bool take_icons();
+    std::unique_ptr<IconJob> icons_;
+    std::future<engine::MeshRegistry> meshes_;
     std::future<std::unique_ptr<render::Font>> full_font_;
     int log_sink_ = -1;
     double started_at_ = 0.0;
