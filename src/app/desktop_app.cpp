@@ -63,7 +63,7 @@ bool DesktopApp::take_icons() {
             if (icons_->done[id]) {
                 if (!engine::SpriteRegistry::global().find(static_cast<int>(id))) {
                     engine::SpriteRegistry::global().set(static_cast<int>(id), std::move(*icons_->done[id]));
-                    any = true;
+                    any |= std::find(shown_sprites_.begin(), shown_sprites_.end(), static_cast<int>(id)) != shown_sprites_.end();
                 }
                 icons_->done[id].reset();
             }
@@ -207,10 +207,13 @@ void DesktopApp::render_step() {
     if (view.has_camera && meshes_.valid()) engine::MeshRegistry::global() = meshes_.get();
     const std::uint64_t sig = view.signature();
     if (!force_draw_ && !always_draw_ && sig == last_signature_) return;
-    // What the picture needs that arrives later: letters beyond the first atlas.
+    // What the picture needs that may arrive later: icons it shows, letters beyond the first atlas.
+    shown_sprites_.clear();
     shows_rare_letters_ = false;
-    for (const render::UiItem& it : view.ui)
+    for (const render::UiItem& it : view.ui) {
+        if (it.sprite) shown_sprites_.push_back(it.sprite);
         for (unsigned char ch : it.text) shows_rare_letters_ |= ch >= 0x80;
+    }
     renderer_.draw(view);
     if (finish_each_frame_) renderer_.finish();
     platform_.swap();
@@ -267,11 +270,10 @@ bool DesktopApp::frame() {
                 return font;
             });
     }
+    // Late art redraws the picture only if the picture shows it (a picture with models waits for them).
     if (icons_ && take_icons()) force_draw_ = true;
-    if (meshes_.valid() && meshes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (meshes_.valid() && meshes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         engine::MeshRegistry::global() = meshes_.get();
-        force_draw_ = true;
-    }
     if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         if (auto font = full_font_.get()) renderer_.set_font(std::move(font));
         force_draw_ |= shows_rare_letters_;

@@ -72,9 +72,11 @@ private:
         std::vector<std::optional<engine::SpriteImage>> done; // by sprite id
         std::future<void> worker;
     };
-    // Moves the painted icons into the registry; true if any was new. Drops the job once all are in.
+    // Moves the painted icons into the registry; true if the last picture shows one of them. Drops the
+    // job once all are in.
     bool take_icons();
     std::unique_ptr<IconJob> icons_;
+    std::vector<int> shown_sprites_; // by the last picture drawn
     std::future<engine::MeshRegistry> meshes_;
     std::future<std::unique_ptr<render::Font>> full_font_;
     int log_sink_ = -1;
