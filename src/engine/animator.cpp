@@ -181,36 +181,11 @@ void Animator::step(double now) {
 
 // ---- AnimatorSystem ----
 
-void AnimatorSystem::add(Animator& a) {
-    if (a.list_index_ >= 0) return;
-    a.list_index_ = static_cast<std::int32_t>(list_.size());
-    list_.push_back(&a);
-}
-
-void AnimatorSystem::remove(Animator& a) {
-    if (a.list_index_ < 0) return;
-    list_[static_cast<std::size_t>(a.list_index_)] = nullptr;
-    a.list_index_ = -1;
-    ++holes_;
-}
-
-void AnimatorSystem::compact() {
-    if (holes_ == 0) return;
-    std::size_t w = 0;
-    for (Animator* a : list_)
-        if (a) {
-            a->list_index_ = static_cast<std::int32_t>(w);
-            list_[w++] = a;
-        }
-    list_.resize(w);
-    holes_ = 0;
-}
-
 void AnimatorSystem::advance(const Time& time) {
     // By index: event handlers may start or stop animators while this runs.
     for (std::size_t i = 0; i < list_.size(); ++i)
         if (Animator* a = list_[i]) a->step(time.time);
-    compact();
+    list_.compact();
 }
 
 } // namespace engine

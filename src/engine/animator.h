@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/holey_list.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -107,15 +108,13 @@ private:
 class AnimatorSystem final : public FrameSystem {
 public:
     void advance(const Time& time) override;
-    std::size_t playing() const { return list_.size() - holes_; }
+    std::size_t playing() const { return list_.members(); }
 
-    void add(Animator& a);
-    void remove(Animator& a);
+    void add(Animator& a) { list_.add(a); }
+    void remove(Animator& a) { list_.remove(a); }
 
 private:
-    void compact();
-    std::vector<Animator*> list_; // holes are null until the next compaction
-    std::size_t holes_ = 0;
+    HoleyList<Animator, &Animator::list_index_> list_;
 };
 
 } // namespace engine

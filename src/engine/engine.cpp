@@ -126,17 +126,9 @@ void Engine::queue_start(Component& c) {
     start_queue_.emplace_back(c);
 }
 
-void Engine::register_component(Component& c) {
-    c.registry_index_ = static_cast<std::int32_t>(components_.size());
-    components_.push_back(&c);
-}
+void Engine::register_component(Component& c) { components_.add(c); }
 
-void Engine::unregister_component(Component& c) {
-    if (c.registry_index_ < 0) return;
-    components_[static_cast<std::size_t>(c.registry_index_)] = nullptr;
-    c.registry_index_ = -1;
-    ++component_holes_;
-}
+void Engine::unregister_component(Component& c) { components_.remove(c); }
 
 void Engine::wake_subtree(GameObject& root) {
     std::vector<GameObject*> objs;
@@ -244,16 +236,8 @@ void Engine::end_of_frame() {
                        objs.end());
         }
     }
-    if (component_holes_ > 64 && component_holes_ * 4 > components_.size()) {
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < components_.size(); ++i)
-            if (Component* c = components_[i]) {
-                c->registry_index_ = static_cast<std::int32_t>(w);
-                components_[w++] = c;
-            }
-        components_.resize(w);
-        component_holes_ = 0;
-    }
+    // Closing the holes moves every later component, so only once they are many.
+    if (components_.holes() > 64 && components_.holes() * 4 > components_.size()) components_.compact();
     if (prefs_) prefs_->flush_if_dirty();
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/game_object.h"
+#include "engine/holey_list.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/platform.h"
@@ -137,8 +138,7 @@ private:
     std::vector<FrameSystem*> systems_;
     std::function<void()> render_;
 
-    std::vector<Component*> components_; // creation order; holes are null
-    std::size_t component_holes_ = 0;
+    HoleyList<Component, &Component::registry_index_> components_; // creation order
     std::vector<Ref<Component>> start_queue_;
     std::vector<Ref<GameObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;

@@ -105,30 +105,9 @@ void ParticleSystem::simulate(const Time& time) {
 
 // ---- ParticleManager ----
 
-void ParticleManager::add(ParticleSystem& s) {
-    if (s.list_index_ >= 0) return;
-    s.list_index_ = static_cast<std::int32_t>(list_.size());
-    list_.push_back(&s);
-}
+void ParticleManager::add(ParticleSystem& s) { list_.add(s); }
 
-void ParticleManager::remove(ParticleSystem& s) {
-    if (s.list_index_ < 0) return;
-    list_[static_cast<std::size_t>(s.list_index_)] = nullptr;
-    s.list_index_ = -1;
-    ++holes_;
-}
-
-void ParticleManager::compact() {
-    if (holes_ == 0) return;
-    std::size_t w = 0;
-    for (ParticleSystem* s : list_)
-        if (s) {
-            s->list_index_ = static_cast<std::int32_t>(w);
-            list_[w++] = s;
-        }
-    list_.resize(w);
-    holes_ = 0;
-}
+void ParticleManager::remove(ParticleSystem& s) { list_.remove(s); }
 
 void ParticleManager::advance(const Time& time) {
     for (std::size_t i = 0; i < list_.size(); ++i) {
@@ -137,7 +116,7 @@ void ParticleManager::advance(const Time& time) {
         s->simulate(time);
         if (s->particles_.empty()) remove(*s);
     }
-    compact();
+    list_.compact();
 }
 
 std::size_t ParticleManager::particle_count() const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/holey_list.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -69,7 +70,7 @@ public:
     void advance(const Time& time) override;
     // Live particles in every system.
     std::size_t particle_count() const;
-    std::size_t active_systems() const { return list_.size() - holes_; }
+    std::size_t active_systems() const { return list_.members(); }
 
     // Object names of every accepted play(), oldest first.
     const std::vector<std::string>& played() const { return played_; }
@@ -81,9 +82,7 @@ public:
     std::uint32_t next_seed();
 
 private:
-    void compact();
-    std::vector<ParticleSystem*> list_; // holes are null until the next compaction
-    std::size_t holes_ = 0;
+    HoleyList<ParticleSystem, &ParticleSystem::list_index_> list_;
     std::vector<std::string> played_;
     std::uint32_t seed_counter_ = 0;
 };
