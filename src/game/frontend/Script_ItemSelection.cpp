@@ -11,7 +11,7 @@
 namespace game {
 
 namespace {
-UnlockList items_of(const Script_ItemSelection& s) { return UnlockList{"Unlocked_Item", &s.Item}; }
+UnlockList items_of(const Script_ItemSelection& s) { return UnlockList{keys::Unlocked_Item, &s.Item}; }
 } // namespace
 
 void Script_ItemSelection::start() {

@@ -12,7 +12,7 @@
 namespace game {
 
 namespace {
-UnlockList levels_of(const Script_LevelSelection& s) { return UnlockList{"Unlocked_", &s.Level}; }
+UnlockList levels_of(const Script_LevelSelection& s) { return UnlockList{keys::Unlocked_Level, &s.Level}; }
 } // namespace
 
 void Script_LevelSelection::start() {

@@ -12,7 +12,7 @@
 namespace game {
 
 namespace {
-UnlockList modes_of(const Script_ModeSelection& s) { return UnlockList{"Unlocked_Mode", &s.Mode}; }
+UnlockList modes_of(const Script_ModeSelection& s) { return UnlockList{keys::Unlocked_Mode, &s.Mode}; }
 } // namespace
 
 void Script_ModeSelection::start() {

@@ -11,10 +11,10 @@
 namespace game {
 
 struct UnlockList {
-    std::string prefix; // "Unlocked_", "Unlocked_Mode", "Unlocked_Item"
+    std::string (*key_of)(int) = nullptr; // the family's key function: keys::Unlocked_Level and its kin
     const std::vector<engine::Ref<engine::Button>>* buttons = nullptr;
 
-    std::string key(int i) const { return prefix + std::to_string(i); }
+    std::string key(int i) const { return key_of(i); }
     int size() const { return buttons ? static_cast<int>(buttons->size()) : 0; }
 
     void lock_all() const;
