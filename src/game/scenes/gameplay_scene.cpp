@@ -12,6 +12,7 @@
 #include "engine/ui_scale.h"
 #include "game/board/Board_Code_Label.h"
 #include "game/board/GraphInformation.h"
+#include "game/board/board_model.h"
 #include "game/board/Graph_Creation.h"
 #include "game/level/CameraPropertiesCheck.h"
 #include "game/frontend/EscapeKey.h"
@@ -51,7 +52,7 @@ void add_quarters(GameObject& holder, int mesh_id, Vec4 colour) {
 
 GameObject& make_slice_template(Scene& s, GameObject& holder) {
     auto& slice = s.create("SlicePiece", &holder);
-    slice.tag = "Slice";
+    slice.tag = board::k_slice_tag;
     // The refusal wobble: plays when a move would land this slice on a slice; its closing event
     // switches the animator off again, so the next refusal wobbles too.
     static const engine::AnimationClipPtr wobble = [] {
@@ -68,7 +69,7 @@ GameObject& make_slice_template(Scene& s, GameObject& holder) {
 
 GameObject& make_item_template(Scene& s, GameObject& holder) {
     auto& item = s.create("ItemPiece", &holder);
-    item.tag = "Item";
+    item.tag = board::k_item_tag;
     item.add_component<Ingridients>();
     for (int look = 0; look < mesh::kLookCount; ++look) {
         auto& l = s.create("Look" + std::to_string(look), &item);
