@@ -1,5 +1,7 @@
-// Address schemes, and image checks and decoding with stb_image (PNG and JPEG only, from memory).
+// The requests' entry points over the transport, address schemes, image checks and decoding with stb_image (PNG and JPEG only, from memory).
 #include "engine/web_image.h"
+
+#include "engine/settings.h"
 
 #include <cctype>
 #include <cstring>
@@ -13,7 +15,40 @@ SNACK_THIRD_PARTY_BEGIN
 #include <stb/stb_image.h>
 SNACK_THIRD_PARTY_END
 
+namespace engine {
+
+std::shared_ptr<WebRequest> web_get_text(std::string url, std::size_t cap) {
+    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Text, std::move(url), cap);
+    detail::transport_start(r);
+    return r;
+}
+
+std::shared_ptr<WebRequest> web_get_texture(std::string url) {
+    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Image, std::move(url), WebLimits::kImageCap);
+    detail::transport_start(r);
+    return r;
+}
+
+void web_pump() { detail::transport_pump(); }
+
+std::size_t web_open_transfers() { return detail::transport_open_count(); }
+
+std::vector<std::string> web_open_urls() { return detail::transport_open_urls(); }
+
+detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request) {
+    return wait_until([request] { return request->done(); });
+}
+
+} // namespace engine
+
 namespace engine::detail {
+
+std::optional<bool> forced_reachability() {
+    const std::string forced = Settings::global().get("reachable", "auto");
+    if (forced == "0") return false;
+    if (forced == "1") return true;
+    return std::nullopt;
+}
 
 namespace {
 bool is_png(const std::string& b) {

@@ -1,13 +1,24 @@
-// What both web transports share: the scheme of an address, and the checks and decoding of a fetched image.
+// What both web transports (libcurl's, the browser's) share: the requests' entry points over a transport seam, the
+// scheme of an address, the checks and decoding of a fetched image, the forced reachability.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "engine/web.h"
 
 namespace engine::detail {
+
+// Each transport defines these; web_image.cpp builds web_get_text, web_pump and the rest on them.
+void transport_start(const std::shared_ptr<WebRequest>& request);
+void transport_pump();
+std::size_t transport_open_count();
+std::vector<std::string> transport_open_urls();
+// The setting "reachable": "0" or "1" force the answer; none for "auto" (the transport looks).
+std::optional<bool> forced_reachability();
 
 // Lower-case scheme of `url`, or empty when it has none.
 std::string url_scheme(std::string_view url);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -66,24 +67,20 @@ TEST(CompatFloatText, ReadingAcceptsAndRefusesWhatTheStandardLibraryDoes) {
                            "1e5",    "1e",    "1e+",    "1e-3x", "1E3",  "0x10",    "inf",   "-INF",   "infinity",
                            "infin",  "nan",   "NaN(1)", "nan(",  "1e50", "-1e50",   "1e-50", "1e-45",  "1e-39",
                            "0e999",  "00012", "1,5",    "",      "e5",   "3.4028235e38", "3.4028236e38", "1.5x"};
-    for (const char* text : cases) {
-        const std::string s = text;
-        float want = 7.0f, got = 7.0f;
+    auto same = [](const std::string& s, auto start, const char* type) {
+        auto want = start, got = start;
         auto a = std::from_chars(s.data(), s.data() + s.size(), want);
         auto b = compat::portable::from_chars(s.data(), s.data() + s.size(), got);
-        EXPECT_EQ(static_cast<int>(a.ec), static_cast<int>(b.ec)) << '"' << s << '"';
-        EXPECT_EQ(a.ptr - s.data(), b.ptr - s.data()) << '"' << s << '"';
+        EXPECT_EQ(static_cast<int>(a.ec), static_cast<int>(b.ec)) << type << " \"" << s << '"';
+        EXPECT_EQ(a.ptr - s.data(), b.ptr - s.data()) << type << " \"" << s << '"';
+        // Bitwise, so -0 and 0 differ; NaN payloads are the C library's business.
         if (!std::isnan(want)) {
-            EXPECT_EQ(bits(want), bits(got)) << '"' << s << '"';
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << type << " \"" << s << '"';
         }
-        double wd = 7.0, gd = 7.0;
-        auto c = std::from_chars(s.data(), s.data() + s.size(), wd);
-        auto d = compat::portable::from_chars(s.data(), s.data() + s.size(), gd);
-        EXPECT_EQ(static_cast<int>(c.ec), static_cast<int>(d.ec)) << "double \"" << s << '"';
-        EXPECT_EQ(c.ptr - s.data(), d.ptr - s.data()) << "double \"" << s << '"';
-        if (!std::isnan(wd)) {
-            EXPECT_EQ(wd, gd) << "double \"" << s << '"';
-        }
+    };
+    for (const char* text : cases) {
+        same(text, 7.0f, "float");
+        same(text, 7.0, "double");
     }
 }
 

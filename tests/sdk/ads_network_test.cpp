@@ -1,6 +1,8 @@
 // The local advertising network: config text, fill and latency, failures, start-up, the creatives, input, threads.
 #include <gtest/gtest.h>
 
+#include "thread_count.h"
+
 #include <dirent.h>
 
 #include <atomic>
@@ -57,14 +59,7 @@ struct NetworkTest : ads_test::AdsFixture {
     }
 };
 
-int thread_count() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
+using sdk_test::thread_count;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "thread_count.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -16,14 +18,7 @@
 
 namespace {
 
-int thread_count() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
+using sdk_test::thread_count;
 
 class WorkersScope {
 public:

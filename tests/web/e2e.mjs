@@ -6,18 +6,13 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startServer, launchBrowser, phoneContext, imageStats } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, imageStats } from './web_harness.mjs';
 
 const [labPath, siteDir, outDir] = process.argv.slice(2);
 const W = 1170, H = 2532, RATIO = 3, SEED = 3;
 fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok: ' : 'FAILED: ') + what);
-  if (!ok) failures++;
-}
 
 // ---- the lab: where things are at the phone's size after the same steps ----
 function labDump(script, extra = []) {
@@ -91,7 +86,7 @@ async function waitForButton(page, dump, name, test = isOrange, timeout = 20000)
   return false;
 }
 
-try {
+await checks.run(async () => {
   // ---- a fresh phone: consent, settings, level selection, a level, the success panel ----
   const context = await phoneContext(browser);
   const page = await context.newPage();
@@ -329,15 +324,10 @@ try {
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));
   check(errors.length === 0, `no page errors (${errors.slice(0, 3).join(' | ')})`);
-} catch (e) {
-  console.log('FAILED: ' + (e.stack || e));
-  failures++;
-} finally {
+}, async () => {
   await browser.close();
   server.stop();
-}
-console.log(failures ? `${failures} checks failed; screenshots in ${outDir}` : `all checks passed; screenshots in ${outDir}`);
-process.exit(failures ? 1 : 0);
+}, `screenshots in ${outDir}`);
 
 async function waitForServiceWorker(page) {
   await page.evaluate(async () => {

@@ -3,15 +3,10 @@
 //
 // usage: node site_checks.mjs SITE_DIR
 import http from 'node:http';
-import { startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
 const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font is inside the wasm)
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok: ' : 'FAILED: ') + what);
-  if (!ok) failures++;
-}
 function get(url, headers = {}) {
   return new Promise((resolve, reject) => {
     http.get(url, { headers }, (res) => {
@@ -24,7 +19,7 @@ function get(url, headers = {}) {
 
 const server = await startServer(siteDir);
 const browser = await launchBrowser();
-try {
+await checks.run(async () => {
   // ---- the server ----
   const page0 = await get(server.url, { 'Accept-Encoding': 'gzip, deflate' });
   check(page0.status === 200 && page0.headers['content-encoding'] === 'gzip', 'index.html is sent precompressed');
@@ -69,11 +64,7 @@ try {
   const after = await page.evaluate(() => window.snackFrames);
   check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
   await context.close();
-} catch (e) {
-  console.log('FAILED: ' + (e.stack || e));
-  failures++;
-} finally {
+}, async () => {
   await browser.close();
   server.stop();
-}
-process.exit(failures ? 1 : 0);
+});

@@ -8,6 +8,28 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const chromiumPath = process.env.SNACK_CHROMIUM || '/usr/bin/chromium';
 
+// Counts what failed; each check prints one line.
+export const checks = {
+  failures: 0,
+  check(ok, what) {
+    console.log((ok ? 'ok: ' : 'FAILED: ') + what);
+    if (!ok) this.failures++;
+  },
+  // Runs `body`, counts an exception as a failure, always runs `cleanup`, and ends the process with the verdict.
+  async run(body, cleanup, done = '') {
+    try {
+      await body();
+    } catch (e) {
+      this.check(false, String(e.stack || e));
+    } finally {
+      await cleanup();
+    }
+    if (done) console.log(this.failures ? `${this.failures} checks failed; ${done}` : `all checks passed; ${done}`);
+    process.exit(this.failures ? 1 : 0);
+  },
+};
+export const check = (ok, what) => checks.check(ok, what);
+
 // Starts scripts/web's server on a free port of 127.0.0.1; resolves to { url, stop }.
 export function startServer(siteDir) {
   const serve = path.join(here, '..', '..', 'src', 'platform', 'web', 'site', 'serve.py');

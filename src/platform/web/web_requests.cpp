@@ -188,32 +188,13 @@ bool WebRequest::done() {
     return done_;
 }
 
-std::shared_ptr<WebRequest> web_get_text(std::string url, std::size_t cap) {
-    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Text, std::move(url), cap);
-    WebClient::get().start(r);
-    return r;
-}
-
-std::shared_ptr<WebRequest> web_get_texture(std::string url) {
-    auto r = std::make_shared<WebRequest>(WebRequest::Kind::Image, std::move(url), WebLimits::kImageCap);
-    WebClient::get().start(r);
-    return r;
-}
-
-void web_pump() { WebClient::get().pump(); }
-
-std::size_t web_open_transfers() { return WebClient::get().open_count(); }
-
-std::vector<std::string> web_open_urls() { return WebClient::get().open_urls(); }
-
-detail::WaitAwaiter operator co_await(const std::shared_ptr<WebRequest>& request) {
-    return wait_until([request] { return request->done(); });
-}
+void detail::transport_start(const std::shared_ptr<WebRequest>& r) { WebClient::get().start(r); }
+void detail::transport_pump() { WebClient::get().pump(); }
+std::size_t detail::transport_open_count() { return WebClient::get().open_count(); }
+std::vector<std::string> detail::transport_open_urls() { return WebClient::get().open_urls(); }
 
 bool internet_reachable() {
-    const std::string forced = Settings::global().get("reachable", "auto");
-    if (forced == "0") return false;
-    if (forced == "1") return true;
+    if (auto forced = detail::forced_reachability()) return *forced;
     return snack_browser_online() != 0;
 }
 
