@@ -179,6 +179,9 @@ public:
         args.insert(args.begin(), tools_.xdotool);
         e2e::run(args, env_);
     }
+    // A key sent to the game's window itself: focus under a bare X server follows the pointer, which a busy
+    // machine may not have moved yet.
+    void key(const std::string& name) { xdo({"key", "--window", id_, name}); }
     void tap(engine::Vec2 p) {
         auto [x, y] = screen(p);
         xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.12", "mousedown", "1", "sleep", "0.12", "mouseup",
@@ -508,7 +511,7 @@ TEST(DesktopScreens, TheFirstRunConsentCannotBeSkippedByClickingAroundIt) {
         ++clicked;
     }
     EXPECT_GE(clicked, 8);
-    k.w->xdo({"key", "Escape"});
+    k.w->key("Escape");
     e2e::sleep_seconds(2.5); // a load or a video would have begun by now
     now = k.w->settle(k.scratch);
     k.w->shot((k.dir / "consent_after_clicks.png").string());
@@ -617,7 +620,8 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
             k.w->tap(centre(*r));
             now = k.w->change_then_settle(now, k.scratch);
         } else if (*st.key) {
-            k.w->xdo({"key", st.key});
+            k.w->key(st.key);
+            ASSERT_TRUE(wait_for_line(k.log, "[info] Exit\n")) << "Escape did not open the exit dialog";
             now = k.w->change_then_settle(now, k.scratch);
         }
         k.w->shot((k.dir / (std::string(st.name) + ".png")).string());
