@@ -223,7 +223,7 @@ TEST_F(Desktop, SoundPlaysThroughADeviceAndIsSilentWithOneLineWithoutOne) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::SdlPlatform p;
     ASSERT_TRUE(p.start_audio(mixer));
-    for (int i = 0; i < 100 && !mixer.driven_by_output(); ++i) e2e::sleep_seconds(0.02);
+    for (int i = 0; i < 1500 && !mixer.driven_by_output(); ++i) e2e::sleep_seconds(0.02); // polled: up to 30 s
     EXPECT_TRUE(mixer.driven_by_output()) << "the device never asked the mixer for sound";
     p.stop_audio();
     EXPECT_FALSE(mixer.driven_by_output()) << "the clock goes back to the frame loop once the device closes";

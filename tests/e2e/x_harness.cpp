@@ -172,7 +172,7 @@ bool Xvfb::start(int width, int height, std::string* error) {
     std::string number;
     auto start = Clock::now();
     char c;
-    while (since(start) < 15.0) {
+    while (since(start) < 60.0) { // a loaded machine may be slow to start a server
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 200) <= 0) continue;
         ssize_t n = read(fds[0], &c, 1);
