@@ -277,13 +277,21 @@ double share_matching(const Window& w, const e2e::Image& img, engine::ScreenRect
 }
 
 // Polls the game's log for a line: what the game says it did, however long a slow machine takes.
-bool wait_for_line(const fs::path& log, const std::string& line, double limit = 60.0) {
+// With `from` (a log_mark taken before the step), only what the game wrote since counts: a screen seen
+// again says "scene N on screen" again, and the earlier line must not answer for it.
+bool wait_for_line(const fs::path& log, const std::string& line, double limit = 60.0, std::size_t from = 0) {
+    auto seen = [&] {
+        const std::string text = e2e::read_file(log.string());
+        return text.size() > from && text.find(line, from) != std::string::npos;
+    };
     for (double waited = 0; waited < limit; waited += 0.05) {
-        if (e2e::read_file(log.string()).find(line) != std::string::npos) return true;
+        if (seen()) return true;
         e2e::sleep_seconds(0.05);
     }
-    return e2e::read_file(log.string()).find(line) != std::string::npos;
+    return seen();
 }
+// Where the log ends now.
+std::size_t log_mark(const fs::path& log) { return e2e::read_file(log.string()).size(); }
 
 class DesktopPlay : public ::testing::TestWithParam<Case> {};
 
@@ -336,15 +344,17 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
         w.tap(centre(*no_thanks));
         now = w.change_then_settle(now, scratch);
         w.shot((dir / "menu.png").string());
+        std::size_t mark = log_mark(log);
         w.tap(centre(*level_list));
-        ASSERT_TRUE(wait_for_line(log, "scene 2 on screen")) << e2e::read_file(log.string());
+        ASSERT_TRUE(wait_for_line(log, "scene 2 on screen", 60.0, mark)) << e2e::read_file(log.string());
         now = w.settle(scratch);
         w.tap(centre(*pick));
         now = w.change_then_settle(now, scratch);
         w.shot((dir / "levels.png").string());
+        mark = log_mark(log);
         w.tap(centre(*play));
         // Through the loading screen to the level: settled once the board stands still.
-        ASSERT_TRUE(wait_for_line(log, "scene 3 on screen")) << e2e::read_file(log.string());
+        ASSERT_TRUE(wait_for_line(log, "scene 3 on screen", 60.0, mark)) << e2e::read_file(log.string());
         w.settle(scratch);
         ASSERT_NE(e2e::read_file((data / "prefs.txt").string()), "") << "the consent answer was not stored";
     }
@@ -640,8 +650,9 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
         const json menu = lab_state(c, 0, a);
         auto r = button_rect(menu, sc.menu_button);
         ASSERT_TRUE(r);
+        std::size_t mark = log_mark(k.log);
         k.w->tap(centre(*r));
-        ASSERT_TRUE(wait_for_line(k.log, "scene " + std::to_string(sc.scene) + " on screen")) << k.log_text();
+        ASSERT_TRUE(wait_for_line(k.log, "scene " + std::to_string(sc.scene) + " on screen", 60.0, mark)) << k.log_text();
         now = k.w->settle(k.scratch);
         k.w->shot((k.dir / (std::string(sc.name) + ".png")).string());
         expect_not_blank(*k.w, now, sc.name);
@@ -649,9 +660,9 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
         const json here = lab_state(c, sc.scene, "frames 2\n");
         auto back = button_rect(here, "Back");
         ASSERT_TRUE(back);
+        mark = log_mark(k.log);
         k.w->tap(centre(*back));
-        e2e::sleep_seconds(0.5);
-        ASSERT_TRUE(wait_for_line(k.log, "scene 0 on screen")) << k.log_text();
+        ASSERT_TRUE(wait_for_line(k.log, "scene 0 on screen", 60.0, mark)) << k.log_text();
         now = k.w->settle(k.scratch);
     }
     EXPECT_EQ(k.game->stop(5.0), 0);
