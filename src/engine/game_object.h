@@ -145,6 +145,10 @@ private:
 struct Visual {
     int mesh = 0;          // 0: nothing
     Vec4 colour{1.0f};
+    // Circles (x, z, radius) in this object's own x-z plane that together cover its mesh. While this
+    // object is inactive and a sibling's visual shows, the sibling is drawn with these circles taken
+    // out: a part eaten from a whole leaves a rounded mark on the parts that are left.
+    std::vector<Vec3> bite{};
 };
 
 class GameObject final : public Object {

@@ -34,7 +34,9 @@ uniform mat3 u_normal;
 uniform vec4 u_tint;
 uniform vec3 u_light;
 varying vec4 v_colour;
+varying vec2 v_plane;
 void main() {
+    v_plane = a_pos.xz;
     vec3 n = normalize(u_normal * a_normal);
     float diffuse = max(dot(n, u_light), 0.0);
     float sky = 0.5 + 0.5 * n.y;
@@ -46,9 +48,21 @@ void main() {
 }
 )";
 
+// A bitten model leaves out the fragments inside its bite circles (x, z, radius squared in its own x-z
+// plane; radius 0 is no circle). Its faces are then drawn from both sides, and the inner sides seen
+// through the notch wear the cut colour, so the piece reads as solid rather than hollow.
 const char* kMeshFs = R"(
+uniform vec3 u_bites[8];
+uniform vec3 u_cut;
 varying vec4 v_colour;
-void main() { gl_FragColor = v_colour; }
+varying vec2 v_plane;
+void main() {
+    for (int i = 0; i < 8; ++i) {
+        vec2 d = v_plane - u_bites[i].xy;
+        if (dot(d, d) < u_bites[i].z) discard;
+    }
+    gl_FragColor = gl_FrontFacing ? v_colour : vec4(u_cut, v_colour.a);
+}
 )";
 
 // One program for every UI element. mode 0: rounded rectangle (soft edge for shadows), 1: sprite,
@@ -337,6 +351,10 @@ bool Renderer::mesh_program_ready() {
     u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
     u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
     u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
+    u_cut_ = gl_.GetUniformLocation(mesh_program_, "u_cut");
+    static_assert(kMaxBites == 8, "the models' fragment shader holds eight bite circles");
+    for (std::size_t i = 0; i < kMaxBites; ++i)
+        u_bites_[i] = gl_.GetUniformLocation(mesh_program_, ("u_bites[" + std::to_string(i) + "]").c_str());
     return true;
 }
 
@@ -355,10 +373,28 @@ void Renderer::draw_models(const SceneView& view) {
     gl_.EnableVertexAttribArray(1);
     gl_.EnableVertexAttribArray(2);
 
+    for (GLint loc : u_bites_) gl_.Uniform3f(loc, 0.0f, 0.0f, 0.0f);
+    bool bitten = false;
     int bound = -1;
-    auto draw_one = [&](int id, const Mat4& model, Vec4 tint) {
+    auto draw_one = [&](int id, const Mat4& model, Vec4 tint, const std::vector<Vec3>* bites = nullptr) {
         const GpuMesh* m = mesh(id);
         if (!m) return;
+        const bool bite = bites && !bites->empty();
+        if (bite || bitten) {
+            for (std::size_t i = 0; i < kMaxBites; ++i) {
+                const bool on = bite && i < bites->size();
+                const Vec3 c = on ? (*bites)[i] : Vec3(0.0f);
+                gl_.Uniform3f(u_bites_[i], c.x, c.y, c.z * c.z);
+            }
+            if (bite) {
+                const Vec3 cut = glm::clamp(Vec3(tint) * 0.88f, Vec3(0.0f), Vec3(1.0f));
+                gl_.Uniform3f(u_cut_, cut.x, cut.y, cut.z);
+                gl_.Disable(GL_CULL_FACE);
+            } else {
+                gl_.Enable(GL_CULL_FACE);
+            }
+            bitten = bite;
+        }
         if (bound != id) {
             gl_.BindBuffer(GL_ARRAY_BUFFER, m->vbo);
             gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ibo);
@@ -381,7 +417,7 @@ void Renderer::draw_models(const SceneView& view) {
     std::vector<const MeshItem*> opaque, clear;
     for (const MeshItem& m : view.meshes) (m.colour.w < 0.999f ? clear : opaque).push_back(&m);
     std::stable_sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->mesh < b->mesh; });
-    for (const MeshItem* m : opaque) draw_one(m->mesh, m->model, m->colour);
+    for (const MeshItem* m : opaque) draw_one(m->mesh, m->model, m->colour, &m->bites);
     for (const ParticleItem& p : view.particles) {
         if (!particle_mesh) break;
         Mat4 model = glm::translate(Mat4(1.0f), p.position);
@@ -394,9 +430,10 @@ void Renderer::draw_models(const SceneView& view) {
         gl_.Enable(GL_BLEND);
         gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl_.DepthMask(GL_FALSE);
-        for (const MeshItem* m : clear) draw_one(m->mesh, m->model, m->colour);
+        for (const MeshItem* m : clear) draw_one(m->mesh, m->model, m->colour, &m->bites);
         gl_.DepthMask(GL_TRUE);
     }
+    gl_.Enable(GL_CULL_FACE);
     gl_.DisableVertexAttribArray(0);
     gl_.DisableVertexAttribArray(1);
     gl_.DisableVertexAttribArray(2);

@@ -99,7 +99,8 @@ private:
     // The UI kinds get a program each: a software rasteriser pays for every branch a pixel could take.
     GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
     bool mesh_program_failed_ = false;
-    GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1;
+    GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1, u_cut_ = -1;
+    GLint u_bites_[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};
     GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
     std::map<int, GpuMesh> meshes_;

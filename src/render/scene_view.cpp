@@ -12,6 +12,7 @@
 
 namespace render {
 using engine::GameObject;
+using engine::Mat4;
 using engine::Vec3;
 using engine::Vec4;
 
@@ -98,6 +99,26 @@ void walk_ui(GameObject& o, const engine::Input& input, float scale, std::vector
     for (auto* child : o.transform().children()) walk_ui(child->game_object(), input, scale, out, modals);
 }
 
+// The bite circles of the inactive siblings of `o`, carried into `o`'s own frame.
+std::vector<Vec3> sibling_bites(const GameObject& o) {
+    std::vector<Vec3> out;
+    const engine::Transform* parent = o.transform().parent();
+    if (!parent) return out;
+    const Mat4 to_self = glm::inverse(o.transform().local_matrix());
+    for (auto* t : parent->children()) {
+        const GameObject& sib = t->game_object();
+        if (&sib == &o || sib.active_self() || sib.visual.bite.empty()) continue;
+        const Mat4 m = to_self * sib.transform().local_matrix();
+        for (const Vec3& c : sib.visual.bite) {
+            if (out.size() == kMaxBites) return out;
+            const Vec3 centre = Vec3(m * engine::Vec4(c.x, 0.0f, c.y, 1.0f));
+            const float r = c.z * glm::length(Vec3(m * engine::Vec4(1.0f, 0.0f, 0.0f, 0.0f)));
+            out.emplace_back(centre.x, centre.z, r);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 SceneView collect_view(engine::Engine& engine) {
@@ -126,7 +147,8 @@ SceneView collect_view(engine::Engine& engine) {
                 m.model = o.transform().world_matrix();
                 m.colour = o.visual.colour;
                 m.depth = glm::dot(Vec3(m.model[3]) - cam_pos, v.view_direction);
-                v.meshes.push_back(m);
+                m.bites = sibling_bites(o);
+                v.meshes.push_back(std::move(m));
             }
             for (auto& c : o.components()) {
                 if (auto* ps = dynamic_cast<engine::ParticleSystem*>(c.get())) {
@@ -178,6 +200,8 @@ std::uint64_t SceneView::signature() const {
         h.value(m.mesh);
         h.value(m.model);
         h.value(m.colour);
+        for (const Vec3& b : m.bites) h.value(b);
+        h.value(m.bites.size());
     }
     h.value(particles.size());
     for (const ParticleItem& p : particles) {

@@ -15,7 +15,12 @@ struct MeshItem {
     engine::Mat4 model{1.0f};
     engine::Vec4 colour{1.0f};
     float depth = 0.0f; // along the camera's view, for sorting see-through items
+    // Circles (x, z, radius) in the model's own x-z plane left out of it: the marks of its eaten
+    // siblings (engine::Visual::bite), at most kMaxBites.
+    std::vector<engine::Vec3> bites;
 };
+
+inline constexpr std::size_t kMaxBites = 8;
 
 struct ParticleItem {
     engine::Vec3 position{0.0f};

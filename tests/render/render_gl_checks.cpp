@@ -2,6 +2,7 @@
 // fills, text, and a gallery of every piece model kept as a picture for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "game/play/QuarterModel.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
 #include "game/scenes/sprites.h"
@@ -290,6 +292,47 @@ TEST_F(GlRender, TextIsDrawnInsideItsRect) {
 
 // Every piece model, upright and flipped as a jump leaves it, through the game's camera: each one draws,
 // and the picture is kept for a person to look at.
+// Seen from straight above, a slice with its first quarter eaten: where the eaten wedge meets the quarter
+// beside it, the edge must be a rounded notch (moving from row to row, into the neighbour), not the
+// straight cut along the wedge's side that hiding a quarter alone leaves.
+TEST_F(GlRender, AnEatenQuarterLeavesARoundedNotch) {
+    game::art::build_meshes(engine::MeshRegistry::global());
+    auto& cam = camera({0.0f, 10.0f, 0.0f}, {90, 0, 0}, true, 0.9f);
+    auto& piece = scene().create("Piece");
+    for (int q = 0; q < 4; ++q) {
+        auto& quarter = scene().create("Quarter", &piece);
+        quarter.visual = {game::mesh::BreadQuarter, kTints[0]};
+        quarter.visual.bite = game::QuarterModel::mouthful();
+        quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
+    }
+    piece.transform().child(0)->game_object().set_active(false); // the wedge x >= 0, z >= 0
+    const auto img = draw();
+    save(img, "bitten_slice_top.png");
+    const float px_per_unit = static_cast<float>(screen_.y) / (2.0f * 0.9f);
+    // Along rows of constant z over the eaten side, from x = -0.4 rightwards: where the slice stops.
+    std::vector<float> edge;
+    for (float z = 0.08f; z <= 0.4f; z += 0.04f) {
+        float found = 1.0f;
+        for (float x = -0.4f; x <= 0.3f; x += 0.5f / px_per_unit) {
+            Vec3 p = cam.world_to_screen({x, 0.0f, z});
+            if (background(px(img, {p.x, p.y}))) {
+                found = x;
+                break;
+            }
+        }
+        ASSERT_LT(found, 0.3f) << "no eaten part found along z = " << z;
+        edge.push_back(found);
+    }
+    const auto [lo, hi] = std::minmax_element(edge.begin(), edge.end());
+    EXPECT_LT(*hi, -0.03f) << "the bite does not reach into the quarter beside the eaten one";
+    EXPECT_GT((*hi - *lo) * px_per_unit, 20.0f) << "the bitten edge is a straight line";
+    // The other quarters are whole away from the bite: their far corners are still bread.
+    for (Vec3 w : {Vec3(-0.3f, 0, -0.3f), Vec3(0.3f, 0, -0.3f), Vec3(-0.3f, 0, 0.05f)}) {
+        Vec3 p = cam.world_to_screen(w);
+        EXPECT_FALSE(background(px(img, {p.x, p.y}))) << "a piece left uneaten is missing at " << w.x << "," << w.z;
+    }
+}
+
 TEST_F(GlRender, GalleryOfPieces) {
     game::art::build_meshes(engine::MeshRegistry::global());
     auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);

@@ -190,3 +190,43 @@ TEST_F(View, ABlockingPanelDrawsOnTopOnAScrimAndHoldsThePresses) {
     panel.set_active(false);
     EXPECT_FALSE(engine::ui_pointer_taken({1.0f, 1.0f}));
 }
+
+namespace {
+
+// A hidden part's bite circles reach the parts beside it in their own frames (same place in the world),
+// only while that part is hidden, and the picture's signature follows.
+TEST_F(View, AHiddenPartLeavesItsBiteOnItsSiblings) {
+    auto& cam = scene().create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().local_position = {0, 10, 0};
+    cam.transform().set_local_euler_angles({90, 0, 0});
+    cam.add_component<engine::Camera>();
+    auto& whole = scene().create("Whole");
+    whole.transform().local_position = {1, 0, 2};
+    whole.transform().local_scale = engine::Vec3(1.5f);
+    auto& eaten = scene().create("Eaten", &whole);
+    eaten.visual = {7, {1, 1, 1, 1}};
+    eaten.visual.bite = {{0.4f, 0.2f, 0.5f}, {0.2f, 0.4f, 0.3f}};
+    auto& left = scene().create("Left", &whole);
+    left.visual = {7, {1, 1, 1, 1}};
+    left.transform().set_local_euler_angles({0, 90, 0});
+
+    auto before = view();
+    ASSERT_EQ(before.meshes.size(), 2u);
+    for (const auto& m : before.meshes) EXPECT_TRUE(m.bites.empty());
+
+    eaten.set_active(false);
+    auto after = view();
+    ASSERT_EQ(after.meshes.size(), 1u);
+    ASSERT_EQ(after.meshes[0].bites.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const engine::Vec3 c = eaten.visual.bite[i], b = after.meshes[0].bites[i];
+        const engine::Vec3 want = eaten.transform().world_matrix() * engine::Vec4(c.x, 0, c.y, 1);
+        const engine::Vec3 got = left.transform().world_matrix() * engine::Vec4(b.x, 0, b.y, 1);
+        EXPECT_NEAR(glm::distance(want, got), 0.0f, 1e-4f) << "circle " << i;
+        EXPECT_NEAR(b.z, c.z, 1e-5f) << "siblings share one scale, so the radius is kept";
+    }
+    EXPECT_NE(before.signature(), after.signature());
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 // player does not own (removed as the piece starts) never cost any objects.
 #pragma once
 
+#include <vector>
+
 #include "engine/game_object.h"
 
 namespace game {
@@ -13,6 +15,9 @@ public:
 
     // Builds the quarters under this object once (named and tagged "Q1" .. "Q4").
     void awake() override;
+
+    // The bite circles (x, z, radius) each quarter carries over its own wedge x >= 0, z >= 0.
+    static const std::vector<engine::Vec3>& mouthful();
 };
 
 } // namespace game
