@@ -64,6 +64,7 @@ public:
     std::vector<Listener> listeners;
 
     void on_click(std::string call, std::function<void()> fn) { listeners.push_back({std::move(call), std::move(fn)}); }
+    void on_click(Listener l) { listeners.push_back(std::move(l)); }
     // Runs the listeners in order (a listener may destroy or hide the button; a copy is run).
     void click();
     std::string calls() const; // "A.B(); C.D(1)"

@@ -5,6 +5,7 @@
 #include "engine/url.h"
 #include "game/ads/ServerIconAD.h"
 #include "game/level/ad_calls.h"
+#include "game/scenes/ui_kit.h"
 
 namespace game {
 
@@ -43,9 +44,7 @@ void ZorvanIconAds::ShowAdIcon() {
     if (image) image->sprite = fetcher->fetchedAds[static_cast<std::size_t>(indexOfAd)].spriteRunTime;
     showingAd = true;
     engine::Ref<ZorvanIconAds> self(this);
-    if (button) button->on_click("ZorvanIconAds.onclick()", [self] {
-        if (self) self->onclick();
-    });
+    if (button) button->on_click(SNACK_WIRE(self, ZorvanIconAds, onclick));
     if (image) image->set_enabled(true);
     if (button) button->set_enabled(true);
 }

@@ -14,6 +14,10 @@ class EscapeKey : public engine::ComponentT<EscapeKey> {
 public:
     std::string call; // as a scene editor shows it
     std::function<void()> action;
+    void wire(engine::Button::Listener w) {
+        call = std::move(w.call);
+        action = std::move(w.fn);
+    }
     void update() override {
         if (engine::input().key_down(engine::Key::Escape) && engine::ui_escape_for_screen() && action) action();
     }

@@ -36,15 +36,15 @@ GameObject& ad_manager(Scene& s) {
 
 // A panel on a dimmed backdrop with a message, a label and one button; hidden as authored.
 GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const char* message, const char* label_name,
-                         engine::Text** label, const char* button_name, const std::string& call, std::function<void()> fn) {
+                         engine::Text** label, const char* button_name, const ui::Wire& collect) {
     auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::dialog_box(s, "Card", backdrop, 864, 576, kCard);
     ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::kInk;
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
     (*label)->colour = ui::kInk;
-    auto close = name == std::string("RewardComplete_Simple") ? fn : nullptr; // the special reward goes on to a level
-    ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", call, std::move(fn));
-    ui::modal(backdrop, close ? call : "", close);
+    const bool closes = name == std::string("RewardComplete_Simple"); // the special reward goes on to a level
+    ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", collect);
+    ui::modal(backdrop, closes ? collect : ui::Wire{});
     backdrop.set_active(false);
     return backdrop;
 }
@@ -58,22 +58,16 @@ void rewarded_video(Scene& s) {
     engine::Text* simple_text = nullptr;
     engine::Text* special_text = nullptr;
     auto& simple = reward_panel(s, root, "RewardComplete_Simple", "Thanks for watching!", "RewardText_Simple", &simple_text, "CollectSimple",
-                                "RewardedVideo.Collect(Simple)", [r] {
-                                    if (r) r->Collect("Simple");
-                                });
+                                SNACK_WIRE(r, RewardedVideo, Collect, "Simple"));
     auto& special = reward_panel(s, root, "RewardComplete_Special", "Bonus coins and the next level!", "RewardText_Special",
                                  &special_text,
-                                 "CollectSpecial", "RewardedVideo.Collect(Special)", [r] {
-                                     if (r) r->Collect("Special");
-                                 });
+                                 "CollectSpecial", SNACK_WIRE(r, RewardedVideo, Collect, "Special"));
     auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::dialog_box(s, "Card", failed, 864, 420, kCard);
     ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::kInk;
     Ref<GameObject> f(&failed);
-    ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", "AdFailed_Available.SetActive(false)", [f] {
-        if (f) f->set_active(false);
-    });
-    ui::modal(failed, "AdFailed_Available.SetActive(false)", [f] { if (f) f->set_active(false); });
+    ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", ui::set_active(f, false));
+    ui::modal(failed, ui::set_active(f, false));
     failed.set_active(false);
     rv.RewardComplete_Simple = Ref<GameObject>(&simple);
     rv.RewardComplete_Special = Ref<GameObject>(&special);
@@ -98,12 +92,10 @@ void fetcher(Scene& s, GameObject& more_games) {
         slot.add_component<ZorvanIconAds>().indexOfAd = i;
         f.iconsPlacements.emplace_back(&slot);
     }
-    ui::button(s, "CancelMoreGames", card, 0.5f, 0.08f, 360, 110, "Close", "ServerIconAD.CancelMoreGames()", [] {
-        if (auto x = ServerIconAD::serverAdInstance) x->CancelMoreGames();
-    });
-    ui::modal(panel, "ServerIconAD.CancelMoreGames()", [] {
-        if (auto x = ServerIconAD::serverAdInstance) x->CancelMoreGames();
-    });
+    // The surviving fetcher is the one asked, whichever visit built this panel.
+    const ui::Wire cancel = SNACK_WIRE(ServerIconAD::serverAdInstance, ServerIconAD, CancelMoreGames);
+    ui::button(s, "CancelMoreGames", card, 0.5f, 0.08f, 360, 110, "Close", cancel);
+    ui::modal(panel, cancel);
     panel.set_active(false);
     f.AdsPanel = Ref<GameObject>(&panel);
     // The surviving fetcher (from an earlier visit) takes this visit's button; a first visit's fetcher takes it here.
@@ -119,10 +111,7 @@ void build_ad_services(Scene& s) {
     auto& menu_canvas = ui::canvas(s, "MoreGamesCanvas", 10);
     const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     auto& more = ui::button(s, kMoreGamesButton, menu_canvas, wide ? 0.88f : 0.75f, wide ? 0.22f : 0.13f, 300, 110, "More",
-                            "ServerIconAD.MoreGamesClicked()",
-                            [] {
-                                if (auto x = ServerIconAD::serverAdInstance) x->MoreGamesClicked();
-                            });
+                            SNACK_WIRE(ServerIconAD::serverAdInstance, ServerIconAD, MoreGamesClicked));
     fetcher(s, more);
     // "More" is offered only while the feed has something to show.
     menu_canvas.add_component<PromoButtonVisibility>().Button = Ref<GameObject>(&more);
@@ -139,22 +128,18 @@ void build_ads_test_scene(Scene& s) {
     struct Entry {
         const char* name;
         const char* caption;
-        const char* call;
-        void (AdsCallingScript::*op)();
+        ui::Wire wire;
     };
     const Entry entries[] = {
-        {"InitializeAds", "Initialize", "AdsCallingScript.InitializeAds()", &AdsCallingScript::InitializeAds},
-        {"ShowIntersitial", "Interstitial", "AdsCallingScript.ShowIntersitial()", &AdsCallingScript::ShowIntersitial},
-        {"ShowBanner", "Show banner", "AdsCallingScript.ShowBanner()", &AdsCallingScript::ShowBanner},
-        {"HideBanner", "Hide banner", "AdsCallingScript.HideBanner()", &AdsCallingScript::HideBanner},
-        {"ShowRewardedAd", "Rewarded", "AdsCallingScript.ShowRewardedAd()", &AdsCallingScript::ShowRewardedAd},
+        {"InitializeAds", "Initialize", SNACK_WIRE(a, AdsCallingScript, InitializeAds)},
+        {"ShowIntersitial", "Interstitial", SNACK_WIRE(a, AdsCallingScript, ShowIntersitial)},
+        {"ShowBanner", "Show banner", SNACK_WIRE(a, AdsCallingScript, ShowBanner)},
+        {"HideBanner", "Hide banner", SNACK_WIRE(a, AdsCallingScript, HideBanner)},
+        {"ShowRewardedAd", "Rewarded", SNACK_WIRE(a, AdsCallingScript, ShowRewardedAd)},
     };
     float y = 0.78f;
     for (const Entry& e : entries) {
-        auto op = e.op;
-        ui::button(s, e.name, canvas, 0.5f, y, 640, 130, e.caption, e.call, [a, op] {
-            if (a) (a.get()->*op)();
-        });
+        ui::button(s, e.name, canvas, 0.5f, y, 640, 130, e.caption, e.wire);
         y -= 0.11f;
     }
     ui::label(s, "SuccessCaption", canvas, 0.3f, 0.18f, 400, 90, "Rewards", 44.0f);

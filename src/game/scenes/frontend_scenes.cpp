@@ -91,8 +91,8 @@ void attach_loading(Scene& s, GameObject& canvas, C& c) {
 
 // A button of an unlockable list: child 0 the lock, child 1 the selection marker, then its label.
 GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
-                        const std::string& caption, const std::string& call, std::function<void()> fn) {
-    auto& b = ui::button(s, name, parent, ax, ay, w, h, "", call, std::move(fn));
+                        const std::string& caption, ui::Wire wire) {
+    auto& b = ui::button(s, name, parent, ax, ay, w, h, "", std::move(wire));
     auto& lock = s.create("Lock", &b);
     lock.add_component<engine::UiRect>().set_stretch();
     auto& li = lock.add_component<engine::Image>();
@@ -115,14 +115,10 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
 }
 
 // The back button and the Escape key both return to the menu through the controller's loading screen.
-template <class C>
-void back_to_menu(Scene& s, GameObject& canvas, const std::string& controller, Ref<C> c) {
+void back_to_menu(Scene& s, GameObject& canvas, const ui::Wire& to_menu) {
     const Spot p = at({0.12f, 0.95f}, {0.93f, 0.9f});
-    ui::button(s, "Back", canvas, p.x, p.y, 160, 120, "Back", controller + ".LoadScene(0)",
-               [c] { if (c) c->LoadScene(0); }, sprite::Home);
-    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
-    esc.call = controller + ".LoadScene(0)";
-    esc.action = [c] { if (c) c->LoadScene(0); };
+    ui::button(s, "Back", canvas, p.x, p.y, 160, 120, "Back", to_menu, sprite::Home);
+    s.create("EscapeKey").add_component<EscapeKey>().wire(to_menu);
 }
 
 // "Coins 75" on a plate: the stored balance, kept current.
@@ -159,53 +155,52 @@ void build_menu_scene(Scene& s) {
 
     auto& menu = s.create("menu", &canvas);
     menu.add_component<engine::UiRect>().set_stretch();
-    auto call = [](const char* op) { return std::string("Script_Menu.") + op; };
     // Portrait: one column. Landscape: the title and the way into play on the left, the rest on the right.
     Spot p = at({0.5f, 0.82f}, {0.25f, 0.8f});
     ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = kInk;
     p = at({0.5f, 0.6f}, {0.25f, 0.55f});
-    ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", call("LoadScene(5)"), [r] { if (r) r->LoadScene(5); }, sprite::Play);
+    ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", SNACK_WIRE(r, Script_Menu, LoadScene, 5), sprite::Play);
     p = at({0.5f, 0.5f}, {0.25f, 0.38f});
-    ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", call("LoadScene(2)"), [r] { if (r) r->LoadScene(2); });
+    ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", SNACK_WIRE(r, Script_Menu, LoadScene, 2));
     p = at({0.5f, 0.41f}, {0.25f, 0.22f});
-    auto& shop = ui::button(s, "Shop", menu, p.x, p.y, 520, 140, "", "Script_ItemSelection.SetReturnScene(0)",
-                            [] { Script_ItemSelection::SetReturnScene(0); }, sprite::Shop);
-    shop.get_component<engine::Button>()->on_click(call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
+    auto& shop = ui::button(s, "Shop", menu, p.x, p.y, 520, 140, "",
+                            SNACK_WIRE_STATIC(Script_ItemSelection, SetReturnScene, 0), sprite::Shop);
+    shop.get_component<engine::Button>()->on_click(SNACK_WIRE(r, Script_Menu, LoadScene, 6));
     ui::label(s, "Caption", shop, 0.5f, 0.5f, 520, 140, "Shop", 44.0f);
     p = at({0.5f, 0.32f}, {0.75f, 0.64f});
-    ui::button(s, "Inventory", menu, p.x, p.y, 520, 140, "My looks", call("Inventory()"), [r] { if (r) r->Inventory(); });
+    ui::button(s, "Inventory", menu, p.x, p.y, 520, 140, "My looks", SNACK_WIRE(r, Script_Menu, Inventory));
     p = at({0.88f, 0.95f}, {0.95f, 0.9f});
-    auto& speaker = ui::button(s, "SettingsButton", menu, p.x, p.y, 140, 140, "", call("Setting()"), [r] { if (r) r->Setting(); },
+    auto& speaker = ui::button(s, "SettingsButton", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, Setting),
                                sprite::SoundOn);
     auto& speaker_state = speaker.add_component<SoundStateIcon>();
     speaker_state.Icon = Ref<engine::Image>(*speaker.get_component<engine::Image>());
     speaker_state.On = sprite::SoundOn;
     speaker_state.Off = sprite::SoundOff;
     p = at({0.12f, 0.95f}, {0.05f, 0.9f});
-    ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", call("RateUsButton()"), [r] { if (r) r->RateUsButton(); }, sprite::Star);
+    ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, RateUsButton), sprite::Star);
     p = at({0.5f, 0.95f}, {0.75f, 0.88f});
     coin_balance(s, menu, p);
     p = at({0.25f, 0.13f}, {0.62f, 0.22f});
-    ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", call("Policy()"), [r] { if (r) r->Policy(); });
+    ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", SNACK_WIRE(r, Script_Menu, Policy));
     const float reward_y = wide() ? 0.43f : 0.2f;
     const float reward_x[3] = {wide() ? 0.6f : 0.2f, wide() ? 0.75f : 0.5f, wide() ? 0.9f : 0.8f};
-    ui::button(s, "FreeCoins", menu, reward_x[0], reward_y, 300, 130, "+100", call("Ad_Handler(Simple_Reward)"),
-               [r] { if (r) r->Ad_Handler("Simple_Reward"); }, sprite::Coin);
-    ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next", call("Ad_Handler(Special_Reward)"),
-               [r] { if (r) r->Ad_Handler("Special_Reward"); });
-    ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip", call("Ad_Handler(Skip_Reward)"),
-               [r] { if (r) r->Ad_Handler("Skip_Reward"); }, sprite::Next);
+    ui::button(s, "FreeCoins", menu, reward_x[0], reward_y, 300, 130, "+100",
+               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Simple_Reward"), sprite::Coin);
+    ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next",
+               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Special_Reward"));
+    ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip",
+               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Skip_Reward"), sprite::Next);
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
     auto& settings = ui::dialog_box(s, "settings", canvas, 864, 576, kPanel);
     ui::label(s, "Title", settings, 0.5f, 0.85f, 600, 100, "Settings", 64.0f);
-    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", call("MusicHandler()"), [r] { if (r) r->MusicHandler(); },
+    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
                           sprite::MusicOn);
-    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", call("SoundHandler()"), [r] { if (r) r->SoundHandler(); },
+    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, SoundHandler),
                           sprite::SoundOn);
-    ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", call("SettingClose()"), [r] { if (r) r->SettingClose(); });
-    ui::modal(settings, call("SettingClose()"), [r] { if (r) r->SettingClose(); });
+    ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, SettingClose));
+    ui::modal(settings, SNACK_WIRE(r, Script_Menu, SettingClose));
     settings.set_active(false);
     m.settings = Ref<GameObject>(settings);
     m.Music = Ref<engine::Button>(*mb.get_component<engine::Button>());
@@ -214,39 +209,39 @@ void build_menu_scene(Scene& s) {
     auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, kPanel);
     ui::label(s, "Text", privacy, 0.5f, 0.66f, 820, 300,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
-    ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", call("PolicyVisit()"), [r] { if (r) r->PolicyVisit(); });
-    ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
-    ui::modal(privacy, call("PolicyAccept()"), [r] { if (r) r->PolicyAccept(); });
+    ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", SNACK_WIRE(r, Script_Menu, PolicyVisit));
+    ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", SNACK_WIRE(r, Script_Menu, PolicyAccept));
+    ui::modal(privacy, SNACK_WIRE(r, Script_Menu, PolicyAccept));
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);
 
     auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
     ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);
-    ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop", "Script_ItemSelection.SetReturnScene(0)",
-               [] { Script_ItemSelection::SetReturnScene(0); })
+    ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop",
+               SNACK_WIRE_STATIC(Script_ItemSelection, SetReturnScene, 0))
         .get_component<engine::Button>()
-        ->on_click(call("LoadScene(6)"), [r] { if (r) r->LoadScene(6); });
-    ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
-    ui::modal(inventory, call("InventoryClose()"), [r] { if (r) r->InventoryClose(); });
+        ->on_click(SNACK_WIRE(r, Script_Menu, LoadScene, 6));
+    ui::button(s, "Close", inventory, 0.7f, 0.2f, 300, 120, "Close", SNACK_WIRE(r, Script_Menu, InventoryClose));
+    ui::modal(inventory, SNACK_WIRE(r, Script_Menu, InventoryClose));
     inventory.set_active(false);
     m._Inventory = Ref<GameObject>(inventory);
 
     auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 960, kPanel);
     ui::label(s, "Text", consent, 0.5f, 0.7f, 840, 300,
               "May we show ads chosen for you? You can play either way.", 48.0f);
-    ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise", call("Concent_Agree()"),
-               [r] { if (r) r->Concent_Agree(); });
-    ui::button(s, "NoThanks", consent, 0.5f, 0.15f, 560, 130, "No thanks", call("Concent_NoThanks()"),
-               [r] { if (r) r->Concent_NoThanks(); });
+    ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise",
+               SNACK_WIRE(r, Script_Menu, Concent_Agree));
+    ui::button(s, "NoThanks", consent, 0.5f, 0.15f, 560, 130, "No thanks",
+               SNACK_WIRE(r, Script_Menu, Concent_NoThanks));
     ui::modal(consent); // the question is answered, never closed: the first run asks before anything else
     consent.set_active(false);
     m.Concent = Ref<GameObject>(consent);
 
     auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
-    ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", call("ExitYes()"), [r] { if (r) r->ExitYes(); });
-    ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", call("ExitNo()"), [r] { if (r) r->ExitNo(); });
-    ui::modal(exit, call("ExitNo()"), [r] { if (r) r->ExitNo(); });
+    ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
+    ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
+    ui::modal(exit, SNACK_WIRE(r, Script_Menu, ExitNo));
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 
@@ -258,8 +253,7 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     auto& entry = s.create("Board_Code_Entry").add_component<Board_Code_Entry>();
     Ref<Board_Code_Entry> e(entry);
     entry.Selection = Ref<Script_LevelSelection>(selection);
-    ui::button(s, "PlayCode", canvas, 0.5f, 0.06f, 420, 110, "Play a code", "Board_Code_Entry.Open()",
-               [e] { if (e) e->Open(); });
+    ui::button(s, "PlayCode", canvas, 0.5f, 0.06f, 420, 110, "Play a code", SNACK_WIRE(e, Board_Code_Entry, Open));
     auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, kPanel);
     ui::label(s, "Title", panel, 0.5f, 0.93f, 800, 100, "Play a code", 64.0f);
     auto& field_back = ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
@@ -276,12 +270,12 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
         const float ax = 0.2f + 0.3f * static_cast<float>(k % 3), ay = 0.6f - 0.12f * static_cast<float>(k / 3);
         const std::string label(1, key);
         ui::button(s, key == '-' ? "Key_dash" : "Key_" + label, panel, ax, ay, 220, 120, label,
-                   "Board_Code_Entry.Type('" + label + "')", [e, key] { if (e) e->Type(key); });
+                   SNACK_WIRE_VALUES(e, Board_Code_Entry, Type, key));
     }
-    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", "Board_Code_Entry.Erase()", [e] { if (e) e->Erase(); });
-    ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", "Board_Code_Entry.Enter()", [e] { if (e) e->Enter(); });
-    ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", "Board_Code_Entry.Close()", [e] { if (e) e->Close(); });
-    ui::modal(panel, "Board_Code_Entry.Close()", [e] { if (e) e->Close(); });
+    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase));
+    ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
+    ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
+    ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
     panel.set_active(false);
     entry.Code_Panel = Ref<GameObject>(panel);
 }
@@ -310,8 +304,7 @@ void build_level_selection_scene(Scene& s) {
             int level = t * kLevelsPerTray + k;
             float ax = 0.17f + 0.33f * static_cast<float>(k % 3), ay = 0.88f - 0.25f * static_cast<float>(k / 3);
             auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
-                                  "Script_LevelSelection.Set_Level(" + std::to_string(level) + ")",
-                                  [r, level] { if (r) r->Set_Level(level); });
+                                  SNACK_WIRE_VALUES(r, Script_LevelSelection, Set_Level, level));
             c.Level.emplace_back(*b.get_component<engine::Button>());
         }
         tray.set_active(t == 0);
@@ -326,11 +319,13 @@ void build_level_selection_scene(Scene& s) {
         dots.Dots.emplace_back(di);
     }
     const float y = wide() ? 0.35f : 0.17f;
-    ui::button(s, "Previous", canvas, wide() ? 0.62f : 0.15f, y, 200, 130, "<", "Script_LevelSelection.Previous()", [r] { if (r) r->Previous(); });
-    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">", "Script_LevelSelection.Next()", [r] { if (r) r->Next(); });
-    ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play", "Script_LevelSelection.LoadScene(3)",
-               [r] { if (r) r->LoadScene(3); }, sprite::Play);
-    back_to_menu(s, canvas, "Script_LevelSelection", r);
+    ui::button(s, "Previous", canvas, wide() ? 0.62f : 0.15f, y, 200, 130, "<",
+               SNACK_WIRE(r, Script_LevelSelection, Previous));
+    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">",
+               SNACK_WIRE(r, Script_LevelSelection, Next));
+    ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play",
+               SNACK_WIRE(r, Script_LevelSelection, LoadScene, 3), sprite::Play);
+    back_to_menu(s, canvas, SNACK_WIRE(r, Script_LevelSelection, LoadScene, 0));
     build_code_entry(s, canvas, c);
     attach_loading(s, canvas, c);
 }
@@ -347,13 +342,12 @@ void build_mode_selection_scene(Scene& s) {
     const char* names[] = {"Classic", "Against the clock"};
     for (int i = 0; i < 2; ++i) {
         auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, (wide() ? 0.6f : 0.62f) - (wide() ? 0.2f : 0.17f) * static_cast<float>(i), 640, 180,
-                              names[i], "Script_ModeSelection.Set_Mode(" + std::to_string(i) + ")",
-                              [r, i] { if (r) r->Set_Mode(i); });
+                              names[i], SNACK_WIRE_VALUES(r, Script_ModeSelection, Set_Mode, i));
         c.Mode.emplace_back(*b.get_component<engine::Button>());
     }
-    ui::button(s, "PlayButton", canvas, 0.5f, 0.2f, 420, 160, "Play", "Script_ModeSelection.LoadScene()",
-               [r] { if (r) r->LoadScene(); }, sprite::Play);
-    back_to_menu(s, canvas, "Script_ModeSelection", r);
+    ui::button(s, "PlayButton", canvas, 0.5f, 0.2f, 420, 160, "Play",
+               SNACK_WIRE(r, Script_ModeSelection, LoadScene), sprite::Play);
+    back_to_menu(s, canvas, SNACK_WIRE(r, Script_ModeSelection, LoadScene, 0));
     attach_loading(s, canvas, c);
 }
 
@@ -372,7 +366,7 @@ void build_shop_scene(Scene& s) {
         float ax = 0.27f + 0.46f * static_cast<float>(i % 2), ay = 0.76f - 0.12f * static_cast<float>(i / 2);
         if (wide()) ax = 0.13f + 0.22f * static_cast<float>(i % 3), ay = 0.7f - 0.25f * static_cast<float>(i / 3);
         auto& b = list_button(s, "Item" + std::to_string(i), canvas, ax, ay, 440, 190, looks[i],
-                              "Script_ItemSelection.Set_Item(" + std::to_string(i) + ")", [r, i] { if (r) r->Set_Item(i); });
+                              SNACK_WIRE_VALUES(r, Script_ItemSelection, Set_Item, i));
         // The tile shows the look itself; a locked one wears a padlock in its corner.
         b.get_component<engine::Image>()->sprite = sprite::LookIcon + i;
         auto& lock = *b.transform().child(0)->game_object().get_component<engine::UiRect>();
@@ -388,8 +382,8 @@ void build_shop_scene(Scene& s) {
     ui::label(s, "Caption", balance_plate, 0.42f, 0.5f, 160, 90, "Coins", 48.0f);
     c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", balance_plate, 0.78f, 0.5f, 160, 100, "0", 52.0f));
     p = at({0.5f, 0.14f}, {0.83f, 0.45f});
-    auto& unlock = ui::button(s, "Unlock", canvas, p.x, p.y, 420, 150, "", "Script_ItemSelection.UnlockRandom()",
-                              [r] { if (r) r->UnlockRandom(); });
+    auto& unlock = ui::button(s, "Unlock", canvas, p.x, p.y, 420, 150, "",
+                              SNACK_WIRE(r, Script_ItemSelection, UnlockRandom));
     c.Unlock = Ref<engine::Button>(*unlock.get_component<engine::Button>());
     auto& price = ui::label(s, "Price_Text", unlock, 0.72f, 0.5f, 150, 110, "100", 52.0f);
     c.Price_Text = Ref<engine::Text>(price);
@@ -405,12 +399,10 @@ void build_shop_scene(Scene& s) {
     // The shop has no loading screen of its own: back goes straight to where it was opened from.
     auto& link = s.create("SceneLink").add_component<SceneLink>();
     Ref<SceneLink> lr(link);
-    const std::string back_call = "SceneLink.LoadScene(" + std::string("Script_ItemSelection.ReturnScene") + ")";
-    ui::button(s, "Back", canvas, wide() ? 0.05f : 0.12f, wide() ? 0.9f : 0.95f, 160, 120, "Back", back_call,
-               [lr] { if (lr) lr->LoadScene(Script_ItemSelection::ReturnScene); }, sprite::Home);
-    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
-    esc.call = back_call;
-    esc.action = [lr] { if (lr) lr->LoadScene(Script_ItemSelection::ReturnScene); };
+    // The return scene is read at the press: the shop's opener sets it just before.
+    const ui::Wire back = SNACK_WIRE(lr, SceneLink, LoadScene, Script_ItemSelection::ReturnScene);
+    ui::button(s, "Back", canvas, wide() ? 0.05f : 0.12f, wide() ? 0.9f : 0.95f, 160, 120, "Back", back, sprite::Home);
+    s.create("EscapeKey").add_component<EscapeKey>().wire(back);
 }
 
 } // namespace game

@@ -42,6 +42,12 @@ using engine::Vec4;
 
 namespace {
 
+// The editor shows a rewarded-video request as the rewarded-video object's call with the reward it
+// selects; from a gameplay scene the request finds that object (kept from the menu) at the press.
+ui::Wire reward_video(const std::string& reward) {
+    return {"RewardedVideo.ShowRewardedAd(" + reward + ")", [reward] { ads::request_reward_video(reward); }};
+}
+
 // Four quarter wedges of one look, named and tagged Q1..Q4, built when the look is first shown.
 void add_quarters(GameObject& holder, int mesh_id, Vec4 colour) {
     auto& model = holder.add_component<QuarterModel>();
@@ -150,19 +156,18 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     play.SandwichReadySfx = Ref<engine::AudioSource>(sound_source(s, "SandwichReadySfx", sounds::ready_chime()));
     play.EatCompleteSfx = Ref<engine::AudioSource>(sound_source(s, "EatCompleteSfx", sounds::last_bite()));
 
-    auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.2f, 560, 150, "Tap to eat!", "Sandwich_Behavior.TapToEat()",
-                           [pr] { if (pr) pr->TapToEat(); });
+    auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.2f, 560, 150, "Tap to eat!",
+                           SNACK_WIRE(pr, Sandwich_Behavior, TapToEat));
     play._TapToEat = Ref<GameObject>(tap);
-    auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo", "Sandwich_Behavior.Undo()",
-                            [pr] { if (pr) pr->Undo(); });
+    auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo",
+                            SNACK_WIRE(pr, Sandwich_Behavior, Undo));
     play._Undo = Ref<GameObject>(undo);
     build_hint(s, canvas, play, undo);
-    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", "RewardedVideo.ShowRewardedAd(Skip_Reward)",
-                            [] { ads::request_reward_video("Skip_Reward"); });
+    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
     play._Skip = Ref<GameObject>(skip);
-    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", "", nullptr);
+    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
-    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", "", nullptr);
+    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
 
     // One bite per tap: a crunch, and for the first three a few crumbs where the bite was taken (the
@@ -183,11 +188,10 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     lm.LevelComplete_Panel = Ref<GameObject>(complete);
 
     // The play buttons that lead elsewhere: settings pause the level, the shop is the inventory.
-    setting.get_component<engine::Button>()->on_click("levelManager.Pause()", [lr] { if (lr) lr->Pause(); });
+    setting.get_component<engine::Button>()->on_click(SNACK_WIRE(lr, levelManager, Pause));
     // The shop's back button returns to this level (the stored level number builds the same one again).
-    inventory.get_component<engine::Button>()->on_click("Script_ItemSelection.SetReturnScene(" + std::to_string(here) + ")",
-                                                        [here] { Script_ItemSelection::SetReturnScene(here); });
-    inventory.get_component<engine::Button>()->on_click("levelManager.LoadScene(6)", [lr] { if (lr) lr->LoadScene(6); });
+    inventory.get_component<engine::Button>()->on_click(SNACK_WIRE_STATIC(Script_ItemSelection, SetReturnScene, here));
+    inventory.get_component<engine::Button>()->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 6));
     return canvas;
 }
 
@@ -198,7 +202,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
-    ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", "Hint_Behavior.Hint()", [hr] { if (hr) hr->Hint(); },
+    ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                sprite::Hint);
     auto& arrow = s.create("Arrow", &canvas);
     arrow.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 150, 150);
@@ -230,15 +234,12 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     Ref<levelManager> lr(lm);
     const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
-    const std::string again = "levelManager.LoadScene(" + std::to_string(here) + ")";
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, std::string call,
-                    std::function<void()> fn) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(call), std::move(fn));
+    const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
+        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
-    auto& esc = s.create("EscapeKey").add_component<EscapeKey>();
-    esc.call = "levelManager.LoadScene(0)";
-    esc.action = [lr] { if (lr) lr->LoadScene(0); };
+    s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
 
     // The HUD's texts sit on plates: over the board any piece's colour could lie under them.
     auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
@@ -247,55 +248,53 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", "levelManager.Show_Instructions()",
-               [lr] { if (lr) lr->Show_Instructions(); });
+    ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
     ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f);
-    auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next", "levelManager.NextBtn()",
-                            [lr] { if (lr) lr->NextBtn(); });
+    auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next",
+                            SNACK_WIRE(lr, levelManager, NextBtn));
     auto* nb = next.get_component<engine::Button>();
-    nb->on_click("levelManager.Reward(25)", [lr] { if (lr) lr->Reward(25); });
-    nb->on_click(again, [lr, here] { if (lr) lr->LoadScene(here); });
-    wire(complete, "Rate", 0.5f, 0.22f, "Rate us", "levelManager.RateUs()", [lr] { if (lr) lr->RateUs(); });
-    wire(complete, "Home", 0.17f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
+    nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    nb->on_click(again);
+    wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
+    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again, [lr, here] { if (lr) lr->LoadScene(here); });
-    wire(over, "Home", 0.3f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
+    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
-    wire(pause, "Resume", 0.5f, 0.55f, "Resume", "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
+    wire(pause, "Resume", 0.5f, 0.55f, "Resume", SNACK_WIRE(lr, levelManager, Pause_Resume));
     // Restart brings back this very board from its start; the code names it for another time.
-    wire(pause, "Restart", 0.25f, 0.22f, "Restart", "levelManager.Restart(" + std::to_string(here) + ")",
-         [lr, here] { if (lr) lr->Restart(here); });
+    wire(pause, "Restart", 0.25f, 0.22f, "Restart", SNACK_WIRE_VALUES(lr, levelManager, Restart, here));
     ui::label(s, "Board_Code", pause, 0.5f, 0.4f, 700, 70, "", 40.0f).game_object().add_component<Board_Code_Label>();
-    wire(pause, "Home", 0.75f, 0.22f, "Home", "levelManager.LoadScene(0)", [lr] { if (lr) lr->LoadScene(0); });
-    ui::modal(pause, "levelManager.Pause_Resume()", [lr] { if (lr) lr->Pause_Resume(); });
+    wire(pause, "Home", 0.75f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    ui::modal(pause, SNACK_WIRE(lr, levelManager, Pause_Resume));
     lm.Pause_Panel = Ref<GameObject>(pause);
 
     auto& tutorial = dialog(s, "Tutorial_Panel", canvas, "How to play",
                             "Swipe a stack onto its neighbour. Bread never lands on bread. Build one sandwich "
                             "with bread at both ends, then tap to eat it.",
                             {0.25f, 0.35f, 0.55f, 1.0f});
-    wire(tutorial, "Ok", 0.5f, 0.2f, "Got it", "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
-    ui::modal(tutorial, "levelManager.Tutorial_Ok()", [lr] { if (lr) lr->Tutorial_Ok(); });
+    wire(tutorial, "Ok", 0.5f, 0.2f, "Got it", SNACK_WIRE(lr, levelManager, Tutorial_Ok));
+    ui::modal(tutorial, SNACK_WIRE(lr, levelManager, Tutorial_Ok));
     lm.Tutorial_Panel = Ref<GameObject>(tutorial);
 
     auto& story = dialog(s, "Story_Panel", canvas, "Lunch time", "The deli is short of cooks. Can you stack them all?",
                          {0.45f, 0.3f, 0.2f, 1.0f});
-    wire(story, "Ok", 0.5f, 0.2f, "Let's go", "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
-    ui::modal(story, "levelManager.Story_Ok()", [lr] { if (lr) lr->Story_Ok(); });
+    wire(story, "Ok", 0.5f, 0.2f, "Let's go", SNACK_WIRE(lr, levelManager, Story_Ok));
+    ui::modal(story, SNACK_WIRE(lr, levelManager, Story_Ok));
     lm.Story_Panel = Ref<GameObject>(story);
 
     auto& instructions = dialog(s, "Instructions_Panel", canvas, "Instructions", "", {0.2f, 0.4f, 0.4f, 1.0f});
     auto& itext = ui::label(s, "Instructions_Text", instructions, 0.5f, 0.55f, 820, 260, "", 46.0f);
     lm.Instructions_Text = Ref<engine::Text>(itext);
-    wire(instructions, "Ok", 0.5f, 0.2f, "OK", "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
-    ui::modal(instructions, "levelManager.Instruction_Ok()", [lr] { if (lr) lr->Instruction_Ok(); });
+    wire(instructions, "Ok", 0.5f, 0.2f, "OK", SNACK_WIRE(lr, levelManager, Instruction_Ok));
+    ui::modal(instructions, SNACK_WIRE(lr, levelManager, Instruction_Ok));
     lm.Instructions_Panel = Ref<GameObject>(instructions);
 
     // Banners of the clock: time is up, done in time, hurry up.

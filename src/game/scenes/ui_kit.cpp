@@ -46,14 +46,14 @@ engine::Text& label(engine::Scene& s, const std::string& name, GameObject& paren
 }
 
 GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
-                   const std::string& caption, const std::string& call, std::function<void()> fn, int icon) {
+                   const std::string& caption, Wire wire, int icon) {
     auto& b = s.create(name, &parent);
     b.add_component<engine::UiRect>().set_box(ax, ay, w, h);
     auto& img = b.add_component<engine::Image>();
     img.colour = kButtonFace;
     img.sprite = icon;
     auto& btn = b.add_component<engine::Button>();
-    if (!call.empty()) btn.on_click(call, std::move(fn));
+    if (!wire.call.empty()) btn.on_click(std::move(wire));
     if (!caption.empty()) {
         auto& t = s.create("Caption", &b);
         t.add_component<engine::UiRect>().set_stretch();
@@ -64,10 +64,30 @@ GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent
     return b;
 }
 
-void modal(GameObject& panel, const std::string& call, std::function<void()> close) {
+void modal(GameObject& panel, Wire close) {
     auto& m = panel.add_component<engine::ModalPanel>();
-    m.close_call = call;
-    m.close = std::move(close);
+    m.close_call = std::move(close.call);
+    m.close = std::move(close.fn);
+}
+
+Wire set_active(engine::Ref<GameObject> object, bool on) {
+    return {call_text(object ? object->name : "", "SetActive", on), [object, on] {
+                if (object) object->set_active(on);
+            }};
+}
+
+std::string editor_text(std::string_view written) {
+    std::string out;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '"') continue;
+        if (written.compare(i, 2, "::") == 0) {
+            out += '.';
+            ++i;
+            continue;
+        }
+        out += written[i];
+    }
+    return out;
 }
 
 } // namespace game::ui

@@ -3,11 +3,36 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "engine/scene.h"
 #include "engine/ui.h"
 
 namespace game::ui {
+
+// A button's wiring: the call as a scene editor shows it, `Class.Operation(args)`, and what it runs.
+// Made by the SNACK_WIRE macros below, which take both from one writing of the call.
+using Wire = engine::Button::Listener;
+
+// The editor's text of arguments written in C++: a member is `Class.Member`, a string shows unquoted.
+std::string editor_text(std::string_view written);
+
+// One argument's value as the editor shows it: a character quoted, a string unquoted.
+template <class T>
+std::string arg_text(const T& v) {
+    if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+    else if constexpr (std::is_same_v<T, char>) return std::string("'") + v + "'";
+    else if constexpr (std::is_arithmetic_v<T>) return std::to_string(v);
+    else return std::string(v);
+}
+template <class... A>
+std::string call_text(std::string_view cls, std::string_view op, const A&... args) {
+    std::string out = std::string(cls) + "." + std::string(op) + "(";
+    std::string sep;
+    ((out += sep + arg_text(args), sep = ", "), ...);
+    return out + ")";
+}
 
 // The palette every screen draws with: white text on the button face and the dark panels, the ink on the
 // cream background and cards. Each pair keeps at least 4.5 : 1 contrast.
@@ -30,13 +55,36 @@ engine::GameObject& plate(engine::Scene& s, const std::string& name, engine::Gam
 // A label centred at (ax, ay) of the parent, w x h pixels.
 engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
                     float h, const std::string& text, float size = 48.0f);
-// A button centred at (ax, ay) of the parent; `call` is its wiring text, `fn` what it does.
+// A button centred at (ax, ay) of the parent, wired to `wire` (none: an empty call).
 engine::GameObject& button(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay,
-                           float w, float h, const std::string& caption, const std::string& call,
-                           std::function<void()> fn, int icon = 0);
+                           float w, float h, const std::string& caption, Wire wire, int icon = 0);
 
-// Marks a panel as blocking: while it is up it holds the input, and Escape runs `close` (its wiring text
-// `call`); a panel without a close stays up on Escape.
-void modal(engine::GameObject& panel, const std::string& call = "", std::function<void()> close = nullptr);
+// Marks a panel as blocking: while it is up it holds the input, and Escape runs `close`; a panel without
+// a close stays up on Escape.
+void modal(engine::GameObject& panel, Wire close = {});
+
+// Shows or hides an object: the editor's `<object name>.SetActive(on)`.
+Wire set_active(engine::Ref<engine::GameObject> object, bool on);
 
 } // namespace game::ui
+
+// `ref->Op(args)` when `ref` (a weak reference, or a static one read at the click) is alive; the text is
+// `Class.Op(args)` as the arguments are written, so only constants belong here.
+#define SNACK_WIRE(ref, Class, Op, ...)                                                                          \
+    ::game::ui::Wire {                                                                                         \
+        ::game::ui::editor_text(#Class "." #Op "(" #__VA_ARGS__ ")"), [=] {                                     \
+            if (auto snack_wire_ref = (ref)) snack_wire_ref->Op(__VA_ARGS__);                                  \
+        }                                                                                                      \
+    }
+// As SNACK_WIRE with arguments known only when the scene is built: the text shows their values then.
+#define SNACK_WIRE_VALUES(ref, Class, Op, ...)                                                                   \
+    ::game::ui::Wire {                                                                                         \
+        ::game::ui::call_text(#Class, #Op __VA_OPT__(, ) __VA_ARGS__), [=] {                                    \
+            if (auto snack_wire_ref = (ref)) snack_wire_ref->Op(__VA_ARGS__);                                  \
+        }                                                                                                      \
+    }
+// `Class::Op(args)`, a static operation, its text showing the arguments' values when the scene is built.
+#define SNACK_WIRE_STATIC(Class, Op, ...)                                                                        \
+    ::game::ui::Wire {                                                                                         \
+        ::game::ui::call_text(#Class, #Op __VA_OPT__(, ) __VA_ARGS__), [=] { Class::Op(__VA_ARGS__); }          \
+    }
