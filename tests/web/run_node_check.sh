@@ -18,4 +18,17 @@ if [ ! -x "${SNACK_CHROMIUM:-/usr/bin/chromium}" ]; then
     echo "Chromium is not installed (scripts/deps.sh installs Debian's): skipped"
     exit 77
 fi
-exec node "$here/$script" "$@"
+# Headless Chromium on a software rasteriser has been seen, once, to lose its page under a loaded machine
+# ("Target page, context or browser has been closed") in a run whose every check so far had passed. Such a
+# run is taken again once, saying so; a failed check, or a second loss, fails the test.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+node "$here/$script" "$@" 2>&1 | tee "$out"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ] && grep -q "has been closed" "$out" &&
+   ! grep "^FAILED: " "$out" | grep -v -q "has been closed"; then
+    echo "== the browser lost the page under the check; running it once more =="
+    node "$here/$script" "$@"
+    status=$?
+fi
+exit "$status"
