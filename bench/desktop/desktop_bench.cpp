@@ -264,26 +264,41 @@ std::optional<BigMove> find_big_move(int nodes) {
 using desktop_drive::node_point;
 using desktop_drive::play_of;
 
+// A desktop game in the bench's window, on a fresh data folder that goes with it; none (and the benchmark
+// skipped with the reason) when it cannot start.
+struct BenchGame {
+    std::string dir = fresh_dir();
+    std::unique_ptr<app::DesktopApp> game;
+    BenchGame(benchmark::State& state, int level, std::uint64_t seed) {
+        xserver();
+        app::AppOptions o;
+        o.level = level;
+        o.seed = seed;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.data_dir = dir;
+        game = std::make_unique<app::DesktopApp>(o);
+        std::string error;
+        if (!game->start(&error)) {
+            state.SkipWithError(error.c_str());
+            game.reset();
+        }
+    }
+    ~BenchGame() {
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
 void BM_FrameWhileBigStackJumps(benchmark::State& state) {
     auto big = find_big_move(15);
     if (!big) {
         state.SkipWithError("no level with a 15-node move found");
         return;
     }
-    xserver();
-    app::AppOptions o;
-    o.level = big->level;
-    o.seed = static_cast<std::uint64_t>(big->seed);
-    o.width = kWidth;
-    o.height = kHeight;
-    std::string dir = fresh_dir();
-    o.data_dir = dir;
-    app::DesktopApp game(o);
-    std::string error;
-    if (!game.start(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    BenchGame bench(state, big->level, static_cast<std::uint64_t>(big->seed));
+    if (!bench.game) return;
+    app::DesktopApp& game = *bench.game;
     game.set_always_draw(true);
     game.set_finish_each_frame(true);
     for (int i = 0; i < 3; ++i) game.frame();
@@ -325,26 +340,14 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
     state.counters["carried"] = big->carried;
     state.counters["level"] = big->level;
     state.counters["seed"] = big->seed;
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FrameWhileBigStackJumps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // How close the capped loop keeps to 60 frames a second with every frame drawn: the wall time of 60 frames.
 void BM_SixtyFramesAtTheCap(benchmark::State& state) {
-    xserver();
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.width = kWidth;
-    o.height = kHeight;
-    std::string dir = fresh_dir();
-    o.data_dir = dir;
-    app::DesktopApp game(o);
-    std::string error;
-    if (!game.start(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    BenchGame bench(state, 12, 7);
+    if (!bench.game) return;
+    app::DesktopApp& game = *bench.game;
     game.set_always_draw(true);
     for (int i = 0; i < 5; ++i) game.frame();
     std::vector<double> runs;
@@ -356,7 +359,6 @@ void BM_SixtyFramesAtTheCap(benchmark::State& state) {
         state.SetIterationTime(took);
     }
     state.counters["median_fps"] = 60.0 / median(runs);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SixtyFramesAtTheCap)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
