@@ -1,10 +1,14 @@
 // The browser build's preference record in key-value storage, and its board links.
 #include "platform/web/board_link.h"
+#include "platform/web/storage_analytics.h"
 #include "platform/web/storage_prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 
@@ -141,6 +145,69 @@ TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesSettings) {
     EXPECT_EQ(b.seed, 2u) << "the board's own seed";
     EXPECT_EQ(b.settings, (std::vector<std::string>{"x=%zz%4"})) << "a malformed escape stays as it is";
     EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+TEST(WebStorageAnalytics, EachEventIsStoredAtOnceAsTheFilesLineAndKeptAcrossVisits) {
+    auto storage = std::make_shared<FakeStorage>();
+    {
+        StorageAnalytics a(storage);
+        a.start();
+        a.design_event("quote\"and\nnewline", 1.5);
+        auto lines = json_lines(storage->items.at(StorageAnalytics::kKey));
+        ASSERT_EQ(lines.size(), 2u) << "written before the call returns: a page may close at any moment";
+        EXPECT_EQ(lines[0]["event"], "start");
+        EXPECT_EQ(lines[1]["name"], "quote\"and\nnewline");
+    }
+    StorageAnalytics again(storage);
+    again.ad_event(sdk::analytics::AdAction::Show, sdk::analytics::AdType::Banner, "localads", "menu");
+    auto lines = json_lines(storage->items.at(StorageAnalytics::kKey));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2]["event"], "ad");
+    EXPECT_EQ(lines[2]["action"], "Show");
+    EXPECT_EQ(lines[2]["type"], "Banner");
+    EXPECT_EQ(lines[2]["placement"], "menu");
+    for (auto& l : lines) EXPECT_TRUE(l["t"].is_number());
+}
+
+TEST(WebStorageAnalytics, TheNewestWholeLinesStayWithinTheCap) {
+    auto storage = std::make_shared<FakeStorage>();
+    // An earlier visit's text ending in an unfinished line, and more than the cap allows.
+    storage->items[StorageAnalytics::kKey] = std::string(390, 'x') + "\n{\"event\":\"start\",\"t\":1}\n{\"trunc";
+    const std::size_t cap = 400;
+    StorageAnalytics a(storage, cap);
+    EXPECT_EQ(a.text(), "{\"event\":\"start\",\"t\":1}\n") << "the old text trimmed to whole lines";
+    for (int i = 0; i < 40; ++i) {
+        a.design_event("level_" + std::to_string(i), i);
+        const std::string& kept = storage->items.at(StorageAnalytics::kKey);
+        ASSERT_LE(kept.size(), cap);
+        auto lines = json_lines(kept);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["name"], "level_" + std::to_string(i)) << "the newest is always kept";
+    }
+    EXPECT_EQ(json_lines(a.text()).front()["event"], "design") << "the oldest went first";
+}
+
+TEST(WebStorageAnalytics, ARefusingStoreLosesNothingAndWarnsOnce) {
+    auto storage = std::make_shared<FakeStorage>();
+    engine::LogCapture log;
+    StorageAnalytics a(storage);
+    storage->refuse = true;
+    a.design_event("one", 1);
+    a.design_event("two", 2);
+    EXPECT_EQ(lines_with(log, "analytics: the browser's storage refused"), 1);
+    EXPECT_FALSE(storage->has(StorageAnalytics::kKey));
+    storage->refuse = false;
+    a.design_event("three", 3);
+    auto lines = json_lines(storage->items.at(StorageAnalytics::kKey));
+    ASSERT_EQ(lines.size(), 3u) << "the refused lines are written with the next";
+    EXPECT_EQ(lines[0]["name"], "one");
 }
 
 } // namespace

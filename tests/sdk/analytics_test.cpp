@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -95,4 +96,32 @@ TEST(Analytics, RecorderKeepsCallsInOrderUntilTaken) {
     EXPECT_EQ(e[1].name, "eventName");
     EXPECT_EQ(e[2].action, AdAction::Clicked);
     EXPECT_TRUE(r->take_events().empty());
+}
+
+TEST(Analytics, EveryLineIsJsonWhateverTheNameAndValue) {
+    struct Case {
+        std::string name;
+        double value;
+        std::string name_read;
+        nlohmann::json value_read;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"plain", 3, "plain", 3},
+        {"tab\tbell\x07" "del\x7f", 0.1, "tab\tbell\x07" "del\x7f", 0.1},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x9e", -2.5e-7, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x9e", -2.5e-7},
+        {"cut \xe2\x82", 1e300, "cut \xef\xbf\xbd\xef\xbf\xbd", 1e300},
+        {"bad \xff\xc0\xaf", nan, "bad \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", nullptr},
+        {"surrogate \xed\xa0\x80", 12345678901234.0, "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 12345678901234.0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = design_line(1766480400.125, c.name, c.value);
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(text)) << text;
+        EXPECT_EQ(j["name"], c.name_read) << text;
+        if (c.value_read.is_null()) EXPECT_TRUE(j["value"].is_null()) << text;
+        else EXPECT_DOUBLE_EQ(j["value"].get<double>(), c.value_read.get<double>()) << text;
+        EXPECT_DOUBLE_EQ(j["t"].get<double>(), 1766480400.125);
+        EXPECT_EQ(text.find("0000000"), std::string::npos) << "the shortest digits: " << text;
+    }
 }

@@ -203,6 +203,12 @@ await checks.run(async () => {
   await waitForButton(page, dump, 'Next');
   await settle(page);
   await checkShot(page, '09-success', dump, ['Next', 'Rate']);
+  // The analytics lines the desktop writes to its file stay in the page's storage, the interstitial's among them.
+  const events = ((await page.evaluate(() => localStorage.getItem('snackstack-analytics'))) || '')
+    .split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  check(events.some((e) => e.event === 'start') && events.some((e) => e.event === 'design') &&
+        events.some((e) => e.event === 'ad' && e.type === 'Interstitial' && e.action === 'Show'),
+        `the analytics lines are kept under the page's storage key (${events.length} lines)`);
   await tap(buttonCenter(dump, 'Next'));
   await page.waitForTimeout(2500);
   await waitForButton(page, labDump(board), '_Undo');

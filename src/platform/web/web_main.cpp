@@ -18,9 +18,11 @@
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
 #include "platform/web/embedded_font.h"
+#include "platform/web/storage_analytics.h"
 #include "platform/web/web_platform.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
+#include "sdk/analytics/analytics.h"
 #include "sdk/vibration/vibration.h"
 
 // The page counts drawn frames (tests read them) and drops its loading text at the first one.
@@ -71,6 +73,8 @@ public:
             engine::Log::warning("render: " + why);
 
         sdk::set_vibration_device(std::make_shared<platform::WebVibrationDevice>());
+        // The events go where the desktop's file would be: under a key of the page's storage.
+        sdk::analytics::set_analytics(std::make_shared<platform::StorageAnalytics>(platform::WebPlatform::local_storage()));
         game::reset_run_state();
         engine_ = std::make_unique<engine::Engine>(
             platform_, game::make_build_table(),

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "engine/log.h"
 
@@ -77,12 +80,122 @@ std::vector<RecordingAnalytics::Event> RecordingAnalytics::take_events() {
 
 // ---- file ----
 
-namespace {
 double unix_seconds() {
     using namespace std::chrono;
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8 become U+FFFD.
+void quote(std::string& out, std::string_view s) {
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c < 0x20 || c == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // The length a lead byte announces, and the smallest code point that length may carry.
+        const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        std::uint32_t cp = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : c & 0x1Fu;
+        bool ok = n > 0 && i + n <= s.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        ok = ok && !(n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (ok) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+// A JSON number: integers as integers, other values with enough digits to read back; not a number is null.
+void number(std::string& out, double v) {
+    char buf[32];
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    } else {
+        // The fewest digits that read back to the same value (0.1, not 0.10000000000000001).
+        for (int digits = 15; digits <= 17; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+            if (std::strtod(buf, nullptr) == v) break;
+        }
+    }
+    out += buf;
+}
+
+// Seconds with their milliseconds.
+void seconds(std::string& out, double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", t);
+    out += buf;
+}
+
+// The members are written in name order, as the lines always were.
+std::string line(std::initializer_list<std::pair<const char*, std::string>> members) {
+    std::string out = "{";
+    for (const auto& [name, value] : members) {
+        if (out.size() > 1) out += ',';
+        quote(out, name);
+        out += ':';
+        out += value;
+    }
+    return out + "}";
+}
+
+std::string json_text(std::string_view s) {
+    std::string out;
+    quote(out, s);
+    return out;
+}
+
+std::string json_number(double v, bool time = false) {
+    std::string out;
+    if (time) seconds(out, v);
+    else number(out, v);
+    return out;
+}
+
 } // namespace
+
+std::string start_line(double t) { return line({{"event", json_text("start")}, {"t", json_number(t, true)}}); }
+
+std::string design_line(double t, const std::string& name, double value) {
+    return line({{"event", json_text("design")}, {"name", json_text(name)}, {"t", json_number(t, true)}, {"value", json_number(value)}});
+}
+
+std::string ad_line(double t, AdAction action, AdType type, const std::string& network, const std::string& placement) {
+    return line({{"action", json_text(to_string(action))},
+                 {"event", json_text("ad")},
+                 {"network", json_text(network)},
+                 {"placement", json_text(placement)},
+                 {"t", json_number(t, true)},
+                 {"type", json_text(to_string(type))}});
+}
 
 FileAnalytics::FileAnalytics(std::filesystem::path dir, std::size_t max_bytes, std::size_t max_queued, Workers workers)
     : dir_(std::move(dir)), max_bytes_(max_bytes), max_queued_(max_queued), workers_(workers) {
@@ -100,21 +213,14 @@ FileAnalytics::~FileAnalytics() {
     writer_.join();
 }
 
-void FileAnalytics::start() { enqueue(nlohmann::json{{"t", unix_seconds()}, {"event", "start"}}.dump()); }
+void FileAnalytics::start() { enqueue(start_line(unix_seconds())); }
 
 void FileAnalytics::design_event(const std::string& name, double value) {
-    enqueue(nlohmann::json{{"t", unix_seconds()}, {"event", "design"}, {"name", name}, {"value", value}}
-                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    enqueue(design_line(unix_seconds(), name, value));
 }
 
 void FileAnalytics::ad_event(AdAction action, AdType type, const std::string& network, const std::string& placement) {
-    enqueue(nlohmann::json{{"t", unix_seconds()},
-                           {"event", "ad"},
-                           {"action", to_string(action)},
-                           {"type", to_string(type)},
-                           {"network", network},
-                           {"placement", placement}}
-                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    enqueue(ad_line(unix_seconds(), action, type, network, placement));
 }
 
 void FileAnalytics::enqueue(std::string line) {

@@ -101,6 +101,12 @@ private:
     std::thread writer_;
 };
 
+// The JSON object (one line, no newline) each event becomes, as the file and the browser's store keep it.
+std::string start_line(double unix_time);
+std::string design_line(double unix_time, const std::string& name, double value);
+std::string ad_line(double unix_time, AdAction action, AdType type, const std::string& network, const std::string& placement);
+double unix_seconds();
+
 // The process-wide service (a NullAnalytics until one is installed); returns the one it replaced.
 std::shared_ptr<Analytics> set_analytics(std::shared_ptr<Analytics> service);
 Analytics& analytics();
