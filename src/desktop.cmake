@@ -20,6 +20,14 @@ if(TRUE)
   target_link_libraries(snack_render_core PUBLIC snack_engine PRIVATE snack_warnings)
 endif()
 
+# The font's atlas, built at build time and written as the record render::Font takes (run under node in the
+# browser build). The desktop game bakes the font the build found, so even its first start builds no atlas.
+add_executable(snackstack-bake-atlas render/bake_atlas.cpp)
+target_link_libraries(snackstack-bake-atlas PRIVATE snack_render_core snack_warnings)
+if(EMSCRIPTEN)
+  target_link_options(snackstack-bake-atlas PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+endif()
+
 # Desktop services that need no window: link opening and the data folder; the command line.
 add_library(snack_platform_desktop_core STATIC platform/sdl/url_opener.cpp platform/sdl/data_dir.cpp)
 target_link_libraries(snack_platform_desktop_core PUBLIC snack_engine PRIVATE snack_warnings)
@@ -38,7 +46,25 @@ if(NOT EMSCRIPTEN AND SDL2_FOUND AND TARGET SDL2::SDL2 AND SNACK_GLES2_INCLUDE_D
   add_library(snack_platform_sdl STATIC platform/sdl/sdl_platform.cpp)
   target_link_libraries(snack_platform_sdl PUBLIC snack_platform_desktop_core PRIVATE SDL2::SDL2 snack_warnings)
 
-  add_library(snack_desktop_app STATIC app/desktop_app.cpp)
+  set(SNACK_BAKED_DIR ${CMAKE_CURRENT_BINARY_DIR}/baked)
+  set(SNACK_BAKED_ATLAS_CPP ${SNACK_BAKED_DIR}/baked_atlas.cpp)
+  if(SNACK_DEJAVU_FONT)
+    add_custom_command(OUTPUT ${SNACK_BAKED_DIR}/font.atlas
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${SNACK_BAKED_DIR}
+      COMMAND snackstack-bake-atlas ${SNACK_DEJAVU_FONT} ${SNACK_BAKED_DIR}/font.atlas --coverage full
+      DEPENDS snackstack-bake-atlas ${SNACK_DEJAVU_FONT}
+      COMMENT "Baking the font atlas of ${SNACK_DEJAVU_FONT}")
+    add_custom_command(OUTPUT ${SNACK_BAKED_ATLAS_CPP}
+      COMMAND ${CMAKE_COMMAND} -DIN=${SNACK_BAKED_DIR}/font.atlas -DOUT=${SNACK_BAKED_ATLAS_CPP}
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/render/embed_atlas.cmake
+      DEPENDS ${SNACK_BAKED_DIR}/font.atlas ${CMAKE_CURRENT_SOURCE_DIR}/render/embed_atlas.cmake)
+  else()
+    add_custom_command(OUTPUT ${SNACK_BAKED_ATLAS_CPP}
+      COMMAND ${CMAKE_COMMAND} -DIN= -DOUT=${SNACK_BAKED_ATLAS_CPP} -P ${CMAKE_CURRENT_SOURCE_DIR}/render/embed_atlas.cmake
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/embed_atlas.cmake)
+  endif()
+
+  add_library(snack_desktop_app STATIC app/desktop_app.cpp ${SNACK_BAKED_ATLAS_CPP})
   target_link_libraries(snack_desktop_app PUBLIC snack_app_core snack_game snack_render snack_platform_sdl
                         PRIVATE SDL2::SDL2 snack_warnings)
 

@@ -28,6 +28,7 @@
 #include "platform/sdl/data_dir.h"
 #include "sdk/analytics/analytics.h"
 #include "sdk/vibration/vibration.h"
+#include "render/baked_atlas.h"
 #include "render/scene_view.h"
 
 namespace app {
@@ -100,18 +101,21 @@ bool DesktopApp::start(std::string* error) {
     }
     for (const std::string& s : options_.settings) engine::Settings::global().set_assignment(s);
 
-    // The font's distance field and the art take longer than opening the window: they are made on
-    // worker threads meanwhile, into their own objects, and handed over once the context is up.
-    // The first atlas holds ASCII and the common marks; the full one follows after the first frame.
+    // The font's atlas and the art take longer than opening the window: they are made on worker threads
+    // meanwhile, into their own objects, and handed over once the context is up. The atlas baked into the
+    // program serves the font the build found, whole; another font's atlas is read from the cache or built,
+    // first with ASCII and the common marks, the full one after the first frame.
     font_path_ = render::Font::usable_or_default(engine::Settings::global().get("desktop.font", ""));
     const auto dirs = platform::data_dir_source_from_env(options_.data_dir);
     if (engine::Settings::global().get("desktop.font_cache", "1") != "0")
         cache_dir_ = platform::resolve_cache_dir(dirs).string();
-    auto font_job = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
+    const bool baked_fits = render::Font::record_fits(render::baked_atlas(), font_path_, render::Font::Coverage::Full);
+    auto font_job = std::async(std::launch::async, [path = font_path_, cache = cache_dir_, baked_fits] {
         std::string why;
         auto font = std::make_unique<render::Font>();
+        const auto coverage = baked_fits ? render::Font::Coverage::Full : render::Font::Coverage::Basic;
         if (path.empty()) why = "no DejaVu Sans font found: text is not drawn";
-        else if (!font->load(path, &why, render::Font::Coverage::Basic, cache)) font.reset();
+        else if (!font->load(path, &why, coverage, cache, render::baked_atlas())) font.reset();
         return std::make_pair(std::move(font), why);
     });
     // Models and icons the first picture may not need are made behind the window, the renderer and the
@@ -192,8 +196,13 @@ bool DesktopApp::start(std::string* error) {
             engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
     phase("art handed over");
     auto [font, font_error] = font_job.get();
-    if (font) renderer_.set_font(std::move(font));
-    else Log::warning("render: " + font_error);
+    if (font) {
+        Log::debug(std::string("font: the atlas ") +
+                   (font->from_baked() ? "baked into the program" : font->from_cache() ? "from the cache" : "built now"));
+        renderer_.set_font(std::move(font));
+    } else {
+        Log::warning("render: " + font_error);
+    }
     phase("font handed over");
     next_frame_at_ = platform_.now();
     return true;
@@ -263,7 +272,7 @@ bool DesktopApp::frame() {
         audio_started_ = true;
         platform_.start_audio(engine_->audio());
         platform_.set_window_icon(make_app_icon(64));
-        if (!font_path_.empty() && renderer_.has_font())
+        if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)
             full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
                 auto font = std::make_unique<render::Font>();
                 if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();

@@ -86,20 +86,42 @@ bool get(std::string_view& in, T& v) {
 }
 } // namespace
 
-bool Font::read_cache(const std::string& file, const std::string& key) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < key.size() + 8 || bytes.compare(0, key.size(), key) != 0) return false;
+namespace {
+// What an atlas was made from and how. A file is known by its path, size and time (no need to read it);
+// bytes by their size and checksum.
+std::string atlas_key(const std::string& path, const std::string& made_from, float px, Font::Coverage coverage) {
+    return "snackstack-font-atlas 1\n" + path + "\n" + made_from + " " + std::to_string(px) + " " +
+           std::to_string(kPadding) + " " + std::to_string(static_cast<int>(coverage)) + "\n";
+}
+std::string file_made_from(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    auto stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    return std::to_string(size) + " " + std::to_string(static_cast<long long>(stamp));
+}
+std::string bytes_made_from(const std::vector<unsigned char>& data) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    return std::to_string(data.size()) + " crc" + std::to_string(engine::prefs_checksum(bytes));
+}
+} // namespace
+
+bool Font::record_fits(std::string_view record, const std::string& path, Coverage coverage) {
+    const std::string key = atlas_key(path, file_made_from(path), Font().atlas_px(), coverage);
+    return record.size() > key.size() && record.compare(0, key.size(), key) == 0;
+}
+
+bool Font::read_record(std::string_view bytes) {
+    if (bytes.size() < key_.size() + 8 || bytes.compare(0, key_.size(), key_) != 0) return false;
     std::uint32_t crc = 0;
     std::memcpy(&crc, bytes.data() + bytes.size() - 4, 4);
-    if (crc != engine::prefs_checksum(std::string_view(bytes).substr(0, bytes.size() - 4))) return false;
-    std::string_view v(bytes);
-    v.remove_prefix(key.size());
+    if (crc != engine::prefs_checksum(bytes.substr(0, bytes.size() - 4))) return false;
+    std::string_view v = bytes;
+    v.remove_prefix(key_.size());
     v.remove_suffix(4);
     std::uint32_t count = 0;
     std::int32_t w = 0, h = 0;
-    if (!get(v, ascent_) || !get(v, descent_) || !get(v, line_gap_) || !get(v, count) || count > 4096) return false;
+    float ascent = 0, descent = 0, gap = 0;
+    if (!get(v, ascent) || !get(v, descent) || !get(v, gap) || !get(v, count) || count > 4096) return false;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t cp = 0;
@@ -110,27 +132,50 @@ bool Font::read_cache(const std::string& file, const std::string& key) {
     if (!get(v, w) || !get(v, h) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
         v.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
         return false;
+    ascent_ = ascent;
+    descent_ = descent;
+    line_gap_ = gap;
     atlas_w_ = w;
     atlas_h_ = h;
     atlas_.assign(v.begin(), v.end());
     glyphs_ = std::move(glyphs);
+    auto it = glyphs_.find(0xFFFD);
+    if (it == glyphs_.end()) it = glyphs_.find('?');
+    fallback_ = it != glyphs_.end() ? it->second : Glyph{};
     return true;
 }
 
-void Font::write_cache(const std::string& file, const std::string& key) const {
-    std::string out = key;
+std::string Font::atlas_record() const {
+    if (!loaded()) return {};
+    std::string out = key_;
     put(out, ascent_);
     put(out, descent_);
     put(out, line_gap_);
     put(out, static_cast<std::uint32_t>(glyphs_.size()));
-    for (auto& [cp, g] : glyphs_) {
+    // In code point order, the padding bytes zero: the same font gives the same record, byte for byte.
+    std::vector<std::uint32_t> cps;
+    for (auto& [cp, g] : glyphs_) cps.push_back(cp);
+    std::sort(cps.begin(), cps.end());
+    for (std::uint32_t cp : cps) {
+        const Glyph& g = glyphs_.at(cp);
+        Glyph z;
+        std::memset(static_cast<void*>(&z), 0, sizeof z);
+        z.x0 = g.x0, z.y0 = g.y0, z.x1 = g.x1, z.y1 = g.y1;
+        z.u0 = g.u0, z.v0 = g.v0, z.u1 = g.u1, z.v1 = g.v1;
+        z.advance = g.advance;
+        z.has_bitmap = g.has_bitmap;
         put(out, cp);
-        put(out, g);
+        put(out, z);
     }
     put(out, static_cast<std::int32_t>(atlas_w_));
     put(out, static_cast<std::int32_t>(atlas_h_));
     out.append(reinterpret_cast<const char*>(atlas_.data()), atlas_.size());
     put(out, engine::prefs_checksum(out));
+    return out;
+}
+
+void Font::write_cache(const std::string& file) const {
+    const std::string out = atlas_record();
     // A whole file or none: written aside, then renamed over.
     std::string tmp = file + ".tmp" + std::to_string(::getpid());
     {
@@ -144,15 +189,16 @@ void Font::write_cache(const std::string& file, const std::string& key) const {
     if (ec) std::filesystem::remove(tmp, ec);
 }
 
-bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir) {
-    from_cache_ = false;
+bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir,
+                std::string_view baked) {
+    from_cache_ = from_baked_ = false;
     std::vector<unsigned char> data;
     std::string why;
     if (!read_font_file(path, data, why)) {
         if (error) *error = "cannot use font: " + why;
         return false;
     }
-    return load_bytes(std::move(data), path, error, coverage, cache_dir);
+    return load_impl(std::move(data), path, error, coverage, cache_dir, baked, true);
 }
 
 std::string Font::usable_or_default(const std::string& wanted) {
@@ -171,8 +217,13 @@ std::string Font::usable_or_default(const std::string& wanted) {
 }
 
 bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
-                      const std::string& cache_dir) {
-    from_cache_ = false;
+                      const std::string& cache_dir, std::string_view baked) {
+    return load_impl(std::move(data), path, error, coverage, cache_dir, baked, false);
+}
+
+bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
+                     const std::string& cache_dir, std::string_view baked, bool key_from_file) {
+    from_cache_ = from_baked_ = false;
     // The glyph reader follows the font's offsets unchecked: it sees only a font whose tables were checked.
     if (std::string why = check_truetype(data.data(), data.size()); !why.empty()) {
         if (error) *error = "'" + path + "' is not a usable TrueType font: " + why;
@@ -193,21 +244,22 @@ bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, 
     line_gap_ = static_cast<float>(gap) * impl_->scale;
     sdf_per_pixel_ = kDistScale / 255.0f;
 
-    std::string cache_file, key;
+    coverage_ = coverage;
+    key_ = atlas_key(path, key_from_file ? file_made_from(path) : bytes_made_from(data_), atlas_px_, coverage);
+    if (!baked.empty() && read_record(baked)) {
+        from_baked_ = true;
+        return true;
+    }
+    std::string cache_file;
     if (!cache_dir.empty()) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(path, ec);
-        auto stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
-        key = "snackstack-font-atlas 1\n" + path + "\n" + std::to_string(size) + " " + std::to_string(static_cast<long long>(stamp)) + " " +
-              std::to_string(atlas_px_) + " " + std::to_string(kPadding) + " " +
-              std::to_string(static_cast<int>(coverage)) + "\n";
-        cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key)) + ".atlas";
-        if (read_cache(cache_file, key)) {
-            auto it = glyphs_.find(0xFFFD);
-            if (it == glyphs_.end()) it = glyphs_.find('?');
-            fallback_ = it != glyphs_.end() ? it->second : Glyph{};
-            from_cache_ = true;
-            return true;
+        cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key_)) + ".atlas";
+        std::ifstream in(cache_file, std::ios::binary);
+        if (in) {
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (read_record(bytes)) {
+                from_cache_ = true;
+                return true;
+            }
         }
     }
 
@@ -300,7 +352,7 @@ bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, 
     if (!cache_file.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(cache_dir, ec);
-        write_cache(cache_file, key);
+        write_cache(cache_file);
     }
     return true;
 }

@@ -38,16 +38,26 @@ public:
     static std::vector<std::uint32_t> codepoints(Coverage coverage);
     // Reads the file (a regular file of at most 8 MB) and builds the atlas; a font whose tables do not check
     // out is refused before the glyph reader sees it. False with `error` set on failure. With a `cache_dir` the
-    // atlas is kept there between runs (keyed by the font file's size and time and the atlas settings):
-    // building the distance field is the slowest step of starting the game.
+    // atlas is kept there between runs (keyed by the font file's path, size and time and the atlas settings):
+    // building the distance field is the slowest step of starting the game. `baked` is an atlas record made
+    // at build time (atlas_record(), written by snackstack-bake-atlas): it is taken, before the cache, when
+    // its key is this load's key; any other record (another font, other settings, damaged) is passed over.
     bool load(const std::string& path, std::string* error = nullptr, Coverage coverage = Coverage::Full,
-              const std::string& cache_dir = "");
-    // The same from a font file's bytes (a font built into the program); `path` names it in messages and the cache key.
+              const std::string& cache_dir = "", std::string_view baked = {});
+    // The same from a font file's bytes (a font built into the program): the key holds the bytes' size and
+    // checksum where load() has the file's size and time; `path` names the font in messages and in the key.
     bool load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error = nullptr,
-                    Coverage coverage = Coverage::Full, const std::string& cache_dir = "");
-    // Whether the last load() took its atlas from the cache.
+                    Coverage coverage = Coverage::Full, const std::string& cache_dir = "", std::string_view baked = {});
+    // Whether the last load took its atlas from the cache, or from the baked record.
     bool from_cache() const { return from_cache_; }
+    bool from_baked() const { return from_baked_; }
     bool loaded() const { return !data_.empty(); }
+    Coverage coverage() const { return coverage_; }
+    // The loaded atlas as one record (what the cache file holds): its key, metrics, glyphs, texels, checksum.
+    std::string atlas_record() const;
+    // Whether `record` is the atlas load(path, ..., coverage) would make: same key. Reads only the file's
+    // size and time, so a caller can choose what to load before loading anything.
+    static bool record_fits(std::string_view record, const std::string& path, Coverage coverage);
 
     // Glyph of a code point; the replacement glyph (or '?') for what the atlas lacks.
     const Glyph& glyph(std::uint32_t codepoint) const;
@@ -77,11 +87,15 @@ private:
     std::vector<unsigned char> data_;
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     Glyph fallback_;
-    bool read_cache(const std::string& file, const std::string& key);
-    void write_cache(const std::string& file, const std::string& key) const;
+    bool load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
+                   const std::string& cache_dir, std::string_view baked, bool key_from_file);
+    bool read_record(std::string_view bytes);
+    void write_cache(const std::string& file) const;
 
     float atlas_px_ = 32.0f;
-    bool from_cache_ = false;
+    bool from_cache_ = false, from_baked_ = false;
+    Coverage coverage_ = Coverage::Full;
+    std::string key_; // of the loaded atlas
     float ascent_ = 0, descent_ = 0, line_gap_ = 0;
     float sdf_per_pixel_ = 0;
     int atlas_w_ = 0, atlas_h_ = 0;

@@ -56,6 +56,7 @@ public:
 
     const RenderStats& stats() const { return stats_; }
     bool has_font() const { return font_ && font_->loaded(); }
+    const Font* font() const { return font_.get(); }
     const std::string& renderer_name() const { return gl_name_; }
 
 private:

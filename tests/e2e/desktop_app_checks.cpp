@@ -12,6 +12,7 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/camera.h"
+#include "engine/settings.h"
 #include "game/level/levelManager.h"
 #include "x_harness.h"
 
@@ -206,6 +207,37 @@ TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {
     push_window(SDL_WINDOWEVENT_RESTORED);
     game.frame();
     EXPECT_TRUE(game.drew_last_frame());
+}
+
+// A new player's first start (no atlas cache yet) shows the atlas baked into the program, whole; a font
+// chosen by hand builds its own, ASCII first and the full one once the first picture is up.
+TEST_F(Desktop, TheFirstStartTakesTheBakedAtlasAndAnotherFontBuildsItsOwn) {
+    const std::string font = render::Font::find_default();
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    struct Reset {
+        ~Reset() {
+            engine::Settings::global().set("desktop.font", "");
+            engine::Settings::global().set("desktop.font_cache", "1");
+        }
+    } reset;
+    fs::create_directories(dir_);
+    const std::string copy = (dir_ / "chosen.ttf").string();
+    fs::copy_file(font, copy);
+    for (const std::string& chosen : {std::string(), copy}) {
+        SCOPED_TRACE(chosen.empty() ? "the font the build found" : "a font chosen by hand");
+        app::AppOptions o;
+        o.data_dir = (dir_ / ("data" + std::to_string(chosen.size()))).string();
+        o.settings = {"desktop.font_cache=0", "desktop.font=" + chosen};
+        app::DesktopApp game(o);
+        std::string error;
+        ASSERT_TRUE(game.start(&error)) << error;
+        ASSERT_NE(game.renderer().font(), nullptr);
+        EXPECT_EQ(game.renderer().font()->from_baked(), chosen.empty());
+        EXPECT_EQ(game.renderer().font()->coverage(),
+                  chosen.empty() ? render::Font::Coverage::Full : render::Font::Coverage::Basic);
+        for (int i = 0; i < 600 && game.renderer().font()->coverage() != render::Font::Coverage::Full; ++i) game.frame();
+        EXPECT_EQ(game.renderer().font()->coverage(), render::Font::Coverage::Full) << "the full atlas never came";
+    }
 }
 
 TEST_F(Desktop, SoundPlaysThroughADeviceAndIsSilentWithOneLineWithoutOne) {

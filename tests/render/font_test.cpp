@@ -105,6 +105,72 @@ TEST_F(FontTest, CacheGivesTheSameAtlasAndSurvivesDamage) {
     std::filesystem::remove_all(dir);
 }
 
+// A record baked at build time is taken only by the load it was made for: the same font (file or bytes
+// under the same name) at the same settings, undamaged. Any other load passes it over and builds as before.
+TEST_F(FontTest, ABakedAtlasIsTakenOnlyForTheFontAndSettingsItWasMadeFrom) {
+    namespace fs = std::filesystem;
+    Font built;
+    ASSERT_TRUE(built.load(path_, nullptr, Font::Coverage::Full));
+    const std::string record = built.atlas_record();
+    Font again;
+    ASSERT_TRUE(again.load(path_, nullptr, Font::Coverage::Full, "", record));
+    EXPECT_TRUE(again.from_baked());
+    EXPECT_FALSE(again.from_cache());
+    EXPECT_EQ(again.atlas(), built.atlas());
+    EXPECT_EQ(again.atlas_height(), built.atlas_height());
+    EXPECT_FLOAT_EQ(again.glyph(0xE9).u1, built.glyph(0xE9).u1);
+    EXPECT_FLOAT_EQ(again.glyph(0x4E2D).advance, built.glyph(0xFFFD).advance) << "the fallback glyph comes along";
+    EXPECT_FLOAT_EQ(again.line_height(), built.line_height());
+    EXPECT_EQ(again.atlas_record(), record) << "the same font gives the same record, byte for byte";
+    EXPECT_TRUE(Font::record_fits(record, path_, Font::Coverage::Full));
+
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-baked-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string copy = (dir / "copy.ttf").string();
+    fs::copy_file(path_, copy);
+    // The Full atlas is built once; the cases below use the Basic one the fixture already built.
+    const std::string basic = font_.atlas_record();
+    std::string damaged = basic;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    struct Case {
+        const char* name;
+        std::string record, path;
+        Font::Coverage coverage;
+    };
+    const std::vector<Case> passed_over = {
+        {"other settings", record, path_, Font::Coverage::Basic},
+        {"another font file", basic, copy, Font::Coverage::Basic},
+        {"damaged", damaged, path_, Font::Coverage::Basic},
+        {"cut short", basic.substr(0, basic.size() - 1), path_, Font::Coverage::Basic},
+    };
+    for (const Case& c : passed_over) {
+        Font f;
+        ASSERT_TRUE(f.load(c.path, nullptr, c.coverage, "", c.record)) << c.name;
+        EXPECT_FALSE(f.from_baked()) << c.name;
+        EXPECT_EQ(f.atlas(), c.coverage == Font::Coverage::Full ? built.atlas() : font_.atlas()) << c.name;
+    }
+    EXPECT_FALSE(Font::record_fits(record, path_, Font::Coverage::Basic));
+    EXPECT_FALSE(Font::record_fits(basic, copy, Font::Coverage::Basic));
+    EXPECT_FALSE(Font::record_fits("", path_, Font::Coverage::Full));
+
+    // A font built into a program is known by its bytes and its name, not by a file.
+    std::ifstream in(path_, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Font from_bytes;
+    ASSERT_TRUE(from_bytes.load_bytes(bytes, "built-in font", nullptr, Font::Coverage::Basic));
+    const std::string by_name = from_bytes.atlas_record();
+    Font taken, other_name, file_record;
+    ASSERT_TRUE(taken.load_bytes(bytes, "built-in font", nullptr, Font::Coverage::Basic, "", by_name));
+    EXPECT_TRUE(taken.from_baked());
+    EXPECT_EQ(taken.atlas(), font_.atlas());
+    ASSERT_TRUE(other_name.load_bytes(bytes, "another name", nullptr, Font::Coverage::Basic, "", by_name));
+    EXPECT_FALSE(other_name.from_baked());
+    ASSERT_TRUE(file_record.load_bytes(bytes, path_, nullptr, Font::Coverage::Basic, "", basic));
+    EXPECT_FALSE(file_record.from_baked()) << "a file's record is not taken for bytes that merely share its name";
+    fs::remove_all(dir);
+}
+
 // Whatever a setting names as the font, loading it fails with a reason or works; it never crashes, never
 // reads past the file and never blocks.
 TEST_F(FontTest, FilesThatAreNotFontsAreRefusedWithAReason) {
