@@ -12,9 +12,9 @@ if(NOT SNACK_DEJAVU_FONT)
   set(SNACK_DEJAVU_FONT "")
 endif()
 
-# GL-free renderer parts: the camera projection, the frame's view of the scene and the font.
+# GL-free renderer parts: the camera projection, the frame's view of the scene, the font and the UI quads' culling.
 if(TRUE)
-  add_library(snack_render_core STATIC render/frame_math.cpp render/scene_view.cpp render/font.cpp render/font_check.cpp render/mipmaps.cpp)
+  add_library(snack_render_core STATIC render/frame_math.cpp render/scene_view.cpp render/font.cpp render/font_check.cpp render/mipmaps.cpp render/ui_quads.cpp)
   target_include_directories(snack_render_core SYSTEM PRIVATE ${SNACK_STB_INCLUDE_DIR})
   target_compile_definitions(snack_render_core PRIVATE SNACK_FONT_PATH="${SNACK_DEJAVU_FONT}")
   target_link_libraries(snack_render_core PUBLIC snack_engine PRIVATE snack_warnings)

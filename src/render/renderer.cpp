@@ -65,8 +65,12 @@ void main() {
 }
 )";
 
-// One program for every UI element. mode 0: rounded rectangle (soft edge for shadows), 1: sprite,
-// 2: distance-field text. fill 1: horizontal, 2: radial.
+// Two programs for all UI: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows)
+// sample nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same
+// format and filtering for the icons and the font. A software rasteriser builds a variant of a program at
+// its first draw with each texture state: the first picture builds two. No branches: such a rasteriser runs
+// every branch for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from
+// twelve o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
 const char* kUiVs = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
@@ -98,27 +102,20 @@ varying vec4 v_colour;
 varying vec4 v_shape;
 varying vec4 v_extra;
 void main() {
-#if MODE != 2
-    if (v_extra.x > 0.5) {
-        if (v_extra.x < 1.5) {
-            if (v_local.x / (2.0 * v_shape.x) + 0.5 > v_extra.y) discard;
-        } else {
-            float a = atan(v_local.x, v_local.y);
-            if (a < 0.0) a += 6.2831853;
-            if (a > v_extra.y * 6.2831853) discard;
-        }
-    }
-#endif
-    vec4 c = v_colour;
-#if MODE == 0
+    float fill = v_extra.x;
+    float left = step(v_local.x / (2.0 * v_shape.x) + 0.5, v_extra.y);
+    float right = step(0.0, v_local.x);
+    float before = step(0.0, v_extra.y * v_local.y - v_extra.w * v_local.x);
+    float sector = fill > 2.5 ? max(right, before) : right * before;
+    float keep = fill < 0.5 ? 1.0 : (fill < 1.5 ? left : sector);
+#ifdef PICTURE
+    vec4 t = texture2D(u_tex, v_uv);
+    float ink = smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, t.a);
+    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * (v_shape.w < 1.5 ? t.a : ink));
+#else
     vec2 q = abs(v_local) - (v_shape.xy - vec2(v_shape.z));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
-    c.w *= clamp(0.5 - d / v_extra.z, 0.0, 1.0);
-#elif MODE == 1
-    c *= texture2D(u_tex, v_uv);
-#else
-    float dist = texture2D(u_tex, v_uv).a;
-    c.w *= smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, dist);
+    vec4 c = vec4(v_colour.rgb, v_colour.a * keep * clamp(0.5 - d / v_extra.z, 0.0, 1.0));
 #endif
     if (c.w <= 0.0) discard;
     gl_FragColor = c;
@@ -192,12 +189,12 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
     // The models' program waits for the first picture with a camera: the menu a new player starts on has none.
-    for (int mode = 0; mode < 3; ++mode) {
-        ui_programs_[mode] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error,
-                                     "#define MODE " + std::to_string(mode) + "\n");
-        if (!ui_programs_[mode]) return false;
-        u_proj_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_proj");
-        u_tex_[mode] = gl_.GetUniformLocation(ui_programs_[mode], "u_tex");
+    for (int k = 0; k < 2; ++k) {
+        ui_programs_[k] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error,
+                                  k ? "#define PICTURE 1\n" : "");
+        if (!ui_programs_[k]) return false;
+        u_proj_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_proj");
+        u_tex_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_tex");
     }
 
     gl_.GenBuffers(1, &ui_vbo_);
@@ -212,12 +209,10 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
 
-    const std::uint8_t white[4] = {255, 255, 255, 255};
+    // A picture whose texture is missing is drawn white, in the pictures' texture state (2 x 2 and its level).
+    const std::vector<std::uint8_t> white(2 * 2 * 4, 255);
     gl_.GenTextures(1, &white_);
-    gl_.BindTexture(GL_TEXTURE_2D, white_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    upload_ui_texture(white_, white, 2, 2);
     ready_ = true;
     return true;
 }
@@ -226,12 +221,25 @@ void Renderer::set_font(std::unique_ptr<Font> font) {
     if (!ready_ || !font || !font->loaded()) return;
     font_ = std::move(font);
     if (!font_tex_) gl_.GenTextures(1, &font_tex_);
-    gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, font_->atlas_width(), font_->atlas_height(), 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                   font_->atlas().data());
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // White letters whose alpha is the distance field: the same texture state as the icons.
+    const std::vector<std::uint8_t>& field = font_->atlas();
+    std::vector<std::uint8_t> rgba(field.size() * 4, 255);
+    for (std::size_t i = 0; i < field.size(); ++i) rgba[i * 4 + 3] = field[i];
+    upload_ui_texture(font_tex_, rgba, font_->atlas_width(), font_->atlas_height());
+}
+
+void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height) {
+    gl_.BindTexture(GL_TEXTURE_2D, id);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // The levels are made here: a software driver's own mipmap generation first builds and compiles a
+    // blit program, about a tenth of a second before the first picture.
+    const bool mip = is_pot(width) && is_pot(height);
+    if (mip) {
+        GLint level = 0;
+        for (const MipLevel& l : mip_chain(rgba.data(), rgba.size(), width, height))
+            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.rgba.data());
+    }
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -264,7 +272,10 @@ void Renderer::release() {
     if (font_tex_) gl_.DeleteTextures(1, &font_tex_);
     if (mesh_program_) gl_.DeleteProgram(mesh_program_);
     mesh_program_ = 0;
-    for (GLuint p : ui_programs_) gl_.DeleteProgram(p);
+    for (GLuint& p : ui_programs_) {
+        if (p) gl_.DeleteProgram(p);
+        p = 0;
+    }
     ready_ = false;
 }
 
@@ -305,20 +316,7 @@ const Renderer::GpuTexture* Renderer::sprite_texture(int id) {
     const engine::SpriteImage* img = reg.find(id);
     if (!img || !img->valid()) return nullptr;
     if (!t.id) gl_.GenTextures(1, &t.id);
-    gl_.BindTexture(GL_TEXTURE_2D, t.id);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
-    // The levels are made here: a software driver's own mipmap generation first builds and compiles a
-    // blit program, about a tenth of a second before the first picture.
-    const bool mip = is_pot(img->width) && is_pot(img->height);
-    if (mip) {
-        GLint level = 0;
-        for (const MipLevel& l : mip_chain(img->rgba.data(), img->rgba.size(), img->width, img->height))
-            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.rgba.data());
-    }
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    upload_ui_texture(t.id, img->rgba, img->width, img->height);
     t.width = img->width;
     t.height = img->height;
     t.revision = rev;
@@ -448,19 +446,27 @@ void Renderer::quad(ScreenRect r, Vec4 c, float radius, float mode, GLuint textu
     const float ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
     const float us[4] = {uv.x, uv.z, uv.z, uv.x};
     const float vs[4] = {uv.w, uv.w, uv.y, uv.y}; // uv.y is the top row
+    // A sector is told by the direction of its far edge (see kUiFs), worked out here once for the quad.
+    float fill_kind = static_cast<float>(fill), edge_x = amount, edge_y = 0.0f;
+    if (fill == 2) {
+        const float turn = std::clamp(amount, 0.0f, 1.0f) * 6.2831853f;
+        edge_x = std::sin(turn);
+        edge_y = std::cos(turn);
+        fill_kind = turn > 3.14159265f ? 3.0f : 2.0f;
+    }
     UiVertex v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = {xs[i], ys[i], us[i], vs[i], xs[i] - (r.x + hw), ys[i] - (r.y + hh), c.x, c.y, c.z, c.w, hw,
-                hh, radius, mode, static_cast<float>(fill), amount, soft, 0.0f};
-    add_quad_vertices(static_cast<int>(mode + 0.5f), mode > 0.5f ? texture : 0, v);
+                hh, radius, mode, fill_kind, edge_x, soft, edge_y};
+    add_quad_vertices(mode > 0.5f ? (texture ? texture : white_) : 0, v);
 }
 
-void Renderer::add_quad_vertices(int mode, GLuint texture, const UiVertex (&v)[4]) {
-    if (ui_vertices_.size() / 4 >= kMaxUiQuads) return;
-    if (batches_.empty() || batches_.back().mode != mode || batches_.back().texture != texture)
-        batches_.push_back({mode, texture, ui_vertices_.size() / 4, 0});
-    ui_vertices_.insert(ui_vertices_.end(), std::begin(v), std::end(v));
-    ++batches_.back().quads;
+void Renderer::add_quad_vertices(GLuint texture, const UiVertex (&v)[4]) {
+    if (ui_quads_.size() >= kMaxUiQuads) return;
+    UiQuad q;
+    q.texture = texture;
+    std::copy(std::begin(v), std::end(v), std::begin(q.v));
+    ui_quads_.push_back(q);
 }
 
 void Renderer::text(const UiItem& item, float u) {
@@ -509,7 +515,7 @@ void Renderer::text(const UiItem& item, float u) {
                     for (int k2 = 0; k2 < 4; ++k2)
                         v[k2] = {xs[k2], ys[k2], us[k2], vs[k2], 0, 0, colour.x, colour.y, colour.z,
                                  colour.w, 1, 1, 0, 2.0f, 0.0f, threshold, smooth, 0.0f};
-                    add_quad_vertices(2, font_tex_, v);
+                    add_quad_vertices(font_tex_, v);
                 }
                 x += g.advance * scale;
                 if (i + 1 < cps.size()) x += font.kerning(cps[i], cps[i + 1]) * scale;
@@ -520,8 +526,7 @@ void Renderer::text(const UiItem& item, float u) {
 }
 
 void Renderer::draw_ui(const SceneView& view) {
-    ui_vertices_.clear();
-    batches_.clear();
+    ui_quads_.clear();
     const float u = view.ui_scale;
     const float w = static_cast<float>(view.screen.x), h = static_cast<float>(view.screen.y);
     if (!view.has_camera) {
@@ -607,16 +612,25 @@ void Renderer::draw_ui(const SceneView& view) {
 }
 
 void Renderer::flush_ui() {
+    if (hide_covered_) hide_covered(ui_quads_);
+    ui_vertices_.clear();
+    batches_.clear();
+    for (const UiQuad& q : ui_quads_) {
+        if (ui_vertices_.size() / 4 >= kMaxUiQuads) break;
+        if (batches_.empty() || batches_.back().texture != q.texture) batches_.push_back({q.texture, ui_vertices_.size() / 4, 0});
+        ui_vertices_.insert(ui_vertices_.end(), std::begin(q.v), std::end(q.v));
+        ++batches_.back().quads;
+    }
     if (ui_vertices_.empty()) return;
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 proj = pixel_projection(screen_);
-    for (int mode = 0; mode < 3; ++mode) {
-        gl_.UseProgram(ui_programs_[mode]);
-        gl_.UniformMatrix4fv(u_proj_[mode], 1, GL_FALSE, glm::value_ptr(proj));
-        gl_.Uniform1i(u_tex_[mode], 0);
+    for (int k = 0; k < 2; ++k) {
+        gl_.UseProgram(ui_programs_[k]);
+        gl_.UniformMatrix4fv(u_proj_[k], 1, GL_FALSE, glm::value_ptr(proj));
+        gl_.Uniform1i(u_tex_[k], 0);
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
@@ -631,11 +645,13 @@ void Renderer::flush_ui() {
         gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
         offset += static_cast<std::size_t>(sizes[a]);
     }
-    int used = -1;
+    GLuint used = ~0u;
     for (const Batch& b : batches_) {
         if (!b.quads) continue;
-        if (b.mode != used) gl_.UseProgram(ui_programs_[used = b.mode]);
-        gl_.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white_);
+        // Shapes (no texture) have their own program; every picture shares the other.
+        const GLuint program = ui_programs_[b.texture ? 1 : 0];
+        if (program != used) gl_.UseProgram(used = program);
+        if (b.texture) gl_.BindTexture(GL_TEXTURE_2D, b.texture);
         gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_SHORT,
                          reinterpret_cast<void*>(b.first_quad * 6 * sizeof(std::uint16_t)));
         ++stats_.draw_calls;

@@ -10,6 +10,7 @@
 #include "render/font.h"
 #include "render/gl.h"
 #include "render/scene_view.h"
+#include "render/ui_quads.h"
 
 namespace render {
 
@@ -55,6 +56,8 @@ public:
     std::vector<std::uint8_t> read_pixels(glm::ivec2 size);
 
     const RenderStats& stats() const { return stats_; }
+    // Whether UI hidden under later opaque shapes is left out (the picture is the same; on by default).
+    void set_hide_covered(bool on) { hide_covered_ = on; }
     bool has_font() const { return font_ && font_->loaded(); }
     const Font* font() const { return font_.get(); }
     const std::string& renderer_name() const { return gl_name_; }
@@ -70,19 +73,17 @@ private:
         int width = 0, height = 0;
         std::uint32_t revision = 0;
     };
-    struct UiVertex {
-        float x, y, u, v, lx, ly, r, g, b, a, hw, hh, radius, mode, fill, amount, soft, spare;
-    };
-    // One UI draw: a run of quads of one kind (shape, sprite or text) and texture.
+    // One UI draw: a run of shapes (texture 0) or of pictures on one texture.
     struct Batch {
-        int mode;
         GLuint texture;
         std::size_t first_quad, quads;
     };
 
     GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
                    const std::string& defines = "");
-    void add_quad_vertices(int mode, GLuint texture, const UiVertex (&v)[4]);
+    void add_quad_vertices(GLuint texture, const UiVertex (&v)[4]);
+    // RGBA with its levels made on the CPU (for power-of-two sides), linear filtering, clamped.
+    void upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height);
     const GpuMesh* mesh(int id);
     const GpuTexture* sprite_texture(int id);
     // Compiles the models' program on first use; false (logged once) when GL refuses it.
@@ -97,16 +98,17 @@ private:
     Gl gl_;
     bool ready_ = false;
     std::string gl_name_;
-    // The UI kinds get a program each: a software rasteriser pays for every branch a pixel could take.
-    GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
+    GLuint mesh_program_ = 0, ui_programs_[2] = {0, 0}; // shapes, pictures
     bool mesh_program_failed_ = false;
     GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1, u_cut_ = -1;
     GLint u_bites_[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
+    GLint u_proj_[2] = {-1, -1}, u_tex_[2] = {-1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
     std::map<int, GpuMesh> meshes_;
     std::map<int, GpuTexture> sprites_;
+    std::vector<UiQuad> ui_quads_;
     std::vector<UiVertex> ui_vertices_;
+    bool hide_covered_ = true;
     std::vector<Batch> batches_;
     std::unique_ptr<Font> font_;
     RenderStats stats_;

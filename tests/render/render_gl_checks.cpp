@@ -254,6 +254,7 @@ TEST_F(GlRender, FillAmountsClipImages) {
     };
     engine::ScreenRect h = image(20, 420, engine::Image::Fill::Horizontal, 0.5f);
     engine::ScreenRect q = image(20, 100, engine::Image::Fill::Radial, 0.25f);
+    engine::ScreenRect t = image(190, 100, engine::Image::Fill::Radial, 0.75f);
     const auto img = draw();
     auto at = [&](engine::ScreenRect r, float fx, float fy) { return px(img, {r.x + r.w * fx, r.y + r.h * fy}); };
     EXPECT_TRUE(reddish(at(h, 0.25f, 0.5f)));
@@ -261,6 +262,67 @@ TEST_F(GlRender, FillAmountsClipImages) {
     EXPECT_TRUE(reddish(at(q, 0.75f, 0.75f))) << "a quarter sector lies top right";
     for (auto [fx, fy] : {std::pair{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.25f}})
         EXPECT_FALSE(reddish(at(q, fx, fy))) << "sector drawn outside its quarter at " << fx << "," << fy;
+    // Past half a turn: three quarters, clockwise from twelve o'clock, leave the top left quarter out.
+    for (auto [fx, fy] : {std::pair{0.75f, 0.75f}, {0.75f, 0.25f}, {0.25f, 0.25f}})
+        EXPECT_TRUE(reddish(at(t, fx, fy))) << "three-quarter sector missing at " << fx << "," << fy;
+    EXPECT_FALSE(reddish(at(t, 0.25f, 0.75f))) << "three-quarter sector drawn in its last quarter";
+}
+
+// What an opaque panel or button face hides is left out of the drawing; the picture stays the same, byte
+// for byte: a dimmed menu of buttons, icons and text with a panel over half of it, its own buttons on it.
+TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
+    engine::SpriteRegistry::global().set(game::sprite::Star, game::art::make_icon(game::sprite::Star, 128));
+    render::SceneView v;
+    v.screen = screen_;
+    v.ui_scale = 0.5f;
+    v.has_camera = true;
+    v.background = {0.98f, 0.91f, 0.78f, 1.0f};
+    auto item = [&](render::UiItem::Kind kind, engine::ScreenRect r, Vec4 colour) -> render::UiItem& {
+        render::UiItem it;
+        it.kind = kind;
+        it.rect = r;
+        it.colour = colour;
+        v.ui.push_back(it);
+        return v.ui.back();
+    };
+    auto text = [&](engine::ScreenRect r, const char* words) {
+        render::UiItem& t = item(render::UiItem::Kind::Text, r, {1, 1, 1, 1});
+        t.text = words;
+        t.font_px = 40.0f;
+        t.text_rect = r;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const engine::ScreenRect b{40.0f, 60.0f + 140.0f * static_cast<float>(i), 280.0f, 100.0f};
+        item(render::UiItem::Kind::Button, b, {0.8f, 0.3f, 0.1f, 1.0f}).sprite = game::sprite::Star;
+        text(b, "Play");
+    }
+    item(render::UiItem::Kind::Sprite, {250, 500, 90, 90}, {1, 1, 1, 1}).sprite = game::sprite::Star;
+    render::UiItem& bar = item(render::UiItem::Kind::Panel, {30, 560, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f});
+    bar.fill_amount = 0.6f;
+    item(render::UiItem::Kind::Panel, {0, 0, static_cast<float>(kW), static_cast<float>(kH)}, render::kScrim).scrim = true;
+    item(render::UiItem::Kind::Panel, {20, 150, 320, 380}, {0.45f, 0.28f, 0.16f, 1.0f});
+    text({40, 420, 280, 80}, "May we show ads chosen for you?");
+    for (float y : {180.0f, 300.0f}) {
+        item(render::UiItem::Kind::Button, {70, y, 220, 90}, {0.8f, 0.3f, 0.1f, 1.0f});
+        text({70, y, 220, 90}, "No thanks");
+    }
+    std::vector<std::uint8_t> pictures[2];
+    int triangles[2] = {0, 0};
+    for (int hide = 0; hide < 2; ++hide) {
+        renderer_.set_hide_covered(hide == 1);
+        renderer_.draw(v);
+        renderer_.finish();
+        pictures[hide] = renderer_.read_pixels(screen_);
+        triangles[hide] = renderer_.stats().triangles;
+    }
+    EXPECT_NE(triangles[0], triangles[1]) << "nothing was left out or cut";
+    save(pictures[1], "covered_left_out.png");
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+    EXPECT_EQ(differ, 0u) << "bytes that differ when hidden parts are left out";
+    const std::uint8_t* panel = px(pictures[1], {45, 250});
+    EXPECT_NEAR(panel[0], 115, 2) << "the panel is drawn over the dimmed menu";
 }
 
 // Text draws inside its rectangle and nowhere else.
