@@ -37,7 +37,7 @@ add_executable(snackstack platform/web/web_main.cpp platform/web/web_platform.cp
 target_link_libraries(snackstack PRIVATE snack_game snack_render snack_platform_web_core snack_warnings)
 target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sTEXTDECODER=2
-  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort])
+  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm])
 
 # The icons of the web app manifest, painted by the desktop's icon program run under node.
 add_executable(snackstack-web-icon app/make_icon.cpp)

@@ -200,6 +200,8 @@ WebPlatform::~WebPlatform() {
 
 bool WebPlatform::open(std::string* error) {
     resize();
+    // index.html has made the canvas's context already, with these attributes (keep both alike): this call then
+    // takes that context instead of waiting for a new one.
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = EM_FALSE;
@@ -207,6 +209,8 @@ bool WebPlatform::open(std::string* error) {
     attrs.antialias = EM_TRUE;
     attrs.majorVersion = 1;
     attrs.minorVersion = 0;
+    // The renderer uses plain WebGL 1 only; enabling every extension costs the page a round trip each.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context_ <= 0) {
         if (error) *error = "this browser gives no WebGL context";
