@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -36,6 +37,8 @@ EM_JS(void, snack_frame_drawn, (), {
 });
 // Engine steps, drawn or not: a test waits for the game to have seen its input.
 EM_JS(void, snack_stepped, (), { window.snackSteps = (window.snackSteps || 0) + 1; });
+// Start-up phases as performance marks ("snack:..."): the first-frame bench prints them as a timeline.
+EM_JS(void, snack_mark, (const char* what), { performance.mark(UTF8ToString(what)); });
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (l) l.textContent = UTF8ToString(text);
@@ -49,6 +52,8 @@ constexpr int kMenuScene = 0;
 constexpr int kIconSize = 128;
 // Frames without a change of the picture or input before the loop slows to its idle pace.
 constexpr int kStillFramesBeforeIdle = 3;
+// Icons painted in each frame after the first picture (a few milliseconds each): the rest of the frame is the game's.
+constexpr int kIconsPerFrame = 2;
 
 class WebGame {
 public:
@@ -56,21 +61,20 @@ public:
         const platform::PageOptions page = platform::WebPlatform::page_options();
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
         if (!platform_.open(error)) return false;
+        snack_mark("snack:context");
         std::string why;
         if (!renderer_.init(platform::WebPlatform::gl_loader(), true, &why)) {
             *error = "the renderer cannot start: " + why;
             return false;
         }
         renderer_.particle_mesh = game::mesh::Crumbs;
-        // No threads here: the art and the font's atlas are made now, before the first frame.
-        game::art::build_meshes(engine::MeshRegistry::global());
-        for (int id = 1; id <= game::sprite::kLastIcon; ++id)
-            engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
-        auto font = std::make_unique<render::Font>();
-        if (font->load_bytes(platform::embedded_font(), "embedded DejaVu Sans Bold subset", &why))
-            renderer_.set_font(std::move(font));
-        else
-            engine::Log::warning("render: " + why);
+        snack_mark("snack:renderer");
+        // No threads here: what the first picture needs is made before it, the rest in the frames after it
+        // (the models when a picture with a camera asks first, the icons a few a frame, Latin-1's letters
+        // when a picture shows one).
+        load_font(render::Font::Coverage::Basic);
+        for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
+        snack_mark("snack:font");
 
         sdk::set_vibration_device(std::make_shared<platform::WebVibrationDevice>());
         // The events go where the desktop's file would be: under a key of the page's storage.
@@ -83,6 +87,7 @@ public:
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed);
+        snack_mark("snack:scene");
         platform_.start_audio(engine_->audio());
         return true;
     }
@@ -94,15 +99,77 @@ public:
         drew_ = false;
         engine_->step();
         snack_stepped();
-        if (input || drew_) still_frames_ = 0;
+        // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done.
+        const bool art_left = make_late_art();
+        if (input || drew_ || art_left) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
 
 private:
+    void load_font(render::Font::Coverage coverage) {
+        std::string why;
+        auto font = std::make_unique<render::Font>();
+        if (font->load_bytes(platform::embedded_font(), "embedded DejaVu Sans Bold subset", &why, coverage))
+            renderer_.set_font(std::move(font));
+        else
+            engine::Log::warning("render: " + why);
+    }
+    // The full atlas, made the first time a picture shows a letter the first one lacks.
+    void load_full_font_if_shown(const render::SceneView& view) {
+        if (full_font_) return;
+        for (const render::UiItem& it : view.ui)
+            for (std::uint32_t cp : render::Font::decode_utf8(it.text))
+                if (!basic_letters_.count(cp)) {
+                    full_font_ = true;
+                    load_font(render::Font::Coverage::Full);
+                    force_draw_ = true;
+                    return;
+                }
+    }
+
+    // Painted on first use: nothing is drawn without the art it shows.
+    void paint_icon(int id) {
+        if (id > 0 && id <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(id))
+            engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
+    }
+    void build_meshes() {
+        if (meshes_built_) return;
+        meshes_built_ = true;
+        game::art::build_meshes(engine::MeshRegistry::global());
+    }
+    // One piece of the art not made before the first picture: the models first, then kIconsPerFrame icons.
+    // True while some is left.
+    bool make_late_art() {
+        if (frames_drawn_ == 0) return true;
+        if (!meshes_built_) {
+            build_meshes();
+            return true;
+        }
+        for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_) {
+            if (engine::SpriteRegistry::global().find(next_icon_)) continue;
+            paint_icon(next_icon_);
+            ++painted;
+        }
+        return next_icon_ <= game::sprite::kLastIcon;
+    }
+
     void render_step() {
         if (platform_.drawing_paused()) return;
-        const render::SceneView view = render::collect_view(*engine_);
+        if (frames_drawn_ == 0) snack_mark("snack:stepped");
+        render::SceneView view = render::collect_view(*engine_);
+        if (frames_drawn_ == 0) snack_mark("snack:view");
+        // Art the picture shows and nobody made yet is made now, and the view taken again with it.
+        bool missing = view.has_camera && !meshes_built_;
+        for (const render::UiItem& it : view.ui) missing |= it.sprite > 0 && it.sprite <= game::sprite::kLastIcon &&
+                                                             !engine::SpriteRegistry::global().find(it.sprite);
+        if (missing) {
+            if (view.has_camera) build_meshes();
+            for (const render::UiItem& it : view.ui) paint_icon(it.sprite);
+            view = render::collect_view(*engine_);
+            if (frames_drawn_ == 0) snack_mark("snack:art");
+        }
+        load_full_font_if_shown(view);
         const std::uint64_t sig = view.signature();
         // The canvas keeps its last picture: an unchanged scene is not drawn again.
         if (!force_draw_ && sig == last_signature_) return;
@@ -110,6 +177,7 @@ private:
         last_signature_ = sig;
         force_draw_ = false;
         drew_ = true;
+        ++frames_drawn_;
         snack_frame_drawn();
     }
 
@@ -120,6 +188,11 @@ private:
     bool force_draw_ = true;
     bool drew_ = false;
     int still_frames_ = 0;
+    int frames_drawn_ = 0;
+    std::unordered_set<std::uint32_t> basic_letters_;
+    bool full_font_ = false;
+    bool meshes_built_ = false;
+    int next_icon_ = 1;
 };
 
 WebGame* g_game = nullptr;
@@ -127,6 +200,7 @@ WebGame* g_game = nullptr;
 } // namespace
 
 int main() {
+    snack_mark("snack:main");
     static WebGame game; // lives as long as the page: main returns, the loop goes on
     std::string error;
     if (!game.start(&error)) {
@@ -135,6 +209,8 @@ int main() {
         return 1;
     }
     g_game = &game;
+    // The first frame now rather than at the next animation frame: the page is waiting for it.
+    game.frame();
     emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
     return 0;
 }
