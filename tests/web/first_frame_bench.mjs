@@ -15,22 +15,36 @@ async function firstFrame(url) {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
-  const t = await page.evaluate(() => window.snackFirstFrameAt);
+  const t = await page.evaluate(() => {
+    // The game's start-up phases (performance marks "snack:...") and when its script and wasm had arrived.
+    const phases = {};
+    for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('snack:')) phases[m.name.slice(6)] = m.startTime;
+    for (const r of performance.getEntriesByType('resource')) {
+      const kind = /\.wasm$/.test(r.name) ? 'wasm' : /\.js$/.test(r.name) ? 'js' : null;
+      if (kind) phases[kind + ' arrived'] = r.responseEnd;
+    }
+    return { first: window.snackFirstFrameAt, phases };
+  });
   await context.close();
   return t;
 }
 
 try {
-  const game = [], bare = [];
+  const game = [], bare = [], phases = {};
   // Alternated, so a slow moment of the machine falls on both alike.
   for (let i = 0; i < runs; i++) {
-    bare.push(await firstFrame(server.url + 'webgl-baseline.html'));
-    game.push(await firstFrame(server.url));
+    bare.push((await firstFrame(server.url + 'webgl-baseline.html')).first);
+    const g = await firstFrame(server.url);
+    game.push(g.first);
+    for (const [name, at] of Object.entries(g.phases)) (phases[name] ||= []).push(at);
   }
   const g = median(game), b = median(bare);
   console.log(`bare WebGL page: ${bare.map((x) => x.toFixed(0)).join(' ')} ms, median ${b.toFixed(0)} ms`);
   console.log(`game's menu:     ${game.map((x) => x.toFixed(0)).join(' ')} ms, median ${g.toFixed(0)} ms`);
   console.log(`ratio: ${(g / b).toFixed(2)} (target at most 1.5)`);
+  const timeline = Object.entries(phases).map(([name, at]) => [name, median(at)]).sort((x, y) => x[1] - y[1]);
+  if (timeline.length)
+    console.log(`game's start-up, median ms from navigation: ${timeline.map(([n, t]) => `${n} ${t.toFixed(0)}`).join(', ')}, first frame ${g.toFixed(0)}`);
 } finally {
   await browser.close();
   server.stop();
