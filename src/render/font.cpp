@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <future>
 #include <iterator>
 #include <thread>
@@ -179,10 +179,14 @@ void Font::write_cache(const std::string& file) const {
     // A whole file or none: written aside, then renamed over.
     std::string tmp = file + ".tmp" + std::to_string(::getpid());
     {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        // stdio rather than a file stream: streams would bring iostreams and their locale into the browser build.
+        std::FILE* o = std::fopen(tmp.c_str(), "wb");
         if (!o) return;
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!o) return;
+        const bool written = std::fwrite(out.data(), 1, out.size(), o) == out.size();
+        if (std::fclose(o) != 0 || !written) {
+            std::remove(tmp.c_str());
+            return;
+        }
     }
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
@@ -253,9 +257,11 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
     std::string cache_file;
     if (!cache_dir.empty()) {
         cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key_)) + ".atlas";
-        std::ifstream in(cache_file, std::ios::binary);
-        if (in) {
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::FILE* in = std::fopen(cache_file.c_str(), "rb")) {
+            std::string bytes;
+            char buf[16384];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+            std::fclose(in);
             if (read_record(bytes)) {
                 from_cache_ = true;
                 return true;

@@ -2,7 +2,9 @@
 // five columns at 1.1 units stay inside the 6.1-unit width the camera shows.
 #include "game/scenes/board_layouts.h"
 
-#include <sstream>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace game {
 namespace {
@@ -57,8 +59,8 @@ constexpr const char* kLayouts = R"(
 
 std::vector<BoardLayout> parse() {
     std::vector<BoardLayout> out;
-    std::istringstream in(kLayouts);
-    std::string line;
+    // Split by hand: a string stream here would bring iostreams and their locale into the browser build.
+    std::string_view text(kLayouts);
     BoardLayout cur;
     auto flush = [&] {
         if (cur.grid.empty()) return;
@@ -66,7 +68,10 @@ std::vector<BoardLayout> parse() {
         out.push_back(cur);
         cur = BoardLayout{};
     };
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string line(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         if (line.empty()) {
             flush();
             continue;
