@@ -33,10 +33,26 @@ add_custom_command(OUTPUT ${SNACK_WEB_GEN}/embedded_font.cpp
           -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake
   DEPENDS ${SNACK_FONT_SUBSET} ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake)
 
+# Its first atlas (ASCII and the common marks), baked by the bake tool under node and sent by the site beside the
+# wasm (gzip packs it tighter there, its rows filtered): building it in the page took ~60 ms before the first frame.
+# Latin-1's atlas is built in the page when a picture first shows such a letter. The name is
+# platform::kEmbeddedFontName: a record is taken only under the name and bytes it was baked from.
+add_custom_command(OUTPUT ${SNACK_WEB_GEN}/font-basic.atlas
+  COMMAND node --no-experimental-fetch $<TARGET_FILE:snackstack-bake-atlas> ${SNACK_FONT_SUBSET}
+          ${SNACK_WEB_GEN}/font-basic.atlas --name "embedded DejaVu Sans Bold subset" --coverage basic
+  DEPENDS snackstack-bake-atlas ${SNACK_FONT_SUBSET}
+  COMMENT "Baking the web font's first atlas")
+set(SNACK_SITE_ATLAS ${SNACK_WEB_GEN}/font-basic.filtered.atlas)
+add_custom_command(OUTPUT ${SNACK_SITE_ATLAS}
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py ${SNACK_WEB_GEN}/font-basic.atlas
+          ${SNACK_SITE_ATLAS}
+  DEPENDS ${SNACK_WEB_GEN}/font-basic.atlas ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py)
+
 add_executable(snackstack platform/web/web_main.cpp platform/web/web_platform.cpp ${SNACK_WEB_GEN}/embedded_font.cpp)
 target_link_libraries(snackstack PRIVATE snack_game snack_render snack_platform_web_core snack_warnings)
 target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sTEXTDECODER=2
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_TRACK_ERRORS=0
   -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm])
 
 # The icons of the web app manifest, painted by the desktop's icon program run under node.
@@ -58,8 +74,8 @@ set(SNACK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(SNACK_SITE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/site)
 add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
-          --js $<TARGET_FILE:snackstack> --icons ${SNACK_WEB_ICONS}
-  DEPENDS snackstack ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
+          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
+  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
           ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

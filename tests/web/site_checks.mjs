@@ -6,7 +6,7 @@ import http from 'node:http';
 import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
-const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font is inside the wasm)
+const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font inside), the font's first atlas
 function get(url, headers = {}) {
   return new Promise((resolve, reject) => {
     http.get(url, { headers }, (res) => {
@@ -53,6 +53,9 @@ await checks.run(async () => {
     return list;
   });
   const total = t.reduce((a, r) => a + r.bytes, 0);
+  check(t.some((r) => /^font-basic\.[0-9a-f]{12}\.atlas$/.test(r.name)) &&
+        await page.evaluate(() => window.snackAtlasFrom) === 'baked',
+        'the first atlas is the one the build baked, fetched beside the wasm (no distance field built in the page)');
   console.log('first-frame transfer: ' + t.map((r) => `${r.name} ${r.bytes}`).join(', '));
   check(total > 100 * 1000 && total <= kFirstFrameBudget,
         `the first frame needs ${total} bytes on the wire (budget ${kFirstFrameBudget})`);

@@ -18,6 +18,7 @@
 #include "game/state/Game_Manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
+#include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
 #include "platform/web/storage_analytics.h"
 #include "platform/web/web_platform.h"
@@ -39,6 +40,14 @@ EM_JS(void, snack_frame_drawn, (), {
 EM_JS(void, snack_stepped, (), { window.snackSteps = (window.snackSteps || 0) + 1; });
 // Start-up phases as performance marks ("snack:..."): the first-frame bench prints them as a timeline.
 EM_JS(void, snack_mark, (const char* what), { performance.mark(UTF8ToString(what)); });
+// The site's atlas file the page fetched before main (empty when it could not), handed over once.
+EM_JS(int, snack_page_atlas_size, (), { return snackAtlas ? snackAtlas.byteLength : 0; });
+EM_JS(void, snack_page_atlas_take, (char* out), {
+    HEAPU8.set(new Uint8Array(snackAtlas), out);
+    snackAtlas = null;
+});
+// Where the first atlas came from ("baked" into the build, or "built" in the page): a check reads it.
+EM_JS(void, snack_atlas_from, (const char* how), { window.snackAtlasFrom = UTF8ToString(how); });
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (l) l.textContent = UTF8ToString(text);
@@ -54,6 +63,13 @@ constexpr int kIconSize = 128;
 constexpr int kStillFramesBeforeIdle = 3;
 // Icons painted in each frame after the first picture (a few milliseconds each): the rest of the frame is the game's.
 constexpr int kIconsPerFrame = 2;
+
+std::string page_atlas() {
+    std::string file(static_cast<std::size_t>(snack_page_atlas_size()), '\0');
+    if (file.empty()) return {};
+    snack_page_atlas_take(file.data());
+    return platform::restore_atlas_file(file);
+}
 
 class WebGame {
 public:
@@ -110,10 +126,16 @@ private:
     void load_font(render::Font::Coverage coverage) {
         std::string why;
         auto font = std::make_unique<render::Font>();
-        if (font->load_bytes(platform::embedded_font(), "embedded DejaVu Sans Bold subset", &why, coverage))
+        const bool first = coverage == render::Font::Coverage::Basic;
+        const std::string baked = first ? page_atlas() : std::string();
+        if (font->load_bytes(platform::embedded_font(), platform::kEmbeddedFontName, &why, coverage, "", baked)) {
+            if (first) snack_atlas_from(font->from_baked() ? "baked" : "built");
+            if (first && !font->from_baked())
+                engine::Log::warning("render: the site's atlas is missing or not this font's: built it in the page");
             renderer_.set_font(std::move(font));
-        else
+        } else {
             engine::Log::warning("render: " + why);
+        }
     }
     // The full atlas, made the first time a picture shows a letter the first one lacks.
     void load_full_font_if_shown(const render::SceneView& view) {

@@ -23,6 +23,7 @@ def main():
     ap.add_argument('--out', required=True)
     ap.add_argument('--pages', required=True, help='folder of index.html and bare.html')
     ap.add_argument('--js', required=True, help='the game\'s .js; its .wasm lies beside it')
+    ap.add_argument('--atlas', required=True, help='the font\'s first atlas, filtered (embed_atlas.py)')
     ap.add_argument('--icons', nargs='+', required=True, help='icon-<size>.png files')
     a = ap.parse_args()
 
@@ -32,7 +33,8 @@ def main():
     os.makedirs(tmp)
     wasm = os.path.splitext(a.js)[0] + '.wasm'
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
-             '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm')}
+             '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
+             '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas')}
     icons = []
     for path in a.icons:
         size = os.path.basename(path).split('-')[1].split('.')[0]
