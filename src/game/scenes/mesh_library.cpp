@@ -659,14 +659,15 @@ float sd_arc(Vec2 p, Vec2 c, float r, float w, float a0, float a1) {
     Vec2 e0 = c + r * Vec2(std::cos(a0), std::sin(a0)), e1 = c + r * Vec2(std::cos(a1), std::sin(a1));
     return std::min(glm::length(p - e0), glm::length(p - e1)) - w;
 }
-float sd_star(Vec2 p, Vec2 c, float r_out, float r_in) {
+// A five-pointed star's corners, made once per shape rather than at every sample: sd_polygon(p, star(...)).
+std::vector<Vec2> star(Vec2 c, float r_out, float r_in) {
     std::vector<Vec2> v;
     for (int i = 0; i < 10; ++i) {
         float a = kPi * 0.5f + kPi * static_cast<float>(i) / 5.0f;
         float r = i % 2 ? r_in : r_out;
         v.push_back(c + r * Vec2(std::cos(a), std::sin(a)));
     }
-    return sd_polygon(p, v);
+    return v;
 }
 
 using Sdf = std::function<float(Vec2)>;
@@ -679,37 +680,69 @@ SpriteImage paint(int size, const std::vector<Layer>& layers) {
     SpriteImage img(size, size);
     const float px = 2.0f / static_cast<float>(size);
     // Distances change at most one unit per unit moved, so one sample at a block's centre tells
-    // whether a layer misses the block, covers it whole, or needs every pixel looked at.
+    // whether a layer misses the block, covers it whole, or needs a closer look. Blocks of 8 pixels are
+    // split into quarters while some layer needs that look, down to 2 x 2, whose pixels are each sampled:
+    // what a block's layers miss or cover is settled for all of its pixels at once.
     constexpr int kBlock = 8;
-    const float reach = (static_cast<float>(kBlock) * 0.7072f + 1.0f) * px;
     enum State : std::uint8_t { Miss, Cover, Edge };
-    std::vector<State> state(layers.size());
-    for (int by = 0; by < size; by += kBlock)
-        for (int bx = 0; bx < size; bx += kBlock) {
-            Vec2 c((static_cast<float>(bx) + kBlock * 0.5f) * px - 1.0f, 1.0f - (static_cast<float>(by) + kBlock * 0.5f) * px);
-            for (std::size_t k = 0; k < layers.size(); ++k) {
-                float d = layers[k].shape(c);
-                state[k] = d > reach ? Miss : d < -reach ? Cover : Edge;
-            }
-            for (int y = by; y < std::min(by + kBlock, size); ++y)
-                for (int x = bx; x < std::min(bx + kBlock, size); ++x) {
-                    Vec2 p((static_cast<float>(x) + 0.5f) * px - 1.0f, 1.0f - (static_cast<float>(y) + 0.5f) * px);
-                    Vec4 acc(0.0f); // premultiplied while compositing
-                    for (std::size_t k = 0; k < layers.size(); ++k) {
-                        if (state[k] == Miss) continue;
-                        const Layer& l = layers[k];
-                        float cover = state[k] == Cover ? 1.0f : std::clamp(0.5f - l.shape(p) / px, 0.0f, 1.0f);
-                        cover *= l.colour.w;
-                        if (cover <= 0.0f) continue;
-                        acc = Vec4(Vec3(l.colour) * cover, cover) + acc * (1.0f - cover);
-                    }
-                    std::uint8_t* out = img.pixel(x, y);
-                    Vec3 rgb = acc.w > 0.0f ? Vec3(acc) / acc.w : Vec3(1.0f);
-                    for (int k = 0; k < 3; ++k)
-                        out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
-                    out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(acc.w, 0.0f, 1.0f) * 255.0f));
-                }
+    const std::size_t count = layers.size();
+    // One row of states for each block size (8, 4, 2): a block's quarters start from its row.
+    std::vector<State> states(count * 3);
+    auto at = [&](float x, float y) { return Vec2(x * px - 1.0f, 1.0f - y * px); };
+    // The layers composited at p; shapes are sampled only where the state says Edge.
+    auto shade = [&](const State* state, Vec2 p) {
+        Vec4 acc(0.0f); // premultiplied while compositing
+        for (std::size_t k = 0; k < count; ++k) {
+            if (state[k] == Miss) continue;
+            const Layer& l = layers[k];
+            float cover = state[k] == Cover ? 1.0f : std::clamp(0.5f - l.shape(p) / px, 0.0f, 1.0f);
+            cover *= l.colour.w;
+            if (cover <= 0.0f) continue;
+            acc = Vec4(Vec3(l.colour) * cover, cover) + acc * (1.0f - cover);
         }
+        return acc;
+    };
+    auto texel = [](Vec4 acc) {
+        std::array<std::uint8_t, 4> out;
+        Vec3 rgb = acc.w > 0.0f ? Vec3(acc) / acc.w : Vec3(1.0f);
+        for (int k = 0; k < 3; ++k)
+            out[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
+        out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(acc.w, 0.0f, 1.0f) * 255.0f));
+        return out;
+    };
+    auto put = [&](int x, int y, const std::array<std::uint8_t, 4>& t) { std::copy(t.begin(), t.end(), img.pixel(x, y)); };
+    auto block = [&](auto& self, int bx, int by, int side, std::size_t level, const State* parent) -> void {
+        if (bx >= size || by >= size) return;
+        State* state = &states[level * count];
+        const Vec2 c = at(static_cast<float>(bx) + static_cast<float>(side) * 0.5f,
+                          static_cast<float>(by) + static_cast<float>(side) * 0.5f);
+        const float reach = (static_cast<float>(side) * 0.7072f + 1.0f) * px;
+        bool edge = false;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (parent && parent[k] != Edge) {
+                state[k] = parent[k];
+                continue;
+            }
+            const float d = layers[k].shape(c);
+            state[k] = d > reach ? Miss : d < -reach ? Cover : Edge;
+            edge |= state[k] == Edge;
+        }
+        const int x1 = std::min(bx + side, size), y1 = std::min(by + side, size);
+        if (!edge) {
+            const auto t = texel(shade(state, c));
+            for (int y = by; y < y1; ++y)
+                for (int x = bx; x < x1; ++x) put(x, y, t);
+        } else if (side > 2) {
+            const int half = side / 2;
+            for (int q = 0; q < 4; ++q) self(self, bx + (q & 1) * half, by + (q >> 1) * half, half, level + 1, state);
+        } else {
+            for (int y = by; y < y1; ++y)
+                for (int x = bx; x < x1; ++x)
+                    put(x, y, texel(shade(state, at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))));
+        }
+    };
+    for (int by = 0; by < size; by += kBlock)
+        for (int bx = 0; bx < size; bx += kBlock) block(block, bx, by, kBlock, 0, nullptr);
     return img;
 }
 
@@ -777,7 +810,7 @@ std::vector<Layer> icon_layers(int id) {
         return {{[](Vec2 p) { return sd_circle(p, {0.0f, -0.05f}, 0.88f); }, {0.72f, 0.45f, 0.08f, 1}},
                 {[](Vec2 p) { return sd_circle(p, {0.0f, 0.03f}, 0.86f); }, {0.99f, 0.78f, 0.2f, 1}},
                 {[](Vec2 p) { return std::abs(sd_circle(p, {0.0f, 0.03f}, 0.66f)) - 0.045f; }, {0.86f, 0.6f, 0.1f, 1}},
-                {[](Vec2 p) { return sd_star(p, {0.0f, 0.03f}, 0.42f, 0.18f); }, {0.86f, 0.6f, 0.1f, 1}}};
+                {[v = star({0.0f, 0.03f}, 0.42f, 0.18f)](Vec2 p) { return sd_polygon(p, v); }, {0.86f, 0.6f, 0.1f, 1}}};
     case sprite::Undo:
         return {{[](Vec2 p) {
                      float d = sd_arc(p, {0.1f, -0.1f}, 0.5f, 0.1f, deg(-110), deg(100));
@@ -838,7 +871,7 @@ std::vector<Layer> icon_layers(int id) {
                  },
                  {0.98f, 0.9f, 0.7f, 0.9f}}};
     case sprite::Ring: return {{[](Vec2 p) { return std::abs(glm::length(p) - 0.78f) - 0.14f; }, w}};
-    case sprite::Star: return {{[](Vec2 p) { return sd_star(p, {0.0f, -0.05f}, 0.92f, 0.4f) - 0.03f; }, w}};
+    case sprite::Star: return {{[v = star({0.0f, -0.05f}, 0.92f, 0.4f)](Vec2 p) { return sd_polygon(p, v) - 0.03f; }, w}};
     case sprite::Hint:
         return {{[](Vec2 p) {
                      float bulb = sd_circle(p, {0.0f, 0.22f}, 0.5f);
