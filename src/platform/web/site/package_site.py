@@ -5,6 +5,7 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -16,6 +17,13 @@ def hashed_copy(src, out_dir, stem, ext):
     with open(os.path.join(out_dir, name), 'wb') as f:
         f.write(data)
     return name
+
+
+def strip_comments(page):
+    """The page as sent: without its HTML comments and its scripts' whole-line // comments (bytes of the first
+    frame's budget); the source keeps them."""
+    page = re.sub(r'<!--.*?-->\n?', '', page, flags=re.S)
+    return re.sub(r'(?m)^[ \t]*//.*\n', '', page)
 
 
 def main():
@@ -51,7 +59,7 @@ def main():
     open(os.path.join(tmp, mname), 'wb').write(data)
     names['@MANIFEST@'] = mname
 
-    page = open(os.path.join(a.pages, 'index.html'), encoding='utf-8').read()
+    page = strip_comments(open(os.path.join(a.pages, 'index.html'), encoding='utf-8').read())
     for key, value in names.items():
         page = page.replace(key, value)
     if '@' in page.replace('@media', ''):
