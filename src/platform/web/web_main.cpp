@@ -104,11 +104,16 @@ public:
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed);
         snack_mark("snack:scene");
-        platform_.start_audio(engine_->audio());
         return true;
     }
 
     void frame() {
+        // Sound starts once the first picture is up, as on the desktop (the page's audio stays suspended until a
+        // tap anyway): making its audio context is not needed to see the game.
+        if (frames_drawn_ > 0 && !audio_started_) {
+            audio_started_ = true;
+            platform_.start_audio(engine_->audio());
+        }
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
         const bool input = platform_.take_input();
@@ -213,6 +218,7 @@ private:
     int frames_drawn_ = 0;
     std::unordered_set<std::uint32_t> basic_letters_;
     bool full_font_ = false;
+    bool audio_started_ = false;
     bool meshes_built_ = false;
     int next_icon_ = 1;
 };
