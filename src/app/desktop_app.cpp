@@ -114,9 +114,11 @@ bool DesktopApp::start(std::string* error) {
         std::string why;
         auto font = std::make_unique<render::Font>();
         const auto coverage = baked_fits ? render::Font::Coverage::Full : render::Font::Coverage::Basic;
+        render::RgbaLevels texture;
         if (path.empty()) why = "no DejaVu Sans font found: text is not drawn";
         else if (!font->load(path, &why, coverage, cache, render::baked_atlas())) font.reset();
-        return std::make_pair(std::move(font), why);
+        else texture = render::white_with_alpha(font->atlas(), font->atlas_width(), font->atlas_height());
+        return std::make_tuple(std::move(font), why, std::move(texture));
     });
     // Models and icons the first picture may not need are made behind the window, the renderer and the
     // font at a lower priority: on two cores they would otherwise take turns with them.
@@ -195,11 +197,11 @@ bool DesktopApp::start(std::string* error) {
         if (it.sprite > 0 && it.sprite <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(it.sprite))
             engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
     phase("art handed over");
-    auto [font, font_error] = font_job.get();
+    auto [font, font_error, font_texture] = font_job.get();
     if (font) {
         Log::debug(std::string("font: the atlas ") +
                    (font->from_baked() ? "baked into the program" : font->from_cache() ? "from the cache" : "built now"));
-        renderer_.set_font(std::move(font));
+        renderer_.set_font(std::move(font), std::move(font_texture));
     } else {
         Log::warning("render: " + font_error);
     }
@@ -275,8 +277,10 @@ bool DesktopApp::frame() {
         if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)
             full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
                 auto font = std::make_unique<render::Font>();
+                render::RgbaLevels texture;
                 if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();
-                return font;
+                else texture = render::white_with_alpha(font->atlas(), font->atlas_width(), font->atlas_height());
+                return std::make_pair(std::move(font), std::move(texture));
             });
     }
     // Late art redraws the picture only if the picture shows it (a picture with models waits for them).
@@ -284,7 +288,7 @@ bool DesktopApp::frame() {
     if (meshes_.valid() && meshes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         engine::MeshRegistry::global() = meshes_.get();
     if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        if (auto font = full_font_.get()) renderer_.set_font(std::move(font));
+        if (auto [font, texture] = full_font_.get(); font) renderer_.set_font(std::move(font), std::move(texture));
         force_draw_ |= shows_rare_letters_;
     }
     if (pumped.input || drew_) still_frames_ = 0;

@@ -78,7 +78,7 @@ private:
     std::unique_ptr<IconJob> icons_;
     std::vector<int> shown_sprites_; // by the last picture drawn
     std::future<engine::MeshRegistry> meshes_;
-    std::future<std::unique_ptr<render::Font>> full_font_;
+    std::future<std::pair<std::unique_ptr<render::Font>, render::RgbaLevels>> full_font_; // with its texture
     int log_sink_ = -1;
     double started_at_ = 0.0;
     double next_frame_at_ = 0.0;

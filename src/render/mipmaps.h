@@ -16,4 +16,13 @@ struct MipLevel {
 // picture has no texels or `rgba` is shorter than width x height x 4.
 std::vector<MipLevel> mip_chain(const std::uint8_t* rgba, std::size_t bytes, int width, int height);
 
+// A picture of one byte a texel (a font's distance field) as white RGBA with that byte for alpha, and its
+// levels when both sides are powers of two: the texture the UI draws text from, made off the GL thread.
+struct RgbaLevels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::vector<MipLevel> levels; // 1 .. 1x1
+};
+RgbaLevels white_with_alpha(const std::vector<std::uint8_t>& alpha, int width, int height);
+
 } // namespace render

@@ -217,26 +217,28 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     return true;
 }
 
-void Renderer::set_font(std::unique_ptr<Font> font) {
+void Renderer::set_font(std::unique_ptr<Font> font, RgbaLevels texture) {
     if (!ready_ || !font || !font->loaded()) return;
     font_ = std::move(font);
     if (!font_tex_) gl_.GenTextures(1, &font_tex_);
     // White letters whose alpha is the distance field: the same texture state as the icons.
-    const std::vector<std::uint8_t>& field = font_->atlas();
-    std::vector<std::uint8_t> rgba(field.size() * 4, 255);
-    for (std::size_t i = 0; i < field.size(); ++i) rgba[i * 4 + 3] = field[i];
-    upload_ui_texture(font_tex_, rgba, font_->atlas_width(), font_->atlas_height());
+    if (texture.width != font_->atlas_width() || texture.height != font_->atlas_height() || texture.rgba.empty())
+        texture = white_with_alpha(font_->atlas(), font_->atlas_width(), font_->atlas_height());
+    upload_ui_texture(font_tex_, texture.rgba, texture.width, texture.height, &texture.levels);
 }
 
-void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height) {
+void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height,
+                                 const std::vector<MipLevel>* levels) {
     gl_.BindTexture(GL_TEXTURE_2D, id);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // The levels are made here: a software driver's own mipmap generation first builds and compiles a
+    // The levels are made on the CPU: a software driver's own mipmap generation first builds and compiles a
     // blit program, about a tenth of a second before the first picture.
     const bool mip = is_pot(width) && is_pot(height);
     if (mip) {
+        std::vector<MipLevel> made;
+        if (!levels || levels->empty()) levels = &(made = mip_chain(rgba.data(), rgba.size(), width, height));
         GLint level = 0;
-        for (const MipLevel& l : mip_chain(rgba.data(), rgba.size(), width, height))
+        for (const MipLevel& l : *levels)
             gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.rgba.data());
     }
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);

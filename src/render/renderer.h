@@ -9,6 +9,7 @@
 
 #include "render/font.h"
 #include "render/gl.h"
+#include "render/mipmaps.h"
 #include "render/scene_view.h"
 #include "render/ui_quads.h"
 
@@ -37,8 +38,9 @@ public:
 
     // Needs the context current; false with `error` set when GL is unusable. Text needs a font as well.
     bool init(GlLoader loader, bool es_context, std::string* error);
-    // Takes a loaded font (it may have been made on another thread) and uploads its atlas.
-    void set_font(std::unique_ptr<Font> font);
+    // Takes a loaded font (it may have been made on another thread) and uploads its atlas: `texture`, if
+    // it is white_with_alpha() of that atlas (made on that thread too), else made here.
+    void set_font(std::unique_ptr<Font> font, RgbaLevels texture = {});
     // Loads and sets the font at `path` (empty: Font::find_default()); false with `error` set.
     bool load_font(const std::string& path, std::string* error);
     // Frees the GL objects (the context must still be current).
@@ -83,7 +85,8 @@ private:
                    const std::string& defines = "");
     void add_quad_vertices(GLuint texture, const UiVertex (&v)[4]);
     // RGBA with its levels made on the CPU (for power-of-two sides), linear filtering, clamped.
-    void upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height);
+    void upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height,
+                           const std::vector<MipLevel>* levels = nullptr);
     const GpuMesh* mesh(int id);
     const GpuTexture* sprite_texture(int id);
     // Compiles the models' program on first use; false (logged once) when GL refuses it.

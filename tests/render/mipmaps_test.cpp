@@ -65,3 +65,20 @@ TEST(MipChain, RefusesPicturesItCannotRead) {
 }
 
 } // namespace
+
+// The font's distance field becomes white texels carrying it as alpha, with levels only for sides that
+// are powers of two; a field shorter than its size gives nothing.
+TEST(WhiteWithAlpha, KeepsTheFieldAsAlphaAndAddsLevelsForPowerOfTwoSides) {
+    const std::vector<std::uint8_t> field = {0, 64, 128, 255, 10, 20, 30, 40};
+    const render::RgbaLevels pot = render::white_with_alpha(field, 4, 2);
+    ASSERT_EQ(pot.rgba.size(), 32u);
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        EXPECT_EQ(pot.rgba[i * 4 + 3], field[i]);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(pot.rgba[i * 4 + static_cast<std::size_t>(c)], 255);
+    }
+    ASSERT_EQ(pot.levels.size(), 2u) << "4x2, then 2x1 and 1x1";
+    EXPECT_EQ(pot.levels[0].rgba[3], (0 + 64 + 10 + 20 + 2) / 4);
+    EXPECT_EQ(pot.levels[0].rgba[0], 255);
+    EXPECT_TRUE(render::white_with_alpha({1, 2, 3, 4, 5, 6}, 3, 2).levels.empty());
+    EXPECT_TRUE(render::white_with_alpha(field, 4, 4).rgba.empty());
+}
