@@ -50,8 +50,11 @@ struct FileSink {
 } // namespace
 
 namespace {
-// Background art gives way to the window, the renderer and the first frame.
-void lower_this_thread() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); }
+// Work on other threads gives way to the window, the renderer and the first frame: on two cores the main
+// thread and the X server, which it waits on while the window opens, are the start-up's critical path.
+// The font the first picture needs comes before the art it may not need.
+constexpr int kFontNice = 5, kArtNice = 10;
+void lower_this_thread(int nice) { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice); }
 } // namespace
 
 DesktopApp::DesktopApp(AppOptions options) : options_(std::move(options)) {}
@@ -111,6 +114,7 @@ bool DesktopApp::start(std::string* error) {
         cache_dir_ = platform::resolve_cache_dir(dirs).string();
     const bool baked_fits = render::Font::record_fits(render::baked_atlas(), font_path_, render::Font::Coverage::Full);
     auto font_job = std::async(std::launch::async, [path = font_path_, cache = cache_dir_, baked_fits] {
+        lower_this_thread(kFontNice);
         std::string why;
         auto font = std::make_unique<render::Font>();
         const auto coverage = baked_fits ? render::Font::Coverage::Full : render::Font::Coverage::Basic;
@@ -123,7 +127,7 @@ bool DesktopApp::start(std::string* error) {
     // Models and icons the first picture may not need are made behind the window, the renderer and the
     // font at a lower priority: on two cores they would otherwise take turns with them.
     meshes_ = std::async(std::launch::async, [] {
-        lower_this_thread();
+        lower_this_thread(kArtNice);
         engine::MeshRegistry m;
         game::art::build_meshes(m);
         return m;
@@ -132,7 +136,7 @@ bool DesktopApp::start(std::string* error) {
     icons_->done.resize(game::sprite::kLastIcon + 1);
     // The job outlives its worker: destroying it waits for the worker first (its last member).
     icons_->worker = std::async(std::launch::async, [job = icons_.get()] {
-        lower_this_thread();
+        lower_this_thread(kArtNice);
         for (int id = 1; id <= game::sprite::kLastIcon; ++id) {
             engine::SpriteImage image = game::art::make_icon(id, kIconSize);
             std::lock_guard lock(job->mutex);
