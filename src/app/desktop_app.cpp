@@ -103,6 +103,9 @@ bool DesktopApp::start(std::string* error) {
         log_sink_ = Log::add_sink(FileSink{out});
     }
     for (const std::string& s : options_.settings) engine::Settings::global().set_assignment(s);
+    // The display first, before any other thread exists: SDL's video start (loading the X libraries,
+    // the connection's round trips) takes about 8 ms longer on two cores once the worker threads run.
+    if (!platform_.start_video(error)) return false;
 
     // The font's atlas and the art take longer than opening the window: they are made on worker threads
     // meanwhile, into their own objects, and handed over once the context is up. The atlas baked into the

@@ -25,12 +25,18 @@ SdlPlatform::~SdlPlatform() {
     close();
 }
 
-bool SdlPlatform::open(const WindowOptions& o, std::string* error) {
+bool SdlPlatform::start_video(std::string* error) {
+    if (video_) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("cannot start video: ") + SDL_GetError();
         return false;
     }
     video_ = true;
+    return true;
+}
+
+bool SdlPlatform::open(const WindowOptions& o, std::string* error) {
+    if (!start_video(error)) return false;
     clock_start_ = SDL_GetPerformanceCounter();
     clock_freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
     // Touch and mouse stay apart: touches arrive as finger events, the mouse as the mouse.

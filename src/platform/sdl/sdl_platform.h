@@ -47,6 +47,9 @@ public:
 
     // Opens the window and its context (made current). False with `error` set.
     bool open(const WindowOptions& options, std::string* error);
+    // Connects to the display (SDL's video), as open() does first when this has not been called. Called
+    // before a program starts other threads, it runs a good deal faster on two cores.
+    bool start_video(std::string* error);
     void close();
 
     // ---- engine::Platform ----
