@@ -279,6 +279,8 @@ bool DesktopApp::frame() {
     // Sound starts once the first picture is up: opening a device can take a while and is not needed to see the game.
     if (!audio_started_ && frames_drawn_ > 0) {
         audio_started_ = true;
+        // The first picture was drawn with one UI program; the dearer-to-build split ones get ready now.
+        renderer_.warm_up();
         platform_.start_audio(engine_->audio());
         platform_.set_window_icon(make_app_icon(64));
         if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)

@@ -65,12 +65,14 @@ void main() {
 }
 )";
 
-// Two programs for all UI: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows)
-// sample nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same
-// format and filtering for the icons and the font. A software rasteriser builds a variant of a program at
-// its first draw with each texture state: the first picture builds two. No branches: such a rasteriser runs
-// every branch for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from
-// twelve o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
+// The UI's programs: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows) sample
+// nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same format and
+// filtering for the icons and the font; all kinds in one program (shapes sampling white) draws the first
+// picture. A software rasteriser builds a variant of a program at its first draw with each texture state
+// (5-10 ms each): the first picture builds one, and the split programs, cheaper per pixel, take over from
+// the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
+// for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from twelve
+// o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
 const char* kUiVs = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
@@ -108,14 +110,22 @@ void main() {
     float before = step(0.0, v_extra.y * v_local.y - v_extra.w * v_local.x);
     float sector = fill > 2.5 ? max(right, before) : right * before;
     float keep = fill < 0.5 ? 1.0 : (fill < 1.5 ? left : sector);
-#ifdef PICTURE
+#if PICTURES
     vec4 t = texture2D(u_tex, v_uv);
     float ink = smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, t.a);
-    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * (v_shape.w < 1.5 ? t.a : ink));
-#else
+    float picture = v_shape.w < 1.5 ? t.a : ink;
+#endif
+#if SHAPES
     vec2 q = abs(v_local) - (v_shape.xy - vec2(v_shape.z));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
-    vec4 c = vec4(v_colour.rgb, v_colour.a * keep * clamp(0.5 - d / v_extra.z, 0.0, 1.0));
+    float shape = clamp(0.5 - d / v_extra.z, 0.0, 1.0);
+#endif
+#if SHAPES && PICTURES
+    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * (v_shape.w < 0.5 ? shape : picture));
+#elif PICTURES
+    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * picture);
+#else
+    vec4 c = vec4(v_colour.rgb, v_colour.a * keep * shape);
 #endif
     if (c.w <= 0.0) discard;
     gl_FragColor = c;
@@ -188,14 +198,9 @@ GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const
 bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
-    // The models' program waits for the first picture with a camera: the menu a new player starts on has none.
-    for (int k = 0; k < 2; ++k) {
-        ui_programs_[k] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error,
-                                  k ? "#define PICTURE 1\n" : "");
-        if (!ui_programs_[k]) return false;
-        u_proj_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_proj");
-        u_tex_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_tex");
-    }
+    // The models' program waits for the first picture with a camera: the menu a new player starts on has
+    // none. The split UI programs wait for the second picture (or warm_up()).
+    if (!ui_program_ready(kAllKinds, error)) return false;
 
     gl_.GenBuffers(1, &ui_vbo_);
     gl_.GenBuffers(1, &ui_ibo_);
@@ -278,6 +283,8 @@ void Renderer::release() {
         if (p) gl_.DeleteProgram(p);
         p = 0;
     }
+    ui_pictures_ = 0;
+    split_failed_ = false;
     ready_ = false;
 }
 
@@ -629,7 +636,9 @@ void Renderer::flush_ui() {
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 proj = pixel_projection(screen_);
-    for (int k = 0; k < 2; ++k) {
+    const bool split = ui_pictures_++ > 0 && split_programs_ready();
+    for (int k : {kShapes, kPictures, kAllKinds}) {
+        if (split == (k == kAllKinds)) continue;
         gl_.UseProgram(ui_programs_[k]);
         gl_.UniformMatrix4fv(u_proj_[k], 1, GL_FALSE, glm::value_ptr(proj));
         gl_.Uniform1i(u_tex_[k], 0);
@@ -650,14 +659,63 @@ void Renderer::flush_ui() {
     GLuint used = ~0u;
     for (const Batch& b : batches_) {
         if (!b.quads) continue;
-        // Shapes (no texture) have their own program; every picture shares the other.
-        const GLuint program = ui_programs_[b.texture ? 1 : 0];
+        // Split: shapes (no texture) have their own program, every picture shares the other.
+        const GLuint program = ui_programs_[split ? (b.texture ? kPictures : kShapes) : kAllKinds];
         if (program != used) gl_.UseProgram(used = program);
-        if (b.texture) gl_.BindTexture(GL_TEXTURE_2D, b.texture);
+        if (b.texture || !split) gl_.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white_);
         gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_SHORT,
                          reinterpret_cast<void*>(b.first_quad * 6 * sizeof(std::uint16_t)));
         ++stats_.draw_calls;
         stats_.triangles += static_cast<int>(b.quads * 2);
+    }
+    for (GLuint a = 0; a < 6; ++a) gl_.DisableVertexAttribArray(a);
+}
+
+bool Renderer::ui_program_ready(int k, std::string* error) {
+    if (ui_programs_[k]) return true;
+    const char* defines[3] = {"#define SHAPES 1\n#define PICTURES 0\n", "#define SHAPES 0\n#define PICTURES 1\n",
+                              "#define SHAPES 1\n#define PICTURES 1\n"};
+    ui_programs_[k] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error, defines[k]);
+    if (!ui_programs_[k]) return false;
+    u_proj_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_proj");
+    u_tex_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_tex");
+    return true;
+}
+
+bool Renderer::split_programs_ready() {
+    if (split_failed_) return false;
+    std::string error;
+    if (ui_program_ready(kShapes, &error) && ui_program_ready(kPictures, &error)) return true;
+    // All kinds in one program draw the same picture, only dearer per pixel.
+    split_failed_ = true;
+    engine::Log::error("render: the UI keeps its first program: " + error);
+    return false;
+}
+
+void Renderer::warm_up() {
+    if (!ready_ || !split_programs_ready()) return;
+    // A draw with no area builds a program's variant for the UI's state, and shades nothing.
+    const UiVertex none[4] = {};
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, white_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, sizeof none, none, GL_STREAM_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
+    const int sizes[6] = {2, 2, 2, 4, 4, 4};
+    std::size_t offset = 0;
+    for (GLuint a = 0; a < 6; ++a) {
+        gl_.EnableVertexAttribArray(a);
+        gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += static_cast<std::size_t>(sizes[a]);
+    }
+    for (int k : {kShapes, kPictures}) {
+        gl_.UseProgram(ui_programs_[k]);
+        gl_.Uniform1i(u_tex_[k], 0);
+        gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
     }
     for (GLuint a = 0; a < 6; ++a) gl_.DisableVertexAttribArray(a);
 }

@@ -50,6 +50,9 @@ public:
     int particle_mesh = 0;
 
     void draw(const SceneView& view);
+    // Gets the UI's split programs and their shader variants ready (for after the first picture is up):
+    // without it the second picture builds them.
+    void warm_up();
     // Waits until GL has done everything asked of it.
     void finish() {
         if (ready_) gl_.Finish();
@@ -101,11 +104,16 @@ private:
     Gl gl_;
     bool ready_ = false;
     std::string gl_name_;
-    GLuint mesh_program_ = 0, ui_programs_[2] = {0, 0}; // shapes, pictures
+    enum { kShapes = 0, kPictures = 1, kAllKinds = 2 };
+    bool ui_program_ready(int k, std::string* error);
+    bool split_programs_ready();
+    GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
+    int ui_pictures_ = 0; // UI pictures drawn: the first with kAllKinds
+    bool split_failed_ = false;
     bool mesh_program_failed_ = false;
     GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1, u_cut_ = -1;
     GLint u_bites_[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    GLint u_proj_[2] = {-1, -1}, u_tex_[2] = {-1, -1};
+    GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
     std::map<int, GpuMesh> meshes_;
     std::map<int, GpuTexture> sprites_;

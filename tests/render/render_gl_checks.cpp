@@ -268,8 +268,9 @@ TEST_F(GlRender, FillAmountsClipImages) {
     EXPECT_FALSE(reddish(at(t, 0.25f, 0.75f))) << "three-quarter sector drawn in its last quarter";
 }
 
-// What an opaque panel or button face hides is left out of the drawing; the picture stays the same, byte
-// for byte: a dimmed menu of buttons, icons and text with a panel over half of it, its own buttons on it.
+// What an opaque panel or button face hides is left out of the drawing, and the first picture is drawn by
+// another program than the later ones; the picture stays the same, byte for byte: a dimmed menu of
+// buttons, icons and text with a panel over half of it, its own buttons on it.
 TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
     engine::SpriteRegistry::global().set(game::sprite::Star, game::art::make_icon(game::sprite::Star, 128));
     render::SceneView v;
@@ -306,22 +307,27 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
         item(render::UiItem::Kind::Button, {70, y, 220, 90}, {0.8f, 0.3f, 0.1f, 1.0f});
         text({70, y, 220, 90}, "No thanks");
     }
-    std::vector<std::uint8_t> pictures[2];
-    int triangles[2] = {0, 0};
-    for (int hide = 0; hide < 2; ++hide) {
-        renderer_.set_hide_covered(hide == 1);
+    // The first picture comes from the one program for all kinds, later ones from the split programs:
+    // those draw it again, with and without the hidden parts.
+    std::vector<std::uint8_t> pictures[3];
+    int triangles[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        renderer_.set_hide_covered(i < 2);
         renderer_.draw(v);
         renderer_.finish();
-        pictures[hide] = renderer_.read_pixels(screen_);
-        triangles[hide] = renderer_.stats().triangles;
+        pictures[i] = renderer_.read_pixels(screen_);
+        triangles[i] = renderer_.stats().triangles;
     }
-    EXPECT_NE(triangles[0], triangles[1]) << "nothing was left out or cut";
-    save(pictures[1], "covered_left_out.png");
-    ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
-    EXPECT_EQ(differ, 0u) << "bytes that differ when hidden parts are left out";
-    const std::uint8_t* panel = px(pictures[1], {45, 250});
+    EXPECT_NE(triangles[1], triangles[2]) << "nothing was left out or cut";
+    save(pictures[0], "covered_left_out.png");
+    for (int i : {1, 2}) {
+        ASSERT_EQ(pictures[0].size(), pictures[i].size());
+        std::size_t differ = 0;
+        for (std::size_t b = 0; b < pictures[0].size(); ++b) differ += pictures[0][b] != pictures[i][b];
+        EXPECT_EQ(differ, 0u) << (i == 1 ? "bytes that differ between the first program and the split ones"
+                                         : "bytes that differ when hidden parts are drawn too");
+    }
+    const std::uint8_t* panel = px(pictures[0], {45, 250});
     EXPECT_NEAR(panel[0], 115, 2) << "the panel is drawn over the dimmed menu";
 }
 
