@@ -126,7 +126,8 @@ void cold_start(benchmark::State& state, const std::vector<std::string>& args) {
 
 // Cold start as a new player meets it: a fresh data folder, so the menu with the first-run consent
 // question; five runs of each program. Argument 1: the font atlas cache as it is after any earlier run;
-// 0: no cache, so the start builds the atlas as the very first start on a machine does.
+// 0: no cache, as the very first start on a machine (the atlas baked into the program serves the font the
+// build found; a font the build did not find would be built at start).
 void BM_ColdStartToMenu(benchmark::State& state) {
     cold_start(state, {"--set", state.range(0) ? "desktop.font_cache=1" : "desktop.font_cache=0"});
 }
