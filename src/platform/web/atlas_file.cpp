@@ -22,8 +22,10 @@ std::string restore_atlas_file(std::string_view file) {
     if (width == 0 || r.size() < 4 || r.size() - 4 < texels_at) return {};
     const std::size_t end = r.size() - 4;
     if ((end - texels_at) % width != 0) return {};
-    for (std::size_t i = texels_at + width; i < end; ++i)
-        r[i] = static_cast<char>(static_cast<unsigned char>(r[i]) + static_cast<unsigned char>(r[i - width]));
+    // Through a pointer: the browser build runs this before the first frame, in the wasm's first, unoptimised
+    // tier, where an element access through std::string is a call.
+    auto* t = reinterpret_cast<unsigned char*>(r.data());
+    for (std::size_t i = texels_at + width; i < end; ++i) t[i] = static_cast<unsigned char>(t[i] + t[i - width]);
     return r;
 }
 
