@@ -67,8 +67,8 @@ void main() {
 
 // The UI's programs: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows) sample
 // nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same format and
-// filtering for the icons and the font; all kinds in one program (shapes sampling white) draws the first
-// picture. A software rasteriser builds a variant of a program at its first draw with each texture state
+// filtering for the icons and the font; all kinds in one program (shapes sampling white, no fills) draws
+// the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first draw with each texture state
 // (5-10 ms each): the first picture builds one, and the split programs, cheaper per pixel, take over from
 // the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
 // for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from twelve
@@ -104,12 +104,16 @@ varying vec4 v_colour;
 varying vec4 v_shape;
 varying vec4 v_extra;
 void main() {
+#if FILLS
     float fill = v_extra.x;
     float left = step(v_local.x / (2.0 * v_shape.x) + 0.5, v_extra.y);
     float right = step(0.0, v_local.x);
     float before = step(0.0, v_extra.y * v_local.y - v_extra.w * v_local.x);
     float sector = fill > 2.5 ? max(right, before) : right * before;
     float keep = fill < 0.5 ? 1.0 : (fill < 1.5 ? left : sector);
+#else
+    float keep = 1.0;
+#endif
 #if PICTURES
     vec4 t = texture2D(u_tex, v_uv);
     float ink = smoothstep(v_extra.y - v_extra.z, v_extra.y + v_extra.z, t.a);
@@ -636,7 +640,9 @@ void Renderer::flush_ui() {
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 proj = pixel_projection(screen_);
-    const bool split = ui_pictures_++ > 0 && split_programs_ready();
+    // The first program leaves fills out (a first picture rarely shows one): a picture with one is split.
+    const bool fills = std::any_of(ui_quads_.begin(), ui_quads_.end(), [](const UiQuad& q) { return q.v[0].fill > 0.5f; });
+    const bool split = (ui_pictures_++ > 0 || fills) && split_programs_ready();
     for (int k : {kShapes, kPictures, kAllKinds}) {
         if (split == (k == kAllKinds)) continue;
         gl_.UseProgram(ui_programs_[k]);
@@ -673,8 +679,9 @@ void Renderer::flush_ui() {
 
 bool Renderer::ui_program_ready(int k, std::string* error) {
     if (ui_programs_[k]) return true;
-    const char* defines[3] = {"#define SHAPES 1\n#define PICTURES 0\n", "#define SHAPES 0\n#define PICTURES 1\n",
-                              "#define SHAPES 1\n#define PICTURES 1\n"};
+    const char* defines[3] = {"#define SHAPES 1\n#define PICTURES 0\n#define FILLS 1\n",
+                              "#define SHAPES 0\n#define PICTURES 1\n#define FILLS 1\n",
+                              "#define SHAPES 1\n#define PICTURES 1\n#define FILLS 0\n"};
     ui_programs_[k] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error, defines[k]);
     if (!ui_programs_[k]) return false;
     u_proj_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_proj");

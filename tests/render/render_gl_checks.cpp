@@ -298,8 +298,7 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
         text(b, "Play");
     }
     item(render::UiItem::Kind::Sprite, {250, 500, 90, 90}, {1, 1, 1, 1}).sprite = game::sprite::Star;
-    render::UiItem& bar = item(render::UiItem::Kind::Panel, {30, 560, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f});
-    bar.fill_amount = 0.6f;
+    item(render::UiItem::Kind::Panel, {30, 560, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f}); // no fill: see below
     item(render::UiItem::Kind::Panel, {0, 0, static_cast<float>(kW), static_cast<float>(kH)}, render::kScrim).scrim = true;
     item(render::UiItem::Kind::Panel, {20, 150, 320, 380}, {0.45f, 0.28f, 0.16f, 1.0f});
     text({40, 420, 280, 80}, "May we show ads chosen for you?");
@@ -307,8 +306,9 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
         item(render::UiItem::Kind::Button, {70, y, 220, 90}, {0.8f, 0.3f, 0.1f, 1.0f});
         text({70, y, 220, 90}, "No thanks");
     }
-    // The first picture comes from the one program for all kinds, later ones from the split programs:
-    // those draw it again, with and without the hidden parts.
+    // The first picture comes from the one program for all kinds (a picture with a fill would not: that
+    // program leaves fills out), later ones from the split programs: those draw it again, with and
+    // without the hidden parts.
     std::vector<std::uint8_t> pictures[3];
     int triangles[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
