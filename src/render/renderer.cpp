@@ -230,6 +230,22 @@ void Renderer::set_font(std::unique_ptr<Font> font, RgbaLevels texture) {
     if (!ready_ || !font || !font->loaded()) return;
     font_ = std::move(font);
     if (!font_tex_) gl_.GenTextures(1, &font_tex_);
+    if (font_texture_ == FontTexture::OneLevel) {
+        // White letters whose alpha is the distance field, in one level.
+        const std::vector<std::uint8_t>& field = font_->atlas();
+        std::vector<std::uint8_t> la(field.size() * 2, 255);
+        for (std::size_t i = 0; i < field.size(); ++i) la[i * 2 + 1] = field[i];
+        gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, font_->atlas_width(), font_->atlas_height(), 0,
+                       GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return;
+    }
     // White letters whose alpha is the distance field: the same texture state as the icons.
     if (texture.width != font_->atlas_width() || texture.height != font_->atlas_height() || texture.rgba.empty())
         texture = white_with_alpha(font_->atlas(), font_->atlas_width(), font_->atlas_height());

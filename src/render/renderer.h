@@ -41,6 +41,11 @@ public:
     // Takes a loaded font (it may have been made on another thread) and uploads its atlas: `texture`, if
     // it is white_with_alpha() of that atlas (made on that thread too), else made here.
     void set_font(std::unique_ptr<Font> font, RgbaLevels texture = {});
+    // How the atlas becomes a texture: RGBA with its levels, in the icons' texture state (so a software
+    // rasteriser builds one variant for all pictures), or one luminance-alpha level, quicker to make where
+    // the font is handed over on the thread that draws (the browser's page). Before set_font().
+    enum class FontTexture { IconState, OneLevel };
+    void set_font_texture(FontTexture kind) { font_texture_ = kind; }
     // Loads and sets the font at `path` (empty: Font::find_default()); false with `error` set.
     bool load_font(const std::string& path, std::string* error);
     // Frees the GL objects (the context must still be current).
@@ -120,6 +125,7 @@ private:
     std::vector<UiQuad> ui_quads_;
     std::vector<UiVertex> ui_vertices_;
     bool hide_covered_ = true;
+    FontTexture font_texture_ = FontTexture::IconState;
     std::vector<Batch> batches_;
     std::unique_ptr<Font> font_;
     RenderStats stats_;

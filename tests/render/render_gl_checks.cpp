@@ -345,17 +345,24 @@ TEST_F(GlRender, TextIsDrawnInsideItsRect) {
     t.font_size = 120.0f;
     t.colour = {1, 1, 1, 1};
     const engine::ScreenRect box = r.rect();
-    const auto img = draw();
-    int inside = 0, outside = 0;
-    for (int y = 0; y < screen_.y; y += 2)
-        for (int x = 0; x < screen_.x; x += 2) {
-            const std::uint8_t* p = px(img, {static_cast<float>(x), static_cast<float>(y)});
-            bool lit = p[0] > 128 && p[1] > 128;
-            bool in = box.contains({static_cast<float>(x), static_cast<float>(y)});
-            (in ? inside : outside) += lit;
-        }
-    EXPECT_GT(inside, 50) << "no text drawn";
-    EXPECT_EQ(outside, 0) << "text drawn outside its rectangle";
+    // The atlas in the icons' texture state, then as the one level the browser uses.
+    for (auto kind : {render::Renderer::FontTexture::IconState, render::Renderer::FontTexture::OneLevel}) {
+        SCOPED_TRACE(kind == render::Renderer::FontTexture::OneLevel ? "one level" : "icons' state");
+        renderer_.set_font_texture(kind);
+        std::string error;
+        ASSERT_TRUE(renderer_.load_font("", &error)) << error;
+        const auto img = draw();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < screen_.y; y += 2)
+            for (int x = 0; x < screen_.x; x += 2) {
+                const std::uint8_t* p = px(img, {static_cast<float>(x), static_cast<float>(y)});
+                bool lit = p[0] > 128 && p[1] > 128;
+                bool in = box.contains({static_cast<float>(x), static_cast<float>(y)});
+                (in ? inside : outside) += lit;
+            }
+        EXPECT_GT(inside, 50) << "no text drawn";
+        EXPECT_EQ(outside, 0) << "text drawn outside its rectangle";
+    }
 }
 
 // Every piece model, upright and flipped as a jump leaves it, through the game's camera: each one draws,
