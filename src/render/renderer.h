@@ -43,7 +43,8 @@ public:
     void set_font(std::unique_ptr<Font> font, RgbaLevels texture = {});
     // How the atlas becomes a texture: RGBA with its levels, in the icons' texture state (so a software
     // rasteriser builds one variant for all pictures), or one luminance-alpha level, quicker to make where
-    // the font is handed over on the thread that draws (the browser's page). Before set_font().
+    // the font is handed over on the thread that draws (the browser's page, where it is the default).
+    // Before set_font().
     enum class FontTexture { IconState, OneLevel };
     void set_font_texture(FontTexture kind) { font_texture_ = kind; }
     // Loads and sets the font at `path` (empty: Font::find_default()); false with `error` set.
@@ -125,7 +126,11 @@ private:
     std::vector<UiQuad> ui_quads_;
     std::vector<UiVertex> ui_vertices_;
     bool hide_covered_ = true;
+#ifdef __EMSCRIPTEN__
+    FontTexture font_texture_ = FontTexture::OneLevel; // the page hands the font over on the thread that draws
+#else
     FontTexture font_texture_ = FontTexture::IconState;
+#endif
     std::vector<Batch> batches_;
     std::unique_ptr<Font> font_;
     RenderStats stats_;
