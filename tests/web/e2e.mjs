@@ -194,7 +194,10 @@ await checks.run(async () => {
   }
   script += 'seconds 3\n';
   dump = labDump(script);
-  // The level's interstitial covers the success panel; its close button comes after 2 seconds.
+  // The level's interstitial covers the success panel; its close button comes after 2 seconds. The interstitial
+  // is waited for first (its orange button): until it is up, the level's own top-right button is where its
+  // close button will be, and is as light.
+  await waitForButton(page, dump, 'AdLearnMore');
   await waitForButton(page, dump, 'AdClose', isLight);
   await shot(page, '08-interstitial');
   await tap(buttonCenter(dump, 'AdClose'));
