@@ -203,6 +203,20 @@ TEST_F(Front, EscapeClosesTheTopmostPanelAndPressesStayOnIt) {
     EXPECT_FALSE(controller<game::Script_Menu>().isExit);
 }
 
+TEST_F(Front, AnEscapeTapWithinOneFrameOpensTheExitDialog) {
+    // Held over frames, and down and up before the next frame (a quick key tap on a slow frame, a back gesture).
+    for (int held : {3, 0}) {
+        open(0);
+        ASSERT_TRUE(d->tap("NoThanks"));
+        auto& p = s->app().platform();
+        p.key(engine::Key::Escape, true);
+        frames(held);
+        p.key(engine::Key::Escape, false);
+        frames(2);
+        EXPECT_TRUE(active("Exit")) << "Escape held for " << held << " frames";
+    }
+}
+
 TEST_F(Front, AdHandlerSetsAtMostOneRewardFlagAndAlwaysAsksForAVideo) {
     open(0);
     auto& m = controller<game::Script_Menu>();

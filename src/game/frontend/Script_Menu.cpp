@@ -59,7 +59,9 @@ void Script_Menu::update() {
 }
 
 void Script_Menu::EscapeHandler() {
-    if (!engine::input().key_held(engine::Key::Escape)) return;
+    // Down this frame counts as well as held: a quick tap (or a back gesture) may go down and up within one frame.
+    const auto& in = engine::input();
+    if (!in.key_held(engine::Key::Escape) && !in.key_down(engine::Key::Escape)) return;
     engine::Log::info("excape");
     // A panel that is up (the consent question, settings, ...) takes the key: no exit dialog over it.
     if (!engine::ui_escape_for_screen()) return;
