@@ -50,13 +50,14 @@ add_custom_command(OUTPUT ${SNACK_SITE_ATLAS}
 
 add_executable(snackstack platform/web/web_main.cpp platform/web/web_platform.cpp ${SNACK_WEB_GEN}/embedded_font.cpp)
 # The GL and html5 script libraries leave out what the game never uses (extensions enabled for it, GL error tracking,
-# ES-style version strings, a workaround for pages asking for WebGL 2, fullscreen and pointer-lock requests deferred
-# to a gesture): their bytes count in the first frame's 300 KB.
+# ES-style version strings, prefixed extension names, pooled uniform buffers, a workaround for pages asking for WebGL 2,
+# fullscreen and pointer-lock requests deferred to a gesture): their bytes count in the first frame's 300 KB.
 target_link_libraries(snackstack PRIVATE snack_game snack_render snack_platform_web_core snack_warnings)
 target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sTEXTDECODER=2
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_TRACK_ERRORS=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
   -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
+  -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_POOL_TEMP_BUFFERS=0
   -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm])
 
 # The icons of the web app manifest, painted by the desktop's icon program run under node.

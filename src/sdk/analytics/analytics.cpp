@@ -7,9 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
+#include "engine/compat.h"
 #include "engine/log.h"
 
 namespace sdk::analytics {
@@ -142,7 +143,9 @@ void number(std::string& out, double v) {
         // The fewest digits that read back to the same value (0.1, not 0.10000000000000001).
         for (int digits = 15; digits <= 17; ++digits) {
             std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-            if (std::strtod(buf, nullptr) == v) break;
+            double back = 0;
+            engine::compat::from_chars(buf, buf + std::strlen(buf), back);
+            if (back == v) break;
         }
     }
     out += buf;
