@@ -4,10 +4,18 @@
 A record ends with the atlas's width and height (int32), its texels (a byte each, rows top first) and a 4-byte
 checksum. Each texel row after the first is stored as its difference from the row above (mod 256): a distance field
 changes little from row to row, so gzip packs the file some 20 % tighter. platform::restore_atlas_file() undoes it.
+
+Before that, texels far from every outline are clamped to CLAMP: text is drawn with a smooth step whose edges stay
+inside 0.11 .. 0.84 (threshold 0.46 or 0.49, half-width at most 0.35: Renderer::text), i.e. bytes 28 .. 214, so a
+texel beyond that band draws as it did, and the long runs of equal values pack some 2.5 KB tighter. The record's
+checksum is written again for the clamped texels.
 """
 import os
 import struct
 import sys
+import zlib
+
+CLAMP = (26, 217)
 
 
 def main():
@@ -23,6 +31,13 @@ def main():
     if len(fits) != 1:
         sys.exit('embed_atlas: %s does not end in one atlas of texels (%d candidates)' % (src, len(fits)))
     w, h, at = fits[0]
+    clamped = bytearray(rec)
+    lo, hi = CLAMP
+    for i in range(at, at + w * h):
+        clamped[i] = min(max(clamped[i], lo), hi)
+    # The record's checksum (CRC-32 of everything before it) covers the texels as the game will see them.
+    struct.pack_into('<I', clamped, len(clamped) - 4, zlib.crc32(bytes(clamped[:-4])))
+    rec = bytes(clamped)
     filtered = bytearray(rec)
     for i in range(at + w, at + w * h):
         filtered[i] = (rec[i] - rec[i - w]) & 0xFF
