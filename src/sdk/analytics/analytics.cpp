@@ -89,8 +89,8 @@ double unix_seconds() {
 namespace {
 
 // A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8 become U+FFFD.
-void quote(std::string& out, std::string_view s) {
-    out += '"';
+std::string json_text(std::string_view s) {
+    std::string out = "\"";
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
@@ -127,16 +127,13 @@ void quote(std::string& out, std::string_view s) {
             ++i;
         }
     }
-    out += '"';
+    return out + '"';
 }
 
 // A JSON number: integers as integers, other values with enough digits to read back; not a number is null.
-void number(std::string& out, double v) {
+std::string json_number(double v) {
     char buf[32];
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
+    if (!std::isfinite(v)) return "null";
     if (v == std::floor(v) && std::fabs(v) < 1e15) {
         std::snprintf(buf, sizeof buf, "%.0f", v);
     } else {
@@ -148,14 +145,14 @@ void number(std::string& out, double v) {
             if (back == v) break;
         }
     }
-    out += buf;
+    return buf;
 }
 
 // Seconds with their milliseconds.
-void seconds(std::string& out, double t) {
+std::string json_seconds(double t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", t);
-    out += buf;
+    return buf;
 }
 
 // The members are written in name order, as the lines always were.
@@ -163,32 +160,18 @@ std::string line(std::initializer_list<std::pair<const char*, std::string>> memb
     std::string out = "{";
     for (const auto& [name, value] : members) {
         if (out.size() > 1) out += ',';
-        quote(out, name);
-        out += ':';
+        out += json_text(name) + ':';
         out += value;
     }
     return out + "}";
 }
 
-std::string json_text(std::string_view s) {
-    std::string out;
-    quote(out, s);
-    return out;
-}
-
-std::string json_number(double v, bool time = false) {
-    std::string out;
-    if (time) seconds(out, v);
-    else number(out, v);
-    return out;
-}
-
 } // namespace
 
-std::string start_line(double t) { return line({{"event", json_text("start")}, {"t", json_number(t, true)}}); }
+std::string start_line(double t) { return line({{"event", json_text("start")}, {"t", json_seconds(t)}}); }
 
 std::string design_line(double t, const std::string& name, double value) {
-    return line({{"event", json_text("design")}, {"name", json_text(name)}, {"t", json_number(t, true)}, {"value", json_number(value)}});
+    return line({{"event", json_text("design")}, {"name", json_text(name)}, {"t", json_seconds(t)}, {"value", json_number(value)}});
 }
 
 std::string ad_line(double t, AdAction action, AdType type, const std::string& network, const std::string& placement) {
@@ -196,7 +179,7 @@ std::string ad_line(double t, AdAction action, AdType type, const std::string& n
                  {"event", json_text("ad")},
                  {"network", json_text(network)},
                  {"placement", json_text(placement)},
-                 {"t", json_number(t, true)},
+                 {"t", json_seconds(t)},
                  {"type", json_text(to_string(type))}});
 }
 
