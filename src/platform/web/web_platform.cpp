@@ -206,7 +206,10 @@ bool WebPlatform::open(std::string* error) {
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = EM_TRUE;
+    // Multisampling only where a pixel can be seen: at two or more device pixels a CSS pixel the steps of an edge are
+    // too fine to see, and four samples a pixel of a phone's screen cost ~95 MB of buffers and, in Chromium, ~50 ms
+    // of the first frame.
+    attrs.antialias = emscripten_get_device_pixel_ratio() < 2.0 ? EM_TRUE : EM_FALSE;
     attrs.majorVersion = 1;
     attrs.minorVersion = 0;
     // The renderer uses plain WebGL 1 only; enabling every extension costs the page a round trip each.
