@@ -137,7 +137,9 @@ bool Font::read_record(std::string_view bytes) {
     line_gap_ = gap;
     atlas_w_ = w;
     atlas_h_ = h;
-    atlas_.assign(v.begin(), v.end());
+    // One copy, not a byte at a time (char to unsigned char is not a plain copy to the container).
+    atlas_.resize(v.size());
+    std::memcpy(atlas_.data(), v.data(), v.size());
     glyphs_ = std::move(glyphs);
     auto it = glyphs_.find(0xFFFD);
     if (it == glyphs_.end()) it = glyphs_.find('?');

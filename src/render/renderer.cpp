@@ -135,6 +135,11 @@ void main() {
     gl_FragColor = c;
 }
 )";
+// The UI program's attributes, and its three variants (indexed as Renderer's kShapes, kPictures, kAllKinds).
+const std::vector<const char*> kUiAttributes = {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"};
+const char* const kUiDefines[3] = {"#define SHAPES 1\n#define PICTURES 0\n#define FILLS 1\n",
+                                   "#define SHAPES 0\n#define PICTURES 1\n#define FILLS 1\n",
+                                   "#define SHAPES 1\n#define PICTURES 1\n#define FILLS 0\n"};
 
 std::string shader_source(const char* body, bool es, bool fragment, const std::string& defines) {
     std::string s = es ? "#version 100\n" : "#version 120\n#define lowp\n#define mediump\n#define highp\n";
@@ -154,49 +159,59 @@ Vec4 shade(Vec4 c, float k) { return Vec4(glm::clamp(Vec3(c) * k, Vec3(0.0f), Ve
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
-GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
-                         const std::string& defines) {
+Renderer::Linking Renderer::start_program(const char* vs, const char* fs, const std::vector<const char*>& attributes,
+                                          const std::string& defines) {
     auto stage = [&](GLenum type, const char* body) -> GLuint {
         std::string src = shader_source(body, gl_.es, type == GL_FRAGMENT_SHADER, defines);
         const char* p = src.c_str();
         GLuint s = gl_.CreateShader(type);
         gl_.ShaderSource(s, 1, &p, nullptr);
         gl_.CompileShader(s);
-        GLint ok = 0;
-        gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
-            if (error) *error = std::string("shader: ") + log;
-            gl_.DeleteShader(s);
-            return 0;
-        }
         return s;
     };
-    GLuint v = stage(GL_VERTEX_SHADER, vs);
-    if (!v) return 0;
-    GLuint f = stage(GL_FRAGMENT_SHADER, fs);
-    if (!f) {
-        gl_.DeleteShader(v);
-        return 0;
-    }
-    GLuint prog = gl_.CreateProgram();
-    gl_.AttachShader(prog, v);
-    gl_.AttachShader(prog, f);
-    for (std::size_t i = 0; i < attributes.size(); ++i) gl_.BindAttribLocation(prog, static_cast<GLuint>(i), attributes[i]);
-    gl_.LinkProgram(prog);
-    gl_.DeleteShader(v);
-    gl_.DeleteShader(f);
+    Linking l;
+    l.vs = stage(GL_VERTEX_SHADER, vs);
+    l.fs = stage(GL_FRAGMENT_SHADER, fs);
+    l.program = gl_.CreateProgram();
+    gl_.AttachShader(l.program, l.vs);
+    gl_.AttachShader(l.program, l.fs);
+    for (std::size_t i = 0; i < attributes.size(); ++i)
+        gl_.BindAttribLocation(l.program, static_cast<GLuint>(i), attributes[i]);
+    gl_.LinkProgram(l.program);
+    return l;
+}
+
+GLuint Renderer::finish_program(const Linking& l, std::string* error) {
     GLint ok = 0;
-    gl_.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+    gl_.GetProgramiv(l.program, GL_LINK_STATUS, &ok);
     if (!ok) {
+        // A stage that did not compile says why; else the link does.
         char log[1024] = {};
-        gl_.GetProgramInfoLog(prog, sizeof log, nullptr, log);
-        if (error) *error = std::string("program: ") + log;
-        gl_.DeleteProgram(prog);
-        return 0;
+        std::string why;
+        for (GLuint s : {l.vs, l.fs}) {
+            GLint compiled = 0;
+            gl_.GetShaderiv(s, GL_COMPILE_STATUS, &compiled);
+            if (compiled) continue;
+            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
+            why = std::string("shader: ") + log;
+            break;
+        }
+        if (why.empty()) {
+            gl_.GetProgramInfoLog(l.program, sizeof log, nullptr, log);
+            why = std::string("program: ") + log;
+        }
+        if (error) *error = why;
     }
-    return prog;
+    gl_.DeleteShader(l.vs);
+    gl_.DeleteShader(l.fs);
+    if (ok) return l.program;
+    gl_.DeleteProgram(l.program);
+    return 0;
+}
+
+GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
+                         const std::string& defines) {
+    return finish_program(start_program(vs, fs, attributes, defines), error);
 }
 
 bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
@@ -204,16 +219,22 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
     // The models' program waits for the first picture with a camera: the menu a new player starts on has
     // none. The split UI programs wait for the second picture (or warm_up()).
-    if (!ui_program_ready(kAllKinds, error)) return false;
+    if (late_program_check_) first_ui_ = start_program(kUiVs, kUiFs, kUiAttributes, kUiDefines[kAllKinds]);
+    else if (!ui_program_ready(kAllKinds, error)) return false;
 
     gl_.GenBuffers(1, &ui_vbo_);
     gl_.GenBuffers(1, &ui_ibo_);
-    std::vector<std::uint16_t> idx;
-    idx.reserve(kMaxUiQuads * 6);
-    for (std::size_t q = 0; q < kMaxUiQuads; ++q) {
-        auto b = static_cast<std::uint16_t>(q * 4);
-        idx.insert(idx.end(), {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
-                               static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
+    // Filled through a pointer: the browser runs this before its first picture in the wasm's first tier, where
+    // each call into a container is a real call.
+    std::vector<std::uint16_t> idx(kMaxUiQuads * 6);
+    std::uint16_t* at = idx.data();
+    for (std::size_t q = 0; q < kMaxUiQuads; ++q, at += 6) {
+        const auto b = static_cast<std::uint16_t>(q * 4);
+        at[0] = b;
+        at[1] = static_cast<std::uint16_t>(b + 1);
+        at[2] = at[4] = static_cast<std::uint16_t>(b + 2);
+        at[3] = b;
+        at[5] = static_cast<std::uint16_t>(b + 3);
     }
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
@@ -232,13 +253,19 @@ void Renderer::set_font(std::unique_ptr<Font> font, RgbaLevels texture) {
     if (!font_tex_) gl_.GenTextures(1, &font_tex_);
     if (font_texture_ == FontTexture::OneLevel) {
         // White letters whose alpha is the distance field, in one level.
+        // Through pointers, for the same reason as the index buffer in init().
         const std::vector<std::uint8_t>& field = font_->atlas();
-        std::vector<std::uint8_t> la(field.size() * 2, 255);
-        for (std::size_t i = 0; i < field.size(); ++i) la[i * 2 + 1] = field[i];
+        std::unique_ptr<std::uint8_t[]> la(new std::uint8_t[field.size() * 2]);
+        const std::uint8_t* from = field.data();
+        std::uint8_t* to = la.get();
+        for (std::size_t i = 0, n = field.size(); i < n; ++i, to += 2) {
+            to[0] = 255;
+            to[1] = from[i];
+        }
         gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, font_->atlas_width(), font_->atlas_height(), 0,
-                       GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+                       GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.get());
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -256,10 +283,18 @@ void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgb
                                  const std::vector<MipLevel>* levels) {
     gl_.BindTexture(GL_TEXTURE_2D, id);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // The levels are made on the CPU: a software driver's own mipmap generation first builds and compiles a
-    // blit program, about a tenth of a second before the first picture.
+    // On the desktop the levels are made on the CPU: a software driver's own mipmap generation first builds and
+    // compiles a blit program, about a tenth of a second before the first picture. A browser's GL makes them in
+    // its own process, while the page's thread goes on.
     const bool mip = is_pot(width) && is_pot(height);
-    if (mip) {
+#ifdef __EMSCRIPTEN__
+    constexpr bool gl_makes_levels = true;
+#else
+    constexpr bool gl_makes_levels = false;
+#endif
+    if (mip && gl_makes_levels && (!levels || levels->empty()) && gl_.GenerateMipmap) {
+        gl_.GenerateMipmap(GL_TEXTURE_2D);
+    } else if (mip) {
         std::vector<MipLevel> made;
         if (!levels || levels->empty()) levels = &(made = mip_chain(rgba.data(), rgba.size(), width, height));
         GLint level = 0;
@@ -286,6 +321,12 @@ bool Renderer::load_font(const std::string& font_path, std::string* error) {
 
 void Renderer::release() {
     if (!ready_) return;
+    if (first_ui_.program) {
+        gl_.DeleteShader(first_ui_.vs);
+        gl_.DeleteShader(first_ui_.fs);
+        gl_.DeleteProgram(first_ui_.program);
+        first_ui_ = {};
+    }
     for (auto& [id, m] : meshes_) {
         gl_.DeleteBuffers(1, &m.vbo);
         gl_.DeleteBuffers(1, &m.ibo);
@@ -659,6 +700,14 @@ void Renderer::flush_ui() {
     // The first program leaves fills out (a first picture rarely shows one): a picture with one is split.
     const bool fills = std::any_of(ui_quads_.begin(), ui_quads_.end(), [](const UiQuad& q) { return q.v[0].fill > 0.5f; });
     const bool split = (ui_pictures_++ > 0 || fills) && split_programs_ready();
+    if (!split) {
+        std::string error;
+        if (!ui_program_ready(kAllKinds, &error)) {
+            if (!first_ui_failed_) engine::Log::error("render: the UI cannot be drawn: " + error);
+            first_ui_failed_ = true;
+            return;
+        }
+    }
     for (int k : {kShapes, kPictures, kAllKinds}) {
         if (split == (k == kAllKinds)) continue;
         gl_.UseProgram(ui_programs_[k]);
@@ -695,10 +744,12 @@ void Renderer::flush_ui() {
 
 bool Renderer::ui_program_ready(int k, std::string* error) {
     if (ui_programs_[k]) return true;
-    const char* defines[3] = {"#define SHAPES 1\n#define PICTURES 0\n#define FILLS 1\n",
-                              "#define SHAPES 0\n#define PICTURES 1\n#define FILLS 1\n",
-                              "#define SHAPES 1\n#define PICTURES 1\n#define FILLS 0\n"};
-    ui_programs_[k] = compile(kUiVs, kUiFs, {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"}, error, defines[k]);
+    if (k == kAllKinds && first_ui_.program) {
+        ui_programs_[k] = finish_program(first_ui_, error);
+        first_ui_ = {};
+    } else {
+        ui_programs_[k] = compile(kUiVs, kUiFs, kUiAttributes, error, kUiDefines[k]);
+    }
     if (!ui_programs_[k]) return false;
     u_proj_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_proj");
     u_tex_[k] = gl_.GetUniformLocation(ui_programs_[k], "u_tex");

@@ -38,6 +38,12 @@ public:
 
     // Needs the context current; false with `error` set when GL is unusable. Text needs a font as well.
     bool init(GlLoader loader, bool es_context, std::string* error);
+    // Before init(): init only asks GL to build the first UI program and its outcome is asked for by
+    // programs_ready() (or the first draw). Where GL runs in another process (a browser), it builds the
+    // program while the caller does other work, instead of the caller waiting for it in init().
+    void check_programs_late() { late_program_check_ = true; }
+    // Whether the first UI program was built; false with `error` set (the first draw then draws nothing).
+    bool programs_ready(std::string* error) { return !ready_ || ui_program_ready(kAllKinds, error); }
     // Takes a loaded font (it may have been made on another thread) and uploads its atlas: `texture`, if
     // it is white_with_alpha() of that atlas (made on that thread too), else made here.
     void set_font(std::unique_ptr<Font> font, RgbaLevels texture = {});
@@ -90,6 +96,14 @@ private:
         std::size_t first_quad, quads;
     };
 
+    // A program GL was asked to compile and link; finish_program() asks how that went (and GL waits for it).
+    struct Linking {
+        GLuint program = 0, vs = 0, fs = 0;
+    };
+    Linking start_program(const char* vs, const char* fs, const std::vector<const char*>& attributes,
+                          const std::string& defines);
+    // The linked program, or 0 with `error` set from the stage or link that failed.
+    GLuint finish_program(const Linking& l, std::string* error);
     GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
                    const std::string& defines = "");
     void add_quad_vertices(GLuint texture, const UiVertex (&v)[4]);
@@ -116,6 +130,9 @@ private:
     GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
     int ui_pictures_ = 0; // UI pictures drawn: the first with kAllKinds
     bool split_failed_ = false;
+    bool late_program_check_ = false;
+    Linking first_ui_;          // the first UI program while its outcome is not asked for yet
+    bool first_ui_failed_ = false;
     bool mesh_program_failed_ = false;
     GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1, u_cut_ = -1;
     GLint u_bites_[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -329,6 +329,18 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
     }
     const std::uint8_t* panel = px(pictures[0], {45, 250});
     EXPECT_NEAR(panel[0], 115, 2) << "the panel is drawn over the dimmed menu";
+
+    // A renderer that asks how its first program went only when it first draws gives that picture too.
+    render::Renderer late;
+    late.check_programs_late();
+    std::string error;
+    ASSERT_TRUE(late.init(platform::SdlPlatform::gl_loader(), window_.gl_es(), &error)) << error;
+    ASSERT_TRUE(late.load_font("", &error)) << error;
+    late.draw(v);
+    late.finish();
+    EXPECT_TRUE(late.programs_ready(&error)) << error;
+    EXPECT_EQ(late.read_pixels(screen_), pictures[0]) << "the first picture of a renderer checking its program late";
+    late.release();
 }
 
 // Text draws inside its rectangle and nowhere else.

@@ -79,6 +79,8 @@ public:
         if (!platform_.open(error)) return false;
         snack_mark("snack:context");
         std::string why;
+        // The browser builds the first UI program in its GL process while the font and the scene are made here.
+        renderer_.check_programs_late();
         if (!renderer_.init(platform::WebPlatform::gl_loader(), true, &why)) {
             *error = "the renderer cannot start: " + why;
             return false;
@@ -108,6 +110,7 @@ public:
     }
 
     void frame() {
+        if (stopped_) return;
         // Sound starts once the first picture is up, as on the desktop (the page's audio stays suspended until a
         // tap anyway): making its audio context is not needed to see the game.
         if (frames_drawn_ > 0 && !audio_started_) {
@@ -120,12 +123,23 @@ public:
         drew_ = false;
         engine_->step();
         snack_stepped();
-        // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done.
-        const bool art_left = make_late_art();
+        // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done. Not
+        // in the call that drew the first picture: the page shows a picture only once that call has returned.
+        const bool first_picture_now = drew_ && frames_drawn_ == 1;
+        const bool art_left = first_picture_now || make_late_art();
         if (input || drew_ || art_left) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
+
+    // Shown in the page instead of the game; no frame runs after it.
+    void stop(const std::string& why) {
+        stopped_ = true;
+        engine::Log::error("snackstack: " + why);
+        snack_fatal(("Snack Stack cannot start: " + why).c_str());
+        emscripten_cancel_main_loop();
+    }
+    bool stopped() const { return stopped_; }
 
 private:
     void load_font(render::Font::Coverage coverage) {
@@ -200,6 +214,11 @@ private:
         const std::uint64_t sig = view.signature();
         // The canvas keeps its last picture: an unchanged scene is not drawn again.
         if (!force_draw_ && sig == last_signature_) return;
+        // Asked as late as can be, so the browser's GL has built the program meanwhile.
+        if (std::string why; frames_drawn_ == 0 && !renderer_.programs_ready(&why)) {
+            stop("the renderer cannot start: " + why);
+            return;
+        }
         renderer_.draw(view);
         last_signature_ = sig;
         force_draw_ = false;
@@ -219,6 +238,7 @@ private:
     std::unordered_set<std::uint32_t> basic_letters_;
     bool full_font_ = false;
     bool audio_started_ = false;
+    bool stopped_ = false;
     bool meshes_built_ = false;
     int next_icon_ = 1;
 };
@@ -232,13 +252,12 @@ int main() {
     static WebGame game; // lives as long as the page: main returns, the loop goes on
     std::string error;
     if (!game.start(&error)) {
-        engine::Log::error("snackstack: " + error);
-        snack_fatal(("Snack Stack cannot start: " + error).c_str());
+        game.stop(error);
         return 1;
     }
     g_game = &game;
     // The first frame now rather than at the next animation frame: the page is waiting for it.
     game.frame();
-    emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
+    if (!game.stopped()) emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
     return 0;
 }
