@@ -88,8 +88,8 @@ public:
         renderer_.particle_mesh = game::mesh::Crumbs;
         snack_mark("snack:renderer");
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
-        // (the models when a picture with a camera asks first, the icons a few a frame, Latin-1's letters
-        // when a picture shows one).
+        // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
+        // letters when a picture shows one).
         load_font(render::Font::Coverage::Basic);
         for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
         snack_mark("snack:font");
@@ -179,6 +179,19 @@ private:
         meshes_built_ = true;
         game::art::build_meshes(engine::MeshRegistry::global());
     }
+    // The models a picture draws that nobody made yet: true if there were some, all made now.
+    bool make_shown_meshes(const render::SceneView& view) {
+        engine::MeshRegistry& meshes = engine::MeshRegistry::global();
+        bool made = false;
+        auto need = [&](int id) {
+            if (meshes.find(id)) return;
+            meshes.set(id, game::art::make_mesh(id));
+            made = true;
+        };
+        for (const render::MeshItem& m : view.meshes) need(m.mesh);
+        if (!view.particles.empty()) need(game::mesh::Crumbs);
+        return made;
+    }
     // One piece of the art not made before the first picture: the models first, then kIconsPerFrame icons.
     // True while some is left.
     bool make_late_art() {
@@ -201,11 +214,10 @@ private:
         render::SceneView view = render::collect_view(*engine_);
         if (frames_drawn_ == 0) snack_mark("snack:view");
         // Art the picture shows and nobody made yet is made now, and the view taken again with it.
-        bool missing = view.has_camera && !meshes_built_;
+        bool missing = make_shown_meshes(view);
         for (const render::UiItem& it : view.ui) missing |= it.sprite > 0 && it.sprite <= game::sprite::kLastIcon &&
                                                              !engine::SpriteRegistry::global().find(it.sprite);
         if (missing) {
-            if (view.has_camera) build_meshes();
             for (const render::UiItem& it : view.ui) paint_icon(it.sprite);
             view = render::collect_view(*engine_);
             if (frames_drawn_ == 0) snack_mark("snack:art");
