@@ -137,9 +137,9 @@ bool Font::read_record(std::string_view bytes) {
     line_gap_ = gap;
     atlas_w_ = w;
     atlas_h_ = h;
-    // One copy, not a byte at a time (char to unsigned char is not a plain copy to the container).
-    atlas_.resize(v.size());
-    std::memcpy(atlas_.data(), v.data(), v.size());
+    // From bytes of the atlas's own type: one copy, not a byte at a time.
+    const auto* texels = reinterpret_cast<const std::uint8_t*>(v.data());
+    atlas_.assign(texels, texels + v.size());
     glyphs_ = std::move(glyphs);
     auto it = glyphs_.find(0xFFFD);
     if (it == glyphs_.end()) it = glyphs_.find('?');
@@ -227,11 +227,16 @@ bool Font::load_bytes(std::vector<unsigned char> data, const std::string& path, 
     return load_impl(std::move(data), path, error, coverage, cache_dir, baked, false);
 }
 
+bool Font::load_built_in(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
+                         std::string_view baked) {
+    return load_impl(std::move(data), path, error, coverage, "", baked, false, true);
+}
+
 bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
-                     const std::string& cache_dir, std::string_view baked, bool key_from_file) {
+                     const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked) {
     from_cache_ = from_baked_ = false;
     // The glyph reader follows the font's offsets unchecked: it sees only a font whose tables were checked.
-    if (std::string why = check_truetype(data.data(), data.size()); !why.empty()) {
+    if (std::string why = checked ? std::string() : check_truetype(data.data(), data.size()); !why.empty()) {
         if (error) *error = "'" + path + "' is not a usable TrueType font: " + why;
         return false;
     }

@@ -48,6 +48,11 @@ public:
     // checksum where load() has the file's size and time; `path` names the font in messages and in the key.
     bool load_bytes(std::vector<unsigned char> data, const std::string& path, std::string* error = nullptr,
                     Coverage coverage = Coverage::Full, const std::string& cache_dir = "", std::string_view baked = {});
+    // A font built into the program, its tables checked when the program was built (the build bakes its atlas
+    // with load_bytes() from the same bytes, and stops if they do not check out): load_bytes() without checking
+    // them again, which costs the browser's page several milliseconds before its first picture.
+    bool load_built_in(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
+                       std::string_view baked);
     // Whether the last load took its atlas from the cache, or from the baked record.
     bool from_cache() const { return from_cache_; }
     bool from_baked() const { return from_baked_; }
@@ -88,7 +93,7 @@ private:
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     Glyph fallback_;
     bool load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
-                   const std::string& cache_dir, std::string_view baked, bool key_from_file);
+                   const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked = false);
     bool read_record(std::string_view bytes);
     void write_cache(const std::string& file) const;
 

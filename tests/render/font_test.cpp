@@ -107,6 +107,25 @@ TEST_F(FontTest, CacheGivesTheSameAtlasAndSurvivesDamage) {
 
 // A record baked at build time is taken only by the load it was made for: the same font (file or bytes
 // under the same name) at the same settings, undamaged. Any other load passes it over and builds as before.
+// A built-in font (its tables checked when the program was built) loads as its bytes do, and takes the record baked
+// from those bytes under its name.
+TEST_F(FontTest, ABuiltInFontLoadsAsItsBytesDoAndTakesItsBakedRecord) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(render::read_font_file(path_, bytes, error)) << error;
+    Font from_bytes;
+    ASSERT_TRUE(from_bytes.load_bytes(bytes, "built-in", &error, Font::Coverage::Basic)) << error;
+    const std::string record = from_bytes.atlas_record();
+    Font built, baked;
+    ASSERT_TRUE(built.load_built_in(bytes, "built-in", &error, Font::Coverage::Basic, {})) << error;
+    EXPECT_FALSE(built.from_baked());
+    EXPECT_EQ(built.atlas_record(), record);
+    ASSERT_TRUE(baked.load_built_in(bytes, "built-in", &error, Font::Coverage::Basic, record)) << error;
+    EXPECT_TRUE(baked.from_baked());
+    EXPECT_EQ(baked.atlas(), from_bytes.atlas());
+    EXPECT_FLOAT_EQ(baked.kerning('A', 'V'), from_bytes.kerning('A', 'V'));
+}
+
 TEST_F(FontTest, ABakedAtlasIsTakenOnlyForTheFontAndSettingsItWasMadeFrom) {
     namespace fs = std::filesystem;
     Font built;

@@ -147,7 +147,7 @@ private:
         auto font = std::make_unique<render::Font>();
         const bool first = coverage == render::Font::Coverage::Basic;
         const std::string baked = first ? page_atlas() : std::string();
-        if (font->load_bytes(platform::embedded_font(), platform::kEmbeddedFontName, &why, coverage, "", baked)) {
+        if (font->load_built_in(platform::embedded_font(), platform::kEmbeddedFontName, &why, coverage, baked)) {
             if (first) snack_atlas_from(font->from_baked() ? "baked" : "built");
             if (first && !font->from_baked())
                 engine::Log::warning("render: the site's atlas is missing or not this font's: built it in the page");
