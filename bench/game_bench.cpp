@@ -14,6 +14,8 @@
 #include "game/level/levelManager.h"
 #include "game/play/Sandwich_Behavior.h"
 #include "game/scenes/build_table.h"
+#include "game/scenes/mesh_library.h"
+#include "game/scenes/sprites.h"
 #include "game/state/Game_Manager.h"
 #include "game/board/solver.h"
 #include "tools/lab_drive.h"
@@ -77,6 +79,22 @@ void BM_FirstFrameOfLargestBoard(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstFrameOfLargestBoard)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The six icons the menu's first picture waits for, painted at the phone's 128 pixels.
+void BM_PaintMenuIcons(benchmark::State& state) {
+    namespace sp = game::sprite;
+    for (auto _ : state)
+        for (int id : {sp::Play, sp::Shop, sp::SoundOn, sp::Star, sp::Coin, sp::Next})
+            benchmark::DoNotOptimize(game::art::make_icon(id, 128).rgba.data());
+}
+BENCHMARK(BM_PaintMenuIcons)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// Every drawn icon (not the look tiles, which are painted from models) at 128 pixels.
+void BM_PaintDrawnIcons(benchmark::State& state) {
+    for (auto _ : state)
+        for (int id = 1; id < game::sprite::LookIcon; ++id) benchmark::DoNotOptimize(game::art::make_icon(id, 128).rgba.data());
+}
+BENCHMARK(BM_PaintDrawnIcons)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleGameplayFrame(benchmark::State& state) {
     engine::Log::set_stderr_enabled(false);
