@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "game/scenes/meshes.h"
@@ -622,100 +625,169 @@ MeshData crumbs() {
 // ---------------------------------------------------------------------------------------------
 // Icons: signed distances in a [-1, 1] square (y up), painted with one-pixel antialiasing
 // ---------------------------------------------------------------------------------------------
+//
+// The painter samples these shapes tens of thousands of times per icon, and the browser build is made
+// for size, which leaves even a two-float vector subtraction as a call. So the icon code works in plain
+// floats: a point is a Pt, a shape is a plain function, and what a shape can work out once (the ends of
+// an arc, a star's corners, a turn) is made once. The arithmetic is written out in the order the vector
+// operations did it, so every icon keeps its pixels bit for bit.
 
-float sd_circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-float sd_box(Vec2 p, Vec2 c, Vec2 h, float round = 0.0f) {
-    Vec2 q = glm::abs(p - c) - (h - Vec2(round));
-    return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - round;
+struct Pt {
+    float x, y;
+};
+
+// std::min, std::max and std::clamp(v, 0, 1), as those compute them, written where no build makes a call of them.
+[[gnu::always_inline]] inline float lesser(float a, float b) { return b < a ? b : a; }
+[[gnu::always_inline]] inline float greater(float a, float b) { return a < b ? b : a; }
+[[gnu::always_inline]] inline float clamp01(float v) { return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f : v; }
+[[gnu::always_inline]] inline float len(float x, float y) { return std::sqrt(x * x + y * y); }
+[[gnu::always_inline]] inline float unite(float a, float b) { return lesser(a, b); }
+[[gnu::always_inline]] inline float cut(float a, float b) { return greater(a, -b); }
+
+float deg(float d) { return d * kPi / 180.0f; }
+
+float sd_circle(Pt p, Pt c, float r) { return len(p.x - c.x, p.y - c.y) - r; }
+// A box of half-size h about c, its corners rounded by `round`.
+float sd_box(Pt p, Pt c, Pt h, float round = 0.0f) {
+    const float qx = std::abs(p.x - c.x) - (h.x - round), qy = std::abs(p.y - c.y) - (h.y - round);
+    return len(greater(qx, 0.0f), greater(qy, 0.0f)) + lesser(greater(qx, qy), 0.0f) - round;
 }
-float sd_segment(Vec2 p, Vec2 a, Vec2 b, float w) {
-    Vec2 pa = p - a, ba = b - a;
-    float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-    return glm::length(pa - ba * h) - w;
+// A stroke of half-width w from a to b, with round ends.
+float sd_segment(Pt p, Pt a, Pt b, float w) {
+    const float pax = p.x - a.x, pay = p.y - a.y, bax = b.x - a.x, bay = b.y - a.y;
+    const float h = clamp01((pax * bax + pay * bay) / (bax * bax + bay * bay));
+    return len(pax - bax * h, pay - bay * h) - w;
 }
-float sd_polygon(Vec2 p, const std::vector<Vec2>& v) {
-    float d = glm::dot(p - v[0], p - v[0]);
+// A polygon's corners with what the distance needs of each edge, worked out once: polygon({...}) makes
+// one (at compile time from literal corners), sd_polygon samples it.
+template <std::size_t N>
+struct Polygon {
+    Pt v[N];     // the corners
+    Pt e[N];     // the edge into corner i: v[j] - v[i], j the corner before i
+    float ee[N]; // its length squared
+};
+template <std::size_t N>
+constexpr Polygon<N> polygon(const Pt (&v)[N]) {
+    Polygon<N> g{};
+    for (std::size_t i = 0, j = N - 1; i < N; j = i, i++) {
+        g.v[i] = v[i];
+        g.e[i] = {v[j].x - v[i].x, v[j].y - v[i].y};
+        g.ee[i] = g.e[i].x * g.e[i].x + g.e[i].y * g.e[i].y;
+    }
+    return g;
+}
+// Negative inside: the crossings of a ray to the right decide the sign.
+float sd_polygon(Pt p, const Pt* v, const Pt* e, const float* ee, int n) {
+    float d = (p.x - v[0].x) * (p.x - v[0].x) + (p.y - v[0].y) * (p.y - v[0].y);
     float s = 1.0f;
-    for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i, i++) {
-        Vec2 e = v[j] - v[i], w = p - v[i];
-        Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
-        d = std::min(d, glm::dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    for (int i = 0, j = n - 1; i < n; j = i, i++) {
+        const float wx = p.x - v[i].x, wy = p.y - v[i].y;
+        const float t = clamp01((wx * e[i].x + wy * e[i].y) / ee[i]);
+        const float bx = wx - e[i].x * t, by = wy - e[i].y * t;
+        d = lesser(d, bx * bx + by * by);
+        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e[i].x * wy > e[i].y * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
 }
-// A ring of radius r and half-width w from angle a0 to a1 (radians, counter-clockwise), with round ends.
-float sd_arc(Vec2 p, Vec2 c, float r, float w, float a0, float a1) {
-    Vec2 d = p - c;
-    float a = std::atan2(d.y, d.x);
-    auto inside = [&](float ang) {
-        float t = ang - a0;
-        float span = a1 - a0;
-        t = std::fmod(std::fmod(t, 2 * kPi) + 2 * kPi, 2 * kPi);
-        return t <= span;
-    };
-    if (inside(a)) return std::abs(glm::length(d) - r) - w;
-    Vec2 e0 = c + r * Vec2(std::cos(a0), std::sin(a0)), e1 = c + r * Vec2(std::cos(a1), std::sin(a1));
-    return std::min(glm::length(p - e0), glm::length(p - e1)) - w;
+template <std::size_t N>
+[[gnu::always_inline]] inline float sd_polygon(Pt p, const Polygon<N>& g) {
+    return sd_polygon(p, g.v, g.e, g.ee, static_cast<int>(N));
 }
-// A five-pointed star's corners, made once per shape rather than at every sample: sd_polygon(p, star(...)).
-std::vector<Vec2> star(Vec2 c, float r_out, float r_in) {
-    std::vector<Vec2> v;
+
+// A ring of radius r and half-width w from angle a0 to a1 (radians, counter-clockwise), with round ends:
+// made once by arc(), sampled by sd_arc().
+struct Arc {
+    Pt c;
+    float r, w, a0, a1;
+    Pt e0, e1; // the centres of the round ends
+};
+Arc arc(Pt c, float r, float w, float a0, float a1) {
+    return {c, r, w, a0, a1, {c.x + r * std::cos(a0), c.y + r * std::sin(a0)}, {c.x + r * std::cos(a1), c.y + r * std::sin(a1)}};
+}
+float sd_arc(Pt p, const Arc& k) {
+    const float dx = p.x - k.c.x, dy = p.y - k.c.y;
+    // The angle from a0, counter-clockwise, in [0, 2 pi).
+    float t = std::atan2(dy, dx) - k.a0;
+    t = std::fmod(std::fmod(t, 2 * kPi) + 2 * kPi, 2 * kPi);
+    if (t <= k.a1 - k.a0) return std::abs(len(dx, dy) - k.r) - k.w;
+    return lesser(len(p.x - k.e0.x, p.y - k.e0.y), len(p.x - k.e1.x, p.y - k.e1.y)) - k.w;
+}
+// A five-pointed star.
+Polygon<10> star(Pt c, float r_out, float r_in) {
+    Pt v[10];
     for (int i = 0; i < 10; ++i) {
         float a = kPi * 0.5f + kPi * static_cast<float>(i) / 5.0f;
         float r = i % 2 ? r_in : r_out;
-        v.push_back(c + r * Vec2(std::cos(a), std::sin(a)));
+        v[i] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
     }
-    return v;
+    return polygon(v);
 }
 
-using Sdf = std::function<float(Vec2)>;
+using Sdf = float (*)(Pt);
 struct Layer {
     Sdf shape;
     Vec4 colour;
 };
 
+// A colour in [0, 1] as a byte, as std::lround(v * 255) gives it (the same for every float in [0, 1]),
+// without a library call: for s in [0, 255], s + 0.5 in double never rounds across an integer, so
+// truncating it rounds s half away from zero.
+[[gnu::always_inline]] inline std::uint32_t to_byte(float v) {
+    return static_cast<std::uint32_t>(static_cast<int>(static_cast<double>(clamp01(v) * 255.0f) + 0.5));
+}
+
 SpriteImage paint(int size, const std::vector<Layer>& layers) {
-    SpriteImage img(size, size);
     const float px = 2.0f / static_cast<float>(size);
     // Distances change at most one unit per unit moved, so one sample at a block's centre tells
-    // whether a layer misses the block, covers it whole, or needs a closer look. Blocks of 8 pixels are
+    // whether a layer misses the block, covers it whole, or needs a closer look. Blocks of 32 pixels are
     // split into quarters while some layer needs that look, down to 2 x 2, whose pixels are each sampled:
-    // what a block's layers miss or cover is settled for all of its pixels at once.
-    constexpr int kBlock = 8;
+    // what a block's layers miss or cover is settled for all of its pixels at once. Where a block is
+    // settled makes no difference to its pixels: one missed (covered) by more than its reach would give
+    // each of its pixels a cover of exactly 0 (1) if they were sampled.
+    constexpr int kBlock = 32, kLevels = 5; // 32, 16, 8, 4 and 2 pixels
     enum State : std::uint8_t { Miss, Cover, Edge };
+    const Layer* const layer = layers.data();
     const std::size_t count = layers.size();
-    // One row of states for each block size (8, 4, 2): a block's quarters start from its row.
-    std::vector<State> states(count * 3);
-    auto at = [&](float x, float y) { return Vec2(x * px - 1.0f, 1.0f - y * px); };
-    // The layers composited at p; shapes are sampled only where the state says Edge.
-    auto shade = [&](const State* state, Vec2 p) {
-        Vec4 acc(0.0f); // premultiplied while compositing
+    // One row of states for each block size: a block's quarters start from its row.
+    std::vector<State> state_rows(count * kLevels);
+    State* const states = state_rows.data();
+    // The picture as one 32-bit word a pixel, bytes in memory R, G, B, A; every pixel is written once,
+    // block by block, so it starts uninitialised.
+    static_assert(std::endian::native == std::endian::little);
+    const std::size_t pixels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    const std::unique_ptr<std::uint32_t[]> picture(new std::uint32_t[pixels]);
+    // The layers composited at (x, y) (premultiplied while compositing) as a texel; shapes are sampled
+    // only where the state says Edge.
+    auto texel = [&](const State* state, float x, float y) {
+        const Pt p{x * px - 1.0f, 1.0f - y * px};
+        float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
         for (std::size_t k = 0; k < count; ++k) {
             if (state[k] == Miss) continue;
-            const Layer& l = layers[k];
-            float cover = state[k] == Cover ? 1.0f : std::clamp(0.5f - l.shape(p) / px, 0.0f, 1.0f);
+            const Layer& l = layer[k];
+            float cover = state[k] == Cover ? 1.0f : clamp01(0.5f - l.shape(p) / px);
             cover *= l.colour.w;
             if (cover <= 0.0f) continue;
-            acc = Vec4(Vec3(l.colour) * cover, cover) + acc * (1.0f - cover);
+            const float keep = 1.0f - cover;
+            r = l.colour.x * cover + r * keep;
+            g = l.colour.y * cover + g * keep;
+            b = l.colour.z * cover + b * keep;
+            a = cover + a * keep;
         }
-        return acc;
+        if (a > 0.0f) {
+            r = r / a;
+            g = g / a;
+            b = b / a;
+        } else {
+            r = g = b = 1.0f;
+        }
+        return to_byte(r) | to_byte(g) << 8 | to_byte(b) << 16 | to_byte(a) << 24;
     };
-    auto texel = [](Vec4 acc) {
-        std::array<std::uint8_t, 4> out;
-        Vec3 rgb = acc.w > 0.0f ? Vec3(acc) / acc.w : Vec3(1.0f);
-        for (int k = 0; k < 3; ++k)
-            out[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
-        out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(acc.w, 0.0f, 1.0f) * 255.0f));
-        return out;
-    };
-    auto put = [&](int x, int y, const std::array<std::uint8_t, 4>& t) { std::copy(t.begin(), t.end(), img.pixel(x, y)); };
     auto block = [&](auto& self, int bx, int by, int side, std::size_t level, const State* parent) -> void {
         if (bx >= size || by >= size) return;
-        State* state = &states[level * count];
-        const Vec2 c = at(static_cast<float>(bx) + static_cast<float>(side) * 0.5f,
-                          static_cast<float>(by) + static_cast<float>(side) * 0.5f);
+        State* state = states + level * count;
+        const float cx = static_cast<float>(bx) + static_cast<float>(side) * 0.5f, cy = static_cast<float>(by) + static_cast<float>(side) * 0.5f;
+        const Pt c{cx * px - 1.0f, 1.0f - cy * px};
         const float reach = (static_cast<float>(side) * 0.7072f + 1.0f) * px;
         bool edge = false;
         for (std::size_t k = 0; k < count; ++k) {
@@ -723,39 +795,40 @@ SpriteImage paint(int size, const std::vector<Layer>& layers) {
                 state[k] = parent[k];
                 continue;
             }
-            const float d = layers[k].shape(c);
+            const float d = layer[k].shape(c);
             state[k] = d > reach ? Miss : d < -reach ? Cover : Edge;
             edge |= state[k] == Edge;
         }
-        const int x1 = std::min(bx + side, size), y1 = std::min(by + side, size);
+        const int w = bx + side < size ? side : size - bx, h = by + side < size ? side : size - by;
+        std::uint32_t* const corner = picture.get() + static_cast<std::size_t>(by) * static_cast<std::size_t>(size) + static_cast<std::size_t>(bx);
         if (!edge) {
-            const auto t = texel(shade(state, c));
-            for (int y = by; y < y1; ++y)
-                for (int x = bx; x < x1; ++x) put(x, y, t);
+            const std::uint32_t t = texel(state, cx, cy);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) corner[y * size + x] = t;
         } else if (side > 2) {
             const int half = side / 2;
             for (int q = 0; q < 4; ++q) self(self, bx + (q & 1) * half, by + (q >> 1) * half, half, level + 1, state);
         } else {
-            for (int y = by; y < y1; ++y)
-                for (int x = bx; x < x1; ++x)
-                    put(x, y, texel(shade(state, at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    corner[y * size + x] = texel(state, static_cast<float>(bx + x) + 0.5f, static_cast<float>(by + y) + 0.5f);
         }
     };
     for (int by = 0; by < size; by += kBlock)
         for (int bx = 0; bx < size; bx += kBlock) block(block, bx, by, kBlock, 0, nullptr);
+    SpriteImage img;
+    img.width = img.height = size;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.get());
+    img.rgba.assign(bytes, bytes + pixels * 4);
     return img;
 }
 
-float unite(float a, float b) { return std::min(a, b); }
-float cut(float a, float b) { return std::max(a, -b); }
-float deg(float d) { return d * kPi / 180.0f; }
-
-float note(Vec2 p) {
-    auto head = [&](Vec2 c) {
-        Vec2 d = p - c;
-        float ca = std::cos(deg(-25)), sa = std::sin(deg(-25));
-        Vec2 r(d.x * ca - d.y * sa, d.x * sa + d.y * ca);
-        return (glm::length(r / Vec2(0.22f, 0.15f)) - 1.0f) * 0.15f;
+float note(Pt p) {
+    static const float ca = std::cos(deg(-25)), sa = std::sin(deg(-25));
+    auto head = [&](Pt c) {
+        const float dx = p.x - c.x, dy = p.y - c.y;
+        const float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
+        return (len(rx / 0.22f, ry / 0.15f) - 1.0f) * 0.15f;
     };
     float d = unite(head({-0.42f, -0.5f}), head({0.38f, -0.36f}));
     d = unite(d, sd_box(p, {-0.235f, 0.05f}, {0.045f, 0.55f}));
@@ -763,35 +836,67 @@ float note(Vec2 p) {
     d = unite(d, sd_segment(p, {-0.235f, 0.55f}, {0.565f, 0.7f}, 0.09f));
     return d;
 }
-float speaker(Vec2 p) {
+float speaker(Pt p) {
+    static constexpr auto cone = polygon({{-0.38f, 0.2f}, {0.0f, 0.55f}, {0.0f, -0.55f}, {-0.38f, -0.2f}});
     float d = sd_box(p, {-0.5f, 0.0f}, {0.16f, 0.2f}, 0.04f);
-    return unite(d, sd_polygon(p, {{-0.38f, 0.2f}, {0.0f, 0.55f}, {0.0f, -0.55f}, {-0.38f, -0.2f}}));
+    return unite(d, sd_polygon(p, cone));
 }
-float slash_gap(Vec2 p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.17f); }
-float slash(Vec2 p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.075f); }
+float slash_gap(Pt p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.17f); }
+float slash(Pt p) { return sd_segment(p, {-0.75f, -0.75f}, {0.75f, 0.75f}, 0.075f); }
+
+// One arrow pointing up, turned a quarter per step clockwise.
+float arrow(Pt q, float c, float s) {
+    static constexpr auto head = polygon({{0.0f, 0.74f}, {0.56f, 0.1f}, {-0.56f, 0.1f}});
+    const Pt p{q.x * c + q.y * s, -q.x * s + q.y * c};
+    float d = sd_box(p, {0.0f, -0.28f}, {0.18f, 0.4f}, 0.06f);
+    return unite(d, sd_polygon(p, head) - 0.04f);
+}
+template <int Step>
+float turned_arrow(Pt p) {
+    static const float turn = deg(-90.0f * static_cast<float>(Step)), c = std::cos(turn), s = std::sin(turn);
+    return arrow(p, c, s);
+}
+// On a dark rim, so it reads on any piece.
+template <int Step>
+std::vector<Layer> arrow_layers() {
+    return {{[](Pt p) { return turned_arrow<Step>(p) - 0.1f; }, {0.22f, 0.12f, 0.04f, 0.9f}}, {turned_arrow<Step>, {1, 1, 1, 1}}};
+}
+
+// n marks on a circle of radius r about (0, 0.55), from angle a0 (degrees) a step apart.
+std::vector<Pt> bite_marks(int n, float a0, float step, float r) {
+    std::vector<Pt> v;
+    for (int i = 0; i < n; ++i) {
+        float a = deg(a0 + step * static_cast<float>(i));
+        v.push_back({std::cos(a) * r, std::sin(a) * r + 0.55f});
+    }
+    return v;
+}
 
 std::vector<Layer> icon_layers(int id) {
     const Vec4 w{1, 1, 1, 1};
     switch (id) {
     case sprite::MusicOn: return {{note, w}};
-    case sprite::MusicOff: return {{[](Vec2 p) { return unite(cut(note(p), slash_gap(p)), slash(p)); }, w}};
+    case sprite::MusicOff: return {{[](Pt p) { return unite(cut(note(p), slash_gap(p)), slash(p)); }, w}};
     case sprite::SoundOn:
-        return {{[](Vec2 p) {
+        return {{[](Pt p) {
+                     static const Arc near = arc({0.0f, 0.0f}, 0.32f, 0.065f, deg(-45), deg(45));
+                     static const Arc far = arc({0.0f, 0.0f}, 0.6f, 0.065f, deg(-48), deg(48));
                      float d = speaker(p);
-                     d = unite(d, sd_arc(p, {0.0f, 0.0f}, 0.32f, 0.065f, deg(-45), deg(45)));
-                     return unite(d, sd_arc(p, {0.0f, 0.0f}, 0.6f, 0.065f, deg(-48), deg(48)));
+                     d = unite(d, sd_arc(p, near));
+                     return unite(d, sd_arc(p, far));
                  },
                  w}};
     case sprite::SoundOff:
-        return {{[](Vec2 p) {
+        return {{[](Pt p) {
                      float d = speaker(p);
                      d = unite(d, sd_segment(p, {0.22f, -0.26f}, {0.72f, 0.26f}, 0.07f));
                      return unite(d, sd_segment(p, {0.22f, 0.26f}, {0.72f, -0.26f}, 0.07f));
                  },
                  w}};
     case sprite::Lock:
-        return {{[](Vec2 p) {
-                     float shackle = sd_arc(p, {0.0f, 0.18f}, 0.34f, 0.09f, deg(0), deg(180));
+        return {{[](Pt p) {
+                     static const Arc bow = arc({0.0f, 0.18f}, 0.34f, 0.09f, deg(0), deg(180));
+                     float shackle = sd_arc(p, bow);
                      shackle = unite(shackle, sd_box(p, {-0.34f, 0.05f}, {0.09f, 0.14f}));
                      shackle = unite(shackle, sd_box(p, {0.34f, 0.05f}, {0.09f, 0.14f}));
                      float body = sd_box(p, {0.0f, -0.36f}, {0.58f, 0.44f}, 0.12f);
@@ -800,102 +905,113 @@ std::vector<Layer> icon_layers(int id) {
                  },
                  w}};
     case sprite::Selected:
-        return {{[](Vec2 p) {
-                     float d = std::abs(glm::length(p) - 0.8f) - 0.08f;
+        return {{[](Pt p) {
+                     float d = std::abs(len(p.x, p.y) - 0.8f) - 0.08f;
                      d = unite(d, sd_segment(p, {-0.38f, 0.02f}, {-0.1f, -0.28f}, 0.1f));
                      return unite(d, sd_segment(p, {-0.1f, -0.28f}, {0.42f, 0.34f}, 0.1f));
                  },
                  w}};
     case sprite::Coin:
-        return {{[](Vec2 p) { return sd_circle(p, {0.0f, -0.05f}, 0.88f); }, {0.72f, 0.45f, 0.08f, 1}},
-                {[](Vec2 p) { return sd_circle(p, {0.0f, 0.03f}, 0.86f); }, {0.99f, 0.78f, 0.2f, 1}},
-                {[](Vec2 p) { return std::abs(sd_circle(p, {0.0f, 0.03f}, 0.66f)) - 0.045f; }, {0.86f, 0.6f, 0.1f, 1}},
-                {[v = star({0.0f, 0.03f}, 0.42f, 0.18f)](Vec2 p) { return sd_polygon(p, v); }, {0.86f, 0.6f, 0.1f, 1}}};
+        return {{[](Pt p) { return sd_circle(p, {0.0f, -0.05f}, 0.88f); }, {0.72f, 0.45f, 0.08f, 1}},
+                {[](Pt p) { return sd_circle(p, {0.0f, 0.03f}, 0.86f); }, {0.99f, 0.78f, 0.2f, 1}},
+                {[](Pt p) { return std::abs(sd_circle(p, {0.0f, 0.03f}, 0.66f)) - 0.045f; }, {0.86f, 0.6f, 0.1f, 1}},
+                {[](Pt p) {
+                     static const auto v = star({0.0f, 0.03f}, 0.42f, 0.18f);
+                     return sd_polygon(p, v);
+                 },
+                 {0.86f, 0.6f, 0.1f, 1}}};
     case sprite::Undo:
-        return {{[](Vec2 p) {
-                     float d = sd_arc(p, {0.1f, -0.1f}, 0.5f, 0.1f, deg(-110), deg(100));
-                     return unite(d, sd_polygon(p, {{-0.16f, 0.72f}, {-0.16f, 0.08f}, {-0.62f, 0.4f}}));
+        return {{[](Pt p) {
+                     static const Arc bend = arc({0.1f, -0.1f}, 0.5f, 0.1f, deg(-110), deg(100));
+                     static constexpr auto head = polygon({{-0.16f, 0.72f}, {-0.16f, 0.08f}, {-0.62f, 0.4f}});
+                     return unite(sd_arc(p, bend), sd_polygon(p, head));
                  },
                  w}};
     case sprite::Pause:
-        return {{[](Vec2 p) { return unite(sd_box(p, {-0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f), sd_box(p, {0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f)); }, w}};
+        return {{[](Pt p) { return unite(sd_box(p, {-0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f), sd_box(p, {0.3f, 0.0f}, {0.15f, 0.6f}, 0.07f)); }, w}};
     case sprite::Home:
-        return {{[](Vec2 p) {
-                     float roof = sd_polygon(p, {{-0.82f, 0.02f}, {0.82f, 0.02f}, {0.0f, 0.78f}}) - 0.03f;
+        return {{[](Pt p) {
+                     static constexpr auto gable = polygon({{-0.82f, 0.02f}, {0.82f, 0.02f}, {0.0f, 0.78f}});
+                     float roof = sd_polygon(p, gable) - 0.03f;
                      float body = sd_box(p, {0.0f, -0.32f}, {0.52f, 0.4f}, 0.04f);
                      float door = sd_box(p, {0.0f, -0.5f}, {0.14f, 0.24f}, 0.04f);
                      return cut(unite(roof, body), door);
                  },
                  w}};
     case sprite::Retry:
-        return {{[](Vec2 p) {
-                     float d = sd_arc(p, {0.0f, 0.0f}, 0.55f, 0.1f, deg(40), deg(330));
-                     Vec2 e = 0.55f * Vec2(std::cos(deg(40)), std::sin(deg(40)));
-                     return unite(d, sd_polygon(p, {e + Vec2(0.3f, 0.12f), e + Vec2(-0.2f, 0.24f), e + Vec2(0.12f, -0.32f)}));
+        return {{[](Pt p) {
+                     static const Arc loop = arc({0.0f, 0.0f}, 0.55f, 0.1f, deg(40), deg(330));
+                     // The arrow head at the loop's open end.
+                     static const auto head = [] {
+                         const Pt e{0.55f * std::cos(deg(40)), 0.55f * std::sin(deg(40))};
+                         return polygon({{e.x + 0.3f, e.y + 0.12f}, {e.x - 0.2f, e.y + 0.24f}, {e.x + 0.12f, e.y - 0.32f}});
+                     }();
+                     return unite(sd_arc(p, loop), sd_polygon(p, head));
                  },
                  w}};
     case sprite::Next:
-        return {{[](Vec2 p) {
+        return {{[](Pt p) {
+                     static constexpr auto head = polygon({{0.12f, 0.5f}, {0.72f, 0.0f}, {0.12f, -0.5f}});
                      float d = sd_box(p, {-0.18f, 0.0f}, {0.45f, 0.12f}, 0.06f);
-                     return unite(d, sd_polygon(p, {{0.12f, 0.5f}, {0.72f, 0.0f}, {0.12f, -0.5f}}) - 0.04f);
+                     return unite(d, sd_polygon(p, head) - 0.04f);
                  },
                  w}};
-    case sprite::Play: return {{[](Vec2 p) { return sd_polygon(p, {{-0.4f, 0.6f}, {0.62f, 0.0f}, {-0.4f, -0.6f}}) - 0.06f; }, w}};
+    case sprite::Play:
+        return {{[](Pt p) {
+                     static constexpr auto v = polygon({{-0.4f, 0.6f}, {0.62f, 0.0f}, {-0.4f, -0.6f}});
+                     return sd_polygon(p, v) - 0.06f;
+                 },
+                 w}};
     case sprite::Close:
-        return {{[](Vec2 p) { return unite(sd_segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.12f), sd_segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.12f)); }, w}};
+        return {{[](Pt p) { return unite(sd_segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.12f), sd_segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.12f)); }, w}};
     case sprite::Shop:
-        return {{[](Vec2 p) {
-                     float handle = sd_arc(p, {0.0f, 0.22f}, 0.3f, 0.08f, deg(0), deg(180));
-                     float bag = sd_polygon(p, {{-0.6f, 0.22f}, {0.6f, 0.22f}, {0.7f, -0.75f}, {-0.7f, -0.75f}}) - 0.04f;
+        return {{[](Pt p) {
+                     static const Arc strap = arc({0.0f, 0.22f}, 0.3f, 0.08f, deg(0), deg(180));
+                     static constexpr auto sack = polygon({{-0.6f, 0.22f}, {0.6f, 0.22f}, {0.7f, -0.75f}, {-0.7f, -0.75f}});
+                     float handle = sd_arc(p, strap);
+                     float bag = sd_polygon(p, sack) - 0.04f;
                      return unite(handle, bag);
                  },
                  w}};
     case sprite::BiteMark:
-        return {{[](Vec2 p) {
-                     // Tooth marks along an arc: the edge a bite leaves.
+        // Tooth marks along an arc: the edge a bite leaves.
+        return {{[](Pt p) {
+                     static const std::vector<Pt> teeth = bite_marks(7, 200.0f, 20.0f, 0.78f);
                      float d = 1e9f;
-                     for (int i = 0; i < 7; ++i) {
-                         float a = deg(200.0f + 20.0f * static_cast<float>(i));
-                         d = unite(d, sd_circle(p, Vec2(std::cos(a), std::sin(a)) * 0.78f + Vec2(0.0f, 0.55f), 0.2f));
-                     }
+                     for (Pt c : teeth) d = unite(d, sd_circle(p, c, 0.2f));
                      return d;
                  },
                  {0.62f, 0.4f, 0.22f, 0.85f}},
-                {[](Vec2 p) {
+                {[](Pt p) {
+                     static const std::vector<Pt> crumbs = bite_marks(5, 215.0f, 27.5f, 0.62f);
                      float d = 1e9f;
-                     for (int i = 0; i < 5; ++i) {
-                         float a = deg(215.0f + 27.5f * static_cast<float>(i));
-                         d = unite(d, sd_circle(p, Vec2(std::cos(a), std::sin(a)) * 0.62f + Vec2(0.0f, 0.55f), 0.06f));
-                     }
+                     for (Pt c : crumbs) d = unite(d, sd_circle(p, c, 0.06f));
                      return d;
                  },
                  {0.98f, 0.9f, 0.7f, 0.9f}}};
-    case sprite::Ring: return {{[](Vec2 p) { return std::abs(glm::length(p) - 0.78f) - 0.14f; }, w}};
-    case sprite::Star: return {{[v = star({0.0f, -0.05f}, 0.92f, 0.4f)](Vec2 p) { return sd_polygon(p, v) - 0.03f; }, w}};
+    case sprite::Ring: return {{[](Pt p) { return std::abs(len(p.x, p.y) - 0.78f) - 0.14f; }, w}};
+    case sprite::Star:
+        return {{[](Pt p) {
+                     static const auto v = star({0.0f, -0.05f}, 0.92f, 0.4f);
+                     return sd_polygon(p, v) - 0.03f;
+                 },
+                 w}};
     case sprite::Hint:
-        return {{[](Vec2 p) {
+        return {{[](Pt p) {
+                     static constexpr auto neck = polygon({{-0.3f, -0.1f}, {0.3f, -0.1f}, {0.2f, -0.42f}, {-0.2f, -0.42f}});
+                     static const Arc gleam = arc({0.0f, 0.22f}, 0.3f, 0.05f, deg(100), deg(160));
                      float bulb = sd_circle(p, {0.0f, 0.22f}, 0.5f);
-                     bulb = unite(bulb, sd_polygon(p, {{-0.3f, -0.1f}, {0.3f, -0.1f}, {0.2f, -0.42f}, {-0.2f, -0.42f}}));
+                     bulb = unite(bulb, sd_polygon(p, neck));
                      float base = sd_box(p, {0.0f, -0.56f}, {0.2f, 0.05f}, 0.03f);
                      base = unite(base, sd_box(p, {0.0f, -0.7f}, {0.14f, 0.05f}, 0.03f));
-                     float shine = sd_arc(p, {0.0f, 0.22f}, 0.3f, 0.05f, deg(100), deg(160));
+                     float shine = sd_arc(p, gleam);
                      return unite(cut(bulb, shine), base);
                  },
                  w}};
-    case sprite::ArrowUp:
-    case sprite::ArrowRight:
-    case sprite::ArrowDown:
-    case sprite::ArrowLeft: {
-        // One arrow pointing up, turned a quarter per step clockwise, on a dark rim so it reads on any piece.
-        const float turn = deg(-90.0f * static_cast<float>(id - sprite::ArrowUp));
-        const float c = std::cos(turn), s = std::sin(turn);
-        auto arrow = [c, s](Vec2 q) {
-            const Vec2 p(q.x * c + q.y * s, -q.x * s + q.y * c);
-            float d = sd_box(p, {0.0f, -0.28f}, {0.18f, 0.4f}, 0.06f);
-            return unite(d, sd_polygon(p, {{0.0f, 0.74f}, {0.56f, 0.1f}, {-0.56f, 0.1f}}) - 0.04f);
-        };
-        return {{[arrow](Vec2 p) { return arrow(p) - 0.1f; }, {0.22f, 0.12f, 0.04f, 0.9f}}, {arrow, w}};
-    }
+    case sprite::ArrowUp: return arrow_layers<0>();
+    case sprite::ArrowRight: return arrow_layers<1>();
+    case sprite::ArrowDown: return arrow_layers<2>();
+    case sprite::ArrowLeft: return arrow_layers<3>();
     default: return {};
     }
 }
