@@ -190,7 +190,7 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Audit, ::testing::Values(Window{540, 960}, Window{960, 540}),
-                         [](const auto& info) { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+                         [](const auto& case_info) { return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height); });
 
 // The contrast rule itself: the WCAG ratios of known pairs, and the threshold by text size.
 TEST(AuditRule, ContrastRatiosAndThresholds) {
