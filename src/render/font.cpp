@@ -240,13 +240,13 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
         if (error) *error = "'" + path + "' is not a usable TrueType font: " + why;
         return false;
     }
-    if (!stbtt_InitFont(&impl_->info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+    // stb keeps pointers into the buffer it reads: it reads ours, once.
+    data_ = std::move(data);
+    if (!stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0))) {
+        data_.clear();
         if (error) *error = "'" + path + "' is not a font stb_truetype reads";
         return false;
     }
-    data_ = std::move(data);
-    // stb keeps pointers into the buffer it was given: point it at our copy.
-    stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
     impl_->scale = stbtt_ScaleForPixelHeight(&impl_->info, atlas_px_);
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(&impl_->info, &asc, &desc, &gap);
