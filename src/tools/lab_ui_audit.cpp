@@ -178,7 +178,16 @@ json ui_audit(const render::SceneView& v) {
             if (overlap_area(a.rect, b.rect) < 1.0f || contains(a.rect, b.rect) || contains(b.rect, a.rect)) continue;
             overlaps.push_back({{"a", name_of(a.object)}, {"b", name_of(b.object)}});
         }
-    return {{"texts", texts}, {"overlaps", overlaps}};
+    // A widget that reaches past the screen's edge is cut there (a button's corners, part of its face).
+    json off_screen = json::array();
+    constexpr float kSlack = 0.5f;
+    for (const UiItem* w : widgets) {
+        const ScreenRect& r = w->rect;
+        if (r.x < -kSlack || r.y < -kSlack || r.x + r.w > static_cast<float>(v.screen.x) + kSlack ||
+            r.y + r.h > static_cast<float>(v.screen.y) + kSlack)
+            off_screen.push_back(name_of(w->object));
+    }
+    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}};
 }
 
 int cmd_ui_audit(Args& args) {

@@ -168,7 +168,7 @@ class Audit : public ::testing::TestWithParam<Window> {};
 
 } // namespace
 
-TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOther) {
+TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherOrLeaveTheScreen) {
     const Window w = GetParam();
     for (const State& st : states()) {
         SCOPED_TRACE(st.name);
@@ -186,6 +186,7 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOther)
         for (const json& t : a["texts"])
             EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
         EXPECT_TRUE(a["overlaps"].empty()) << a["overlaps"].dump();
+        EXPECT_TRUE(a["off_screen"].empty()) << "cut by the screen's edge: " << a["off_screen"].dump();
     }
 }
 

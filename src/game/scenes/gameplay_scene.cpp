@@ -42,6 +42,10 @@ using engine::Vec4;
 
 namespace {
 
+// How high the HUD's top row sits. In a landscape window the screen is short for the row's height, and at the
+// portrait height a 140-high button would reach past the top edge.
+float top_row() { return engine::ui_wide(engine::Engine::current().screen_size()) ? 0.93f : 0.95f; }
+
 // The editor shows a rewarded-video request as the rewarded-video object's call with the reward it
 // selects; from a gameplay scene the request finds that object (kept from the menu) at the press.
 ui::Wire reward_video(const std::string& reward) {
@@ -165,9 +169,9 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     build_hint(s, canvas, play, undo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
     play._Skip = Ref<GameObject>(skip);
-    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
+    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, top_row(), 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
-    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", {});
+    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, top_row(), 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
 
     // One bite per tap: a crunch, and for the first three a few crumbs where the bite was taken (the
@@ -245,10 +249,10 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
         return ui::plate(s, name, canvas, ax, ay, w, h);
     };
-    auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
+    auto& level_plate = plate("LevelPlate", 0.5f, top_row(), 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
@@ -305,7 +309,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
         // Below the clock; in a landscape window beside the board.
         if (wide) b.get_component<engine::UiRect>()->set_box(0.865f, 0.62f, 540, 120);
         else b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
-        ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
+        ui::label(s, "Text", b, 0.5f, 0.5f, wide ? 500 : 800, 100, texts[i], 56.0f);
         b.get_component<engine::Image>()->raycast_target = false;
         b.set_active(false);
         lm.Msgs.emplace_back(b);
