@@ -47,8 +47,7 @@ RgbaLevels white_with_alpha(const std::vector<std::uint8_t>& alpha, int width, i
     out.height = height;
     out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
     for (std::size_t i = 0; i < out.rgba.size() / 4; ++i) out.rgba[i * 4 + 3] = alpha[i];
-    const auto pot = [](int v) { return (v & (v - 1)) == 0; };
-    if (pot(width) && pot(height)) out.levels = mip_chain(out.rgba.data(), out.rgba.size(), width, height);
+    if (is_pot(width) && is_pot(height)) out.levels = mip_chain(out.rgba.data(), out.rgba.size(), width, height);
     return out;
 }
 

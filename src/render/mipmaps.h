@@ -6,6 +6,9 @@
 
 namespace render {
 
+// Whether a side has a mip chain: a power of two.
+inline bool is_pot(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
 struct MipLevel {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;

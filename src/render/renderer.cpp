@@ -68,9 +68,9 @@ void main() {
 // The UI's programs: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows) sample
 // nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same format and
 // filtering for the icons and the font; all kinds in one program (shapes sampling white, no fills) draws
-// the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first draw with each texture state
-// (5-10 ms each): the first picture builds one, and the split programs, cheaper per pixel, take over from
-// the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
+// the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first
+// draw with each texture state (5-10 ms each): the first picture builds one, and the split programs, cheaper
+// per pixel, take over from the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
 // for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from twelve
 // o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
 const char* kUiVs = R"(
@@ -149,8 +149,6 @@ std::string shader_source(const char* body, bool es, bool fragment, const std::s
              "precision mediump float;\n#endif\n#endif\n";
     return s + body;
 }
-
-bool is_pot(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 Vec4 shade(Vec4 c, float k) { return Vec4(glm::clamp(Vec3(c) * k, Vec3(0.0f), Vec3(1.0f)), c.w); }
 
@@ -719,14 +717,7 @@ void Renderer::flush_ui() {
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vertices_.size() * sizeof(UiVertex)), ui_vertices_.data(),
                    GL_STREAM_DRAW);
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
-    const GLsizei stride = sizeof(UiVertex);
-    const int sizes[6] = {2, 2, 2, 4, 4, 4};
-    std::size_t offset = 0;
-    for (GLuint a = 0; a < 6; ++a) {
-        gl_.EnableVertexAttribArray(a);
-        gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
-        offset += static_cast<std::size_t>(sizes[a]);
-    }
+    enable_ui_attributes();
     GLuint used = ~0u;
     for (const Batch& b : batches_) {
         if (!b.quads) continue;
@@ -740,6 +731,17 @@ void Renderer::flush_ui() {
         stats_.triangles += static_cast<int>(b.quads * 2);
     }
     for (GLuint a = 0; a < 6; ++a) gl_.DisableVertexAttribArray(a);
+}
+
+void Renderer::enable_ui_attributes() {
+    // UiVertex's members in kUiAttributes' order, all floats.
+    const int sizes[6] = {2, 2, 2, 4, 4, 4};
+    std::size_t offset = 0;
+    for (GLuint a = 0; a < 6; ++a) {
+        gl_.EnableVertexAttribArray(a);
+        gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += static_cast<std::size_t>(sizes[a]);
+    }
 }
 
 bool Renderer::ui_program_ready(int k, std::string* error) {
@@ -779,13 +781,7 @@ void Renderer::warm_up() {
     gl_.BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
     gl_.BufferData(GL_ARRAY_BUFFER, sizeof none, none, GL_STREAM_DRAW);
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
-    const int sizes[6] = {2, 2, 2, 4, 4, 4};
-    std::size_t offset = 0;
-    for (GLuint a = 0; a < 6; ++a) {
-        gl_.EnableVertexAttribArray(a);
-        gl_.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset * sizeof(float)));
-        offset += static_cast<std::size_t>(sizes[a]);
-    }
+    enable_ui_attributes();
     for (int k : {kShapes, kPictures}) {
         gl_.UseProgram(ui_programs_[k]);
         gl_.Uniform1i(u_tex_[k], 0);

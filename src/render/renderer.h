@@ -107,7 +107,8 @@ private:
     GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
                    const std::string& defines = "");
     void add_quad_vertices(GLuint texture, const UiVertex (&v)[4]);
-    // RGBA with its levels made on the CPU (for power-of-two sides), linear filtering, clamped.
+    // RGBA with its levels (for power-of-two sides: `levels`, else made on the CPU, or by GL in a browser),
+    // linear filtering, clamped.
     void upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height,
                            const std::vector<MipLevel>* levels = nullptr);
     const GpuMesh* mesh(int id);
@@ -127,6 +128,8 @@ private:
     enum { kShapes = 0, kPictures = 1, kAllKinds = 2 };
     bool ui_program_ready(int k, std::string* error);
     bool split_programs_ready();
+    // The UI vertex layout on attributes 0..5, from the bound array buffer.
+    void enable_ui_attributes();
     GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
     int ui_pictures_ = 0; // UI pictures drawn: the first with kAllKinds
     bool split_failed_ = false;

@@ -180,13 +180,9 @@ json ui_audit(const render::SceneView& v) {
         }
     // A widget that reaches past the screen's edge is cut there (a button's corners, part of its face).
     json off_screen = json::array();
-    constexpr float kSlack = 0.5f;
-    for (const UiItem* w : widgets) {
-        const ScreenRect& r = w->rect;
-        if (r.x < -kSlack || r.y < -kSlack || r.x + r.w > static_cast<float>(v.screen.x) + kSlack ||
-            r.y + r.h > static_cast<float>(v.screen.y) + kSlack)
-            off_screen.push_back(name_of(w->object));
-    }
+    const ScreenRect screen{0.0f, 0.0f, static_cast<float>(v.screen.x), static_cast<float>(v.screen.y)};
+    for (const UiItem* w : widgets)
+        if (!contains(screen, w->rect)) off_screen.push_back(name_of(w->object));
     return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}};
 }
 

@@ -169,10 +169,11 @@ private:
                 }
     }
 
-    // Painted on first use: nothing is drawn without the art it shows.
-    void paint_icon(int id) {
-        if (id > 0 && id <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(id))
-            engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
+    // Painted on first use: nothing is drawn without the art it shows. True if it was painted now.
+    bool paint_icon(int id) {
+        if (id <= 0 || id > game::sprite::kLastIcon || engine::SpriteRegistry::global().find(id)) return false;
+        engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
+        return true;
     }
     void build_meshes() {
         if (meshes_built_) return;
@@ -200,11 +201,8 @@ private:
             build_meshes();
             return true;
         }
-        for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_) {
-            if (engine::SpriteRegistry::global().find(next_icon_)) continue;
-            paint_icon(next_icon_);
-            ++painted;
-        }
+        for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_)
+            painted += paint_icon(next_icon_) ? 1 : 0;
         return next_icon_ <= game::sprite::kLastIcon;
     }
 
@@ -215,10 +213,8 @@ private:
         if (frames_drawn_ == 0) snack_mark("snack:view");
         // Art the picture shows and nobody made yet is made now, and the view taken again with it.
         bool missing = make_shown_meshes(view);
-        for (const render::UiItem& it : view.ui) missing |= it.sprite > 0 && it.sprite <= game::sprite::kLastIcon &&
-                                                             !engine::SpriteRegistry::global().find(it.sprite);
+        for (const render::UiItem& it : view.ui) missing |= paint_icon(it.sprite);
         if (missing) {
-            for (const render::UiItem& it : view.ui) paint_icon(it.sprite);
             view = render::collect_view(*engine_);
             if (frames_drawn_ == 0) snack_mark("snack:art");
         }
