@@ -3,7 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
-#include "game/board/Graph_Creation.h"
+#include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
 #include "tools/lab_session.h"
 

@@ -9,11 +9,11 @@
 #include "engine/camera.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
-#include "game/board/Graph_Creation.h"
-#include "game/board/GraphInformation.h"
+#include "game/board/graph_creation.h"
+#include "game/board/graph_information.h"
 #include "game/board/solver.h"
-#include "game/level/levelManager.h"
-#include "game/play/Sandwich_Behavior.h"
+#include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
 
 namespace desktop_drive {
 

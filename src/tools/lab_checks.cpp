@@ -5,10 +5,10 @@
 #include <map>
 
 #include "engine/physics.h"
-#include "game/board/GraphInformation.h"
+#include "game/board/graph_information.h"
 #include "game/board/board_model.h"
-#include "game/board/Graph_Creation.h"
-#include "game/state/Game_Manager.h"
+#include "game/board/graph_creation.h"
+#include "game/state/game_manager.h"
 
 namespace lab {
 using game::GraphInformation;

@@ -11,10 +11,10 @@
 #include "engine/prefs.h"
 #include "engine/ui.h"
 #include "engine/web.h"
-#include "game/level/levelManager.h"
-#include "game/play/Hint_Behavior.h"
-#include "game/play/Sandwich_Behavior.h"
-#include "game/state/Game_Manager.h"
+#include "game/level/level_manager.h"
+#include "game/play/hint_behavior.h"
+#include "game/play/sandwich_behavior.h"
+#include "game/state/game_manager.h"
 #include "sdk/vibration/vibration.h"
 
 namespace lab {

@@ -3,8 +3,8 @@
 
 #include "engine/engine.h"
 #include "game/board/solver.h"
-#include "game/level/levelManager.h"
-#include "game/play/Sandwich_Behavior.h"
+#include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
 
 namespace lab {
 

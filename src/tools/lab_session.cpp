@@ -5,13 +5,13 @@
 
 #include "engine/camera.h"
 #include "engine/prefs.h"
-#include "game/board/GraphInformation.h"
+#include "game/board/graph_information.h"
 #include "game/board/board_reader.h"
-#include "game/board/Graph_Creation.h"
-#include "game/level/CameraPropertiesCheck.h"
-#include "game/level/levelManager.h"
+#include "game/board/graph_creation.h"
+#include "game/level/camera_properties_check.h"
+#include "game/level/level_manager.h"
 #include "game/scenes/build_table.h"
-#include "game/state/Game_Manager.h"
+#include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 
 #include "engine/log.h"
-#include "game/board/Graph_Creation.h"
+#include "game/board/graph_creation.h"
 #include "game/board/board_code.h"
 #include "game/board/solver.h"
 #include "tools/lab_session.h"

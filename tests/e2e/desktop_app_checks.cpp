@@ -13,7 +13,7 @@
 #include "engine/log.h"
 #include "engine/camera.h"
 #include "engine/settings.h"
-#include "game/level/levelManager.h"
+#include "game/level/level_manager.h"
 #include "x_harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui.h"
-#include "game/level/levelManager.h"
+#include "game/level/level_manager.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 #include "tools/lab_session.h"

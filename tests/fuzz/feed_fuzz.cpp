@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/log.h"
-#include "game/ads/IconAd.h"
+#include "game/ads/icon_ad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {

@@ -6,10 +6,10 @@
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/board/board_model.h"
-#include "game/frontend/Board_Code_Entry.h"
-#include "game/level/levelManager.h"
-#include "game/play/Sandwich_Behavior.h"
-#include "game/state/Game_Manager.h"
+#include "game/frontend/board_code_entry.h"
+#include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
+#include "game/state/game_manager.h"
 #include "tools/lab_drive.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
-#include "game/level/levelManager.h"
-#include "game/play/Sandwich_Behavior.h"
+#include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
 #include "game/board/solver.h"
 #include "tools/lab_checks.h"
 #include "tools/lab_drive.h"

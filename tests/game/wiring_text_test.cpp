@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ui.h"
-#include "game/frontend/EscapeKey.h"
+#include "game/frontend/escape_key.h"
 #include "tools/lab_session.h"
 
 namespace {

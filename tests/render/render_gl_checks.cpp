@@ -15,7 +15,7 @@
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
-#include "game/play/QuarterModel.h"
+#include "game/play/quarter_model.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
 #include "game/scenes/sprites.h"

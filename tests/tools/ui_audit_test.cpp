@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "engine/prefs.h"
-#include "game/ads/RewardedVideo.h"
-#include "game/ads/ServerIconAD.h"
+#include "game/ads/rewarded_video.h"
+#include "game/ads/server_icon_ad.h"
 #include "game/board/solver.h"
-#include "game/level/levelManager.h"
-#include "game/play/Sandwich_Behavior.h"
-#include "game/state/Game_Manager.h"
+#include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
+#include "game/state/game_manager.h"
 #include "render/scene_view.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"

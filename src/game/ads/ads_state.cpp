@@ -1,9 +1,9 @@
 // Restart simulation for the ads code.
 #include "game/ads/ads_state.h"
 
-#include "game/ads/MobAdsNetwork.h"
-#include "game/ads/RewardedVideo.h"
-#include "game/ads/ServerIconAD.h"
+#include "game/ads/mob_ads_network.h"
+#include "game/ads/rewarded_video.h"
+#include "game/ads/server_icon_ad.h"
 #include "sdk/ads/ads.h"
 
 namespace game {

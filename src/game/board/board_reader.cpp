@@ -1,8 +1,8 @@
 // Scene to plain position: nodes, links, stacks.
 #include "game/board/board_reader.h"
 
-#include "game/board/GraphInformation.h"
-#include "game/board/Graph_Creation.h"
+#include "game/board/graph_information.h"
+#include "game/board/graph_creation.h"
 
 namespace game::board {
 

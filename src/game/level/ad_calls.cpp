@@ -5,10 +5,10 @@
 #include "engine/url.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game/ads/MobAdsNetwork.h"
-#include "game/ads/RewardedVideo.h"
+#include "game/ads/mob_ads_network.h"
+#include "game/ads/rewarded_video.h"
 #include "game/ads/ad_settings.h"
-#include "game/state/Game_Manager.h"
+#include "game/state/game_manager.h"
 
 namespace game::ads {
 

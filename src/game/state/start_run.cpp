@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/prefs.h"
-#include "game/state/Game_Manager.h"
+#include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
 namespace game {

@@ -15,7 +15,7 @@
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
 #include "game/scenes/sprites.h"
-#include "game/state/Game_Manager.h"
+#include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
 #include "platform/web/atlas_file.h"

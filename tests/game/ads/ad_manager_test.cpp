@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/prefs.h"
-#include "game/ads/MobAdsNetwork.h"
+#include "game/ads/mob_ads_network.h"
 #include "game/scenes/ads_scenes.h"
 #include "game/state/pref_keys.h"
 #include "sdk/ads/creatives.h"

@@ -16,7 +16,7 @@
 #include "engine/ui.h"
 #include "engine/web.h"
 #include "game/ads/ads_state.h"
-#include "game/state/Game_Manager.h"
+#include "game/state/game_manager.h"
 #include "platform/headless/headless_app.h"
 #include "sdk/ads/ads.h"
 #include "sdk/analytics/analytics.h"

@@ -1,7 +1,7 @@
 // The ads test panel scene and the analytics start-up.
 #include <gtest/gtest.h>
 
-#include "game/ads/MobAdsNetwork.h"
+#include "game/ads/mob_ads_network.h"
 #include "game/scenes/ads_scenes.h"
 #include "sdk/ads/creatives.h"
 #include "ads_fixture.h"

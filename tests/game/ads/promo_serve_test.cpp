@@ -13,7 +13,7 @@
 
 #include "engine/url.h"
 #include "engine/web.h"
-#include "game/ads/IconAd.h"
+#include "game/ads/icon_ad.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/url.h"
-#include "game/ads/ServerIconAD.h"
+#include "game/ads/server_icon_ad.h"
 #include "engine/camera.h"
-#include "game/ads/ScaleIcons.h"
-#include "game/ads/ZorvanIconAds.h"
+#include "game/ads/scale_icons.h"
+#include "game/ads/zorvan_icon_ads.h"
 #include "tools/lab_promo.h"
 #include "ads_fixture.h"
 

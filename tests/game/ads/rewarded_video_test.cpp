@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/prefs.h"
-#include "game/ads/RewardedVideo.h"
-#include "game/ads/ServerIconAD.h"
-#include "game/level/levelManager.h"
+#include "game/ads/rewarded_video.h"
+#include "game/ads/server_icon_ad.h"
+#include "game/level/level_manager.h"
 #include "game/scenes/build_table.h"
 #include "game/state/pref_keys.h"
 #include "sdk/ads/creatives.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
-#include "game/board/Graph_Creation.h"
+#include "game/board/graph_creation.h"
 #include "game/board/solver.h"
 #include "tools/lab_session.h"
 

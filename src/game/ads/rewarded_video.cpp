@@ -1,0 +1,154 @@
+// Rewarded videos: the one shared ad, its events, the payout by reward kind and the collect buttons.
+#include "game/ads/rewarded_video.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "game/level/sound_manager.h"
+#include "game/level/level_manager.h"
+#include "game/state/game_manager.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+using engine::Log;
+using engine::Ref;
+
+namespace {
+
+constexpr int kRewardScene = 1;
+
+} // namespace
+
+AdHandlers& RewardedVideo::handlers() {
+    static AdHandlers h;
+    return h;
+}
+
+void RewardedVideo::start() {
+    engine::Engine::current().scenes().keep_across_loads(game_object());
+    if (FirstTimeFlag) return;
+    FirstTimeFlag = true;
+    RewardedInterstitialFinal = RewardedVideoUnitID;
+    invoke(&RewardedVideo::CreateAndLoadRewardedAd, 1.0);
+}
+
+sdk::ads::AdRequest RewardedVideo::CreateAdRequest() const {
+    sdk::ads::AdRequest request;
+    request.add_keyword("game");
+    return request;
+}
+
+void RewardedVideo::CreateAndLoadRewardedAd() {
+    adUnitId = RewardedInterstitialFinal;
+    rewardedAd = sdk::ads::RewardedAd::create(adUnitId);
+    auto& h = handlers();
+    h.reset(rewardedAd);
+    Ref<RewardedVideo> self(this);
+    h.attach(rewardedAd->on_loaded, self, &RewardedVideo::HandleRewardedAdLoaded);
+    h.attach(rewardedAd->on_failed_to_load, self, &RewardedVideo::HandleRewardedAdFailedToLoad);
+    h.attach(rewardedAd->on_opening, self, &RewardedVideo::HandleRewardedAdOpening);
+    h.attach(rewardedAd->on_failed_to_show, self, &RewardedVideo::HandleRewardedAdFailedToShow);
+    h.attach(rewardedAd->on_earned_reward, self, &RewardedVideo::HandleUserEarnedReward);
+    h.attach(rewardedAd->on_closed, self, &RewardedVideo::HandleRewardedAdClosed);
+    rewardedAd->load(CreateAdRequest());
+}
+
+void RewardedVideo::ShowRewardedAd() {
+    if (rewardedAd && rewardedAd->is_loaded()) {
+        rewardedAd->show();
+        return;
+    }
+    Log::info("Rewarded ad is not ready yet");
+    if (AdFailed_Available) AdFailed_Available->set_active(true);
+}
+
+void RewardedVideo::HandleRewardedAdLoaded() { Log::info("RewardedAdLoaded event received"); }
+
+void RewardedVideo::HandleRewardedAdFailedToLoad(std::string message) {
+    Log::info("RewardedAdFailedToLoad event received with message: " + message);
+}
+
+void RewardedVideo::HandleRewardedAdOpening() { Log::info("RewardedAdOpening event received"); }
+
+void RewardedVideo::HandleRewardedAdFailedToShow(std::string message) {
+    Log::info("RewardedAdFailedToShow event received with message: " + message);
+    if (AdFailed_Available) AdFailed_Available->set_active(true);
+}
+
+void RewardedVideo::HandleRewardedAdClosed() { Log::info("RewardedAdClosed event received"); }
+
+void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
+    auto& gm = Game_Manager::Instance();
+    if (gm.SimpleReward) {
+        Log::info("Simple False");
+        gm.SimpleReward = false;
+        Reward_Simple(100);
+    }
+    if (gm.SkipReward) {
+        Log::info("Skip False");
+        gm.SkipReward = false;
+        load_reward_scene();
+    }
+    if (gm.SpecialReward) {
+        Log::info("Special False");
+        gm.SpecialReward = false;
+        Reward_Special(25);
+    }
+}
+
+void RewardedVideo::Reward_Simple(int Amount) {
+    auto& prefs = engine::prefs();
+    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    prefs.set_int(keys::MyBalance, MyBalance);
+    Log::info("RewardText_Simple");
+    if (RewardText_Simple) RewardText_Simple->text = std::to_string(Amount);
+    Log::info("RewardComplete_Simple");
+    if (RewardComplete_Simple) RewardComplete_Simple->set_active(true);
+}
+
+void RewardedVideo::Reward_Special(int Amount) {
+    TempBalance = Amount * 10;
+    auto& prefs = engine::prefs();
+    MyBalance = prefs.get_int(keys::MyBalance) + TempBalance;
+    prefs.set_int(keys::MyBalance, MyBalance);
+    Log::info("RewardText");
+    if (RewardText_Special) RewardText_Special->text = std::to_string(TempBalance);
+    Log::info("RewardComplete");
+    if (RewardComplete_Special) RewardComplete_Special->set_active(true);
+}
+
+void RewardedVideo::Collect(std::string Reward_Type) {
+    if (Reward_Type == "Simple") {
+        if (RewardComplete_Simple) RewardComplete_Simple->set_active(false);
+    } else if (Reward_Type == "Special") {
+        if (RewardComplete_Special) RewardComplete_Special->set_active(false);
+        advance_level();
+        load_reward_scene();
+        StopAllAudio();
+    }
+    CreateAndLoadRewardedAd();
+}
+
+void RewardedVideo::StopAllAudio() { sound::stop_all(); }
+
+void RewardedVideo::advance_level() {
+    if (auto lm = levelManager::Instance) {
+        lm->NextBtn();
+        return;
+    }
+    // The menu, where the offers live, has no level controller: store the next level as NextBtn would.
+    auto& prefs = engine::prefs();
+    prefs.set_int(keys::MySelected_Level, prefs.get_int(keys::MySelected_Level) + 1);
+}
+
+void RewardedVideo::load_reward_scene() {
+    if (auto lm = levelManager::Instance) {
+        lm->LoadScene(kRewardScene);
+        return;
+    }
+    if (LoadingScreen && LoadingScreen(kRewardScene)) return;
+    Log::warning("RewardedVideo: no loading screen in this scene; loading build index 1 directly");
+    engine::Engine::current().scenes().load_async(kRewardScene);
+}
+
+} // namespace game

@@ -1,0 +1,23 @@
+// Shows the code of the board in play ("Board 12-3") in its text label, so a player can share or replay it.
+#pragma once
+
+#include "engine/game_object.h"
+#include "engine/ui.h"
+#include "game/board/board_code.h"
+#include "game/state/game_manager.h"
+
+namespace game {
+
+class Board_Code_Label : public engine::ComponentT<Board_Code_Label> {
+public:
+    // The level controller has seeded the board when every component has woken.
+    void start() override { on_enable(); }
+    void on_enable() override {
+        if (auto* text = game_object().get_component<engine::Text>()) {
+            const auto& gm = Game_Manager::Instance();
+            text->text = "Board " + board::format_board_code({gm.Board_Level, gm.Board_Seed});
+        }
+    }
+};
+
+} // namespace game

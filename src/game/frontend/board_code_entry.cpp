@@ -1,0 +1,53 @@
+// The code field: typing, checking and opening the board.
+#include "game/frontend/board_code_entry.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "game/board/board_code.h"
+#include "game/state/game_manager.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+
+void Board_Code_Entry::Open() {
+    Typed.clear();
+    show();
+    if (Code_Panel) Code_Panel->set_active(true);
+}
+
+void Board_Code_Entry::Close() {
+    if (Code_Panel) Code_Panel->set_active(false);
+}
+
+void Board_Code_Entry::Type(char key) {
+    const bool digit = key >= '0' && key <= '9';
+    if (!digit && key != '-') return show("Only digits and one dash, like 12-3");
+    if (key == '-' && std::count(Typed.begin(), Typed.end(), '-') > 0) return show("One dash only: level, dash, seed");
+    if (Typed.size() >= k_max_length) return show("That code is too long");
+    Typed += key;
+    show();
+}
+
+void Board_Code_Entry::Erase() {
+    if (!Typed.empty()) Typed.pop_back();
+    show();
+}
+
+void Board_Code_Entry::Enter() {
+    const board::BoardCodeRead read = board::parse_board_code(Typed);
+    if (!read.code) return show(read.error);
+    show();
+    engine::prefs().set_int(keys::MySelected_Level, read.code->level);
+    Game_Manager::Instance().Next_Board_Seed = read.code->seed;
+    Close();
+    if (Selection) Selection->LoadScene(Gameplay_Scene);
+}
+
+void Board_Code_Entry::show(const std::string& error) {
+    if (Code_Field) Code_Field->text = Typed.empty() ? "level-seed" : Typed;
+    if (Code_Error) Code_Error->text = error;
+}
+
+} // namespace game

@@ -1,0 +1,35 @@
+// "Play a code" on the level selection: a field that takes digits and one dash from its keypad, and opens
+// the board the code names, or says what is wrong with it.
+#pragma once
+
+#include <string>
+
+#include "engine/game_object.h"
+#include "engine/ui.h"
+#include "game/frontend/script_level_selection.h"
+
+namespace game {
+
+class Board_Code_Entry : public engine::ComponentT<Board_Code_Entry> {
+public:
+    engine::Ref<engine::GameObject> Code_Panel;
+    engine::Ref<engine::Text> Code_Field;
+    engine::Ref<engine::Text> Code_Error;
+    engine::Ref<Script_LevelSelection> Selection; // its loading screen opens the board
+    int Gameplay_Scene = 3;
+    std::string Typed;
+
+    void Open();
+    void Close();
+    void Type(char key); // a digit or the dash
+    void Erase();
+    void Enter();
+
+    // Enough for the longest code there is (a seven-digit level, a dash, a twenty-digit seed).
+    static constexpr std::size_t k_max_length = 28;
+
+private:
+    void show(const std::string& error = "");
+};
+
+} // namespace game

@@ -1,0 +1,67 @@
+// Level selection controller.
+#include "game/frontend/script_level_selection.h"
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "game/frontend/scene_loading.h"
+#include "game/frontend/unlock_list.h"
+#include "game/level/sound_manager.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+
+namespace {
+UnlockList levels_of(const Script_LevelSelection& s) { return UnlockList{keys::Unlocked_Level, &s.Level}; }
+} // namespace
+
+void Script_LevelSelection::start() {
+    engine::time().time_scale = 1.0f;
+    engine::Engine::current().audio().set_master_volume(1.0f);
+    auto list = levels_of(*this);
+    list.apply_switches(Lock_Levels, Unlock_Levels, Unlock_Limited, No_Of_Levels);
+    engine::prefs().set_int(list.key(0), 1);
+    LevelStatus();
+    Selected_Status();
+}
+
+void Script_LevelSelection::LevelStatus() { levels_of(*this).show_status(); }
+
+void Script_LevelSelection::Selected_Status() { levels_of(*this).show_selected(keys::MySelected_Level); }
+
+void Script_LevelSelection::Set_Level(int Level_Id) {
+    play_ClickSound();
+    engine::prefs().set_int(keys::MySelected_Level, Level_Id);
+    Selected_Status();
+}
+
+void Script_LevelSelection::Reset_Tray() {
+    for (auto& t : Level_Tray)
+        if (t) t->set_active(false);
+}
+
+void Script_LevelSelection::Next() {
+    play_ClickSound();
+    Reset_Tray();
+    if (++index >= static_cast<int>(Level_Tray.size())) index = 0;
+    if (!Level_Tray.empty() && Level_Tray[static_cast<std::size_t>(index)]) Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
+}
+
+void Script_LevelSelection::Previous() {
+    play_ClickSound();
+    Reset_Tray();
+    if (--index < 0) index = static_cast<int>(Level_Tray.size()) - 1;
+    if (index >= 0 && Level_Tray[static_cast<std::size_t>(index)]) Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
+}
+
+void Script_LevelSelection::LoadScene(int SceneId) {
+    if (!scene_exists(SceneId)) return;
+    play_ClickSound();
+    if (Loading) Loading->set_active(true);
+    LoadingDisplay d{loading_status, Loading_Bar, nullptr, Is_Load_Bar, is_Load_Circle, LoadingDisplay::Bar::Offset};
+    start_routine(load_scene_routine(SceneId, d, &_async));
+}
+
+void Script_LevelSelection::play_ClickSound() { sound::play_ungated(clickSound); }
+
+} // namespace game

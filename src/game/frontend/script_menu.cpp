@@ -1,0 +1,181 @@
+// Main menu controller.
+#include "game/frontend/script_menu.h"
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+#include "engine/ui.h"
+#include "engine/url.h"
+#include "game/ads/mob_ads_network.h"
+#include "game/ads/rewarded_video.h"
+#include "game/frontend/scene_loading.h"
+#include "game/level/sound_manager.h"
+#include "game/level/ad_calls.h"
+#include "game/state/game_manager.h"
+#include "game/state/pref_keys.h"
+
+namespace game {
+using engine::Ref;
+
+namespace {
+void show(const Ref<engine::GameObject>& o, bool on) {
+    if (o) o->set_active(on);
+}
+} // namespace
+
+void Script_Menu::start() {
+    if (auto found = engine::Engine::current().find_with_tag("RewardedVideo"); !found.empty()) {
+        RewardedVideo = Ref<engine::GameObject>(found.front());
+        Ad_Script = Ref<game::RewardedVideo>(found.front()->get_component<game::RewardedVideo>());
+    }
+    // The scene's loading screen takes a reward's scene change when no level controller is live.
+    Ref<Script_Menu> self(this);
+    game::RewardedVideo::LoadingScreen = [self](int scene) {
+        if (!self) return false;
+        self->LoadScene(scene);
+        return true;
+    };
+    engine::Settings::global().set("sleep_timeout", "never");
+    engine::time().time_scale = 1.0f;
+    engine::Engine::current().audio().set_master_volume(1.0f);
+    show(Loading, false);
+    if (engine::prefs().get_int(keys::Concent) == 1) {
+        show(menu, true);
+        invoke(&Script_Menu::Banner_Ad, 1.0);
+    } else {
+        show(Concent, true);
+    }
+    if (engine::prefs().get_int(keys::Music) != 0) StopAllAudio();
+    else if (BG_Music) BG_Music->play();
+}
+
+void Script_Menu::on_destroy() { game::RewardedVideo::LoadingScreen = nullptr; }
+
+void Script_Menu::update() {
+    EscapeHandler();
+    SettingsStatus();
+}
+
+void Script_Menu::EscapeHandler() {
+    // Down this frame counts as well as held: a quick tap (or a back gesture) may go down and up within one frame.
+    const auto& in = engine::input();
+    if (!in.key_held(engine::Key::Escape) && !in.key_down(engine::Key::Escape)) return;
+    engine::Log::info("excape");
+    // A panel that is up (the consent question, settings, ...) takes the key: no exit dialog over it.
+    if (!engine::ui_escape_for_screen()) return;
+    if (Exit && !isExit && !isLoading) {
+        isExit = true;
+        show(Exit, true);
+        engine::Log::info("Exit");
+    }
+}
+
+void Script_Menu::SettingsStatus() {
+    auto& prefs = engine::prefs();
+    if (Music)
+        if (auto* img = Music->game_object().get_component<engine::Image>())
+            img->sprite = prefs.get_int(keys::Music) != 0 ? V_OFF : V_ON;
+    if (Sound)
+        if (auto* img = Sound->game_object().get_component<engine::Image>())
+            img->sprite = prefs.get_int(keys::Sound) != 0 ? S_OFF : S_ON;
+}
+
+void Script_Menu::ExitYes() {
+    play_ClickSound();
+    engine::Engine::current().flush_prefs();
+    engine::Engine::current().platform().quit();
+}
+
+void Script_Menu::ExitNo() {
+    play_ClickSound();
+    show(Exit, false);
+    isExit = false;
+}
+
+void Script_Menu::Setting() {
+    play_ClickSound();
+    show(settings, true);
+}
+void Script_Menu::SettingClose() {
+    play_ClickSound();
+    show(settings, false);
+}
+void Script_Menu::Policy() {
+    play_ClickSound();
+    show(Privacy, true);
+}
+void Script_Menu::PolicyAccept() {
+    play_ClickSound();
+    show(Privacy, false);
+}
+
+void Script_Menu::PolicyVisit() {
+    play_ClickSound();
+    engine::open_url(engine::Settings::global().get("privacy_url", "https://snackstack.example/privacy-policy.html"));
+}
+
+void Script_Menu::Inventory() {
+    play_ClickSound();
+    show(_Inventory, true);
+}
+void Script_Menu::InventoryClose() {
+    play_ClickSound();
+    show(_Inventory, false);
+}
+
+void Script_Menu::LoadScene(int SceneId) {
+    if (!scene_exists(SceneId)) return;
+    ads::hide_banner();
+    StopAllAudio();
+    play_ClickSound();
+    isLoading = true;
+    LoadingDisplay d{loading_status, Loading_Bar, Loading_Spin, Is_Load_Bar, is_Load_Circle, LoadingDisplay::Bar::Scaled};
+    start_routine(load_scene_routine(SceneId, d, &_async));
+    show(Loading, true);
+}
+
+void Script_Menu::RateUsButton() {
+    play_ClickSound();
+    std::string id = engine::app_id();
+    ads::open_store_page(id);
+    engine::Log::info(id);
+}
+
+void Script_Menu::MusicHandler() { sound::music_toggle(clickSound, BG_Music); }
+void Script_Menu::SoundHandler() { sound::sound_toggle(clickSound); }
+
+void Script_Menu::Ad_Handler(const std::string& Call) {
+    ads::select_reward(Call);
+    if (Ad_Script) Ad_Script->ShowRewardedAd();
+}
+
+void Script_Menu::answer_consent(int answer) {
+    play_ClickSound();
+    show(Concent, false);
+    engine::prefs().set_int(keys::Concent, 1);
+    engine::prefs().set_int(keys::ConsentSet, answer);
+    invoke(&Script_Menu::Banner_Ad, 1.0);
+}
+
+void Script_Menu::Concent_Agree() { answer_consent(1); }
+void Script_Menu::Concent_NoThanks() { answer_consent(2); }
+
+void Script_Menu::Banner_Ad() {
+    if (auto ads = MobAdsNetwork::instance) {
+        ads->InitializeAds();
+        ads->showBanner();
+    }
+}
+
+void Script_Menu::StopAllAudio() {
+    allAudioSources.clear();
+    for (auto* s : engine::Engine::current().find_objects_of_type<engine::AudioSource>()) allAudioSources.emplace_back(s);
+    for (auto& s : allAudioSources)
+        if (s) s->stop();
+}
+
+void Script_Menu::play_ClickSound() { sound::play_gated(clickSound); }
+
+} // namespace game

@@ -1,0 +1,402 @@
+// Level controller: registration, difficulty bands, layout choice, test controls, sounds, level end.
+#include "game/level/level_manager.h"
+
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "game/level/ad_calls.h"
+#include "engine/url.h"
+#include "game/frontend/scene_loading.h"
+#include "game/level/camera_properties_check.h"
+#include "game/level/sound_manager.h"
+#include "game/state/game_manager.h"
+#include "game/state/pref_keys.h"
+
+#include <cmath>
+
+namespace game {
+using engine::Ref;
+
+void levelManager::awake() {
+    if (!Instance) Instance = Ref<levelManager>(this);
+    else engine::destroy(game_object()); // takes effect at the end of the frame; the steps below still run
+
+    engine::time().time_scale = 1.0f;
+    engine::Engine::current().audio().set_master_volume(1.0f);
+
+    auto& prefs = engine::prefs();
+    if (Is_TestMode) {
+        prefs.set_int(keys::MySelected_Level, level_id);
+        prefs.set_int(keys::MyBalance, MyBalance);
+        prefs.set_int(keys::AddOns, 0);
+        prefs.set_int(keys::Max_Slice, 0);
+    }
+    level_id = prefs.get_int(keys::MySelected_Level);
+    if (Instance.get() == this) seed_board();
+    Set_Level();
+    nextlevel = level_id + 1;
+    if (auto* cam = engine::Camera::main(); cam && CameraPropertiesCheck::cameraSize != 0.0f)
+        cam->orthographic_size = CameraPropertiesCheck::cameraSize;
+}
+
+void levelManager::seed_board() {
+    // Every draw of the level's set-up follows from this seed, so the level and the seed name the board.
+    auto& gm = Game_Manager::Instance();
+    const std::uint64_t seed =
+        gm.Next_Board_Seed ? *gm.Next_Board_Seed : static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
+    gm.Next_Board_Seed.reset();
+    engine::random().seed(seed);
+    gm.Board_Level = level_id;
+    gm.Board_Seed = seed;
+}
+
+void levelManager::Restart(int x) {
+    Game_Manager::Instance().Next_Board_Seed = Game_Manager::Instance().Board_Seed;
+    LoadScene(x);
+}
+
+void levelManager::Set_Level() {
+    for (auto& g : Graph)
+        if (g) g->set_active(false);
+
+    auto& rnd = engine::random();
+    const int id = level_id;
+    if (id < 0) {
+        // keeps the values it has
+    } else if (id <= 4) {
+        Max_Slice = 2, AddOns = 0, GraphNo = 0;
+    } else if (id <= 9) {
+        Max_Slice = 2, AddOns = rnd.range(1, 2), GraphNo = 1;
+    } else if (id <= 14) {
+        Max_Slice = 2, AddOns = rnd.range(3, 4), GraphNo = 2;
+    } else if (id <= 25) {
+        Max_Slice = 3, AddOns = rnd.range(4, 5), GraphNo = 3;
+    } else if (id <= 36) {
+        Max_Slice = 3, AddOns = rnd.range(5, 6), GraphNo = 4;
+    } else if (id <= 49) {
+        Max_Slice = 3, AddOns = rnd.range(7, 7), GraphNo = 5;
+    } else if (id <= 79) {
+        Max_Slice = 4, AddOns = rnd.range(4, 8), GraphNo = 6;
+    } else if (id <= 99) {
+        Max_Slice = 4, AddOns = rnd.range(5, 9), GraphNo = 7;
+    } else {
+        // From here the slice count is drawn too, always before the extras.
+        int addon_max = id <= 124 ? 10 : id <= 139 ? 11 : id <= 159 ? 12 : id <= 179 ? 13 : id <= 199 ? 14 : 15;
+        Max_Slice = rnd.range(2, 4);
+        AddOns = rnd.range(0, addon_max);
+        GraphNo = id <= 124 ? 8 : 9;
+    }
+
+    auto& prefs = engine::prefs();
+    prefs.set_int(keys::AddOns, AddOns);
+    prefs.set_int(keys::Max_Slice, Max_Slice);
+    if (GraphNo >= 0 && GraphNo < static_cast<int>(Graph.size()) && Graph[static_cast<std::size_t>(GraphNo)])
+        Graph[static_cast<std::size_t>(GraphNo)]->set_active(true);
+}
+
+void levelManager::SetSliceCount(int count) { engine::prefs().set_int(keys::Max_Slice, count); }
+
+void levelManager::Increase_Addons() {
+    auto& prefs = engine::prefs();
+    AddOns = prefs.get_int(keys::AddOns) + 1;
+    prefs.set_int(keys::AddOns, AddOns);
+    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+}
+
+void levelManager::Decrease_Addons() {
+    auto& prefs = engine::prefs();
+    AddOns = prefs.get_int(keys::AddOns);
+    if (AddOns >= 1) {
+        AddOns -= 1;
+        prefs.set_int(keys::AddOns, AddOns);
+    }
+    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+}
+
+void levelManager::IncreaseLevel() {
+    auto& prefs = engine::prefs();
+    level_id = prefs.get_int(keys::MySelected_Level) + 1;
+    prefs.set_int(keys::MySelected_Level, level_id);
+    show_level_number();
+}
+
+void levelManager::DecreaseLevel() {
+    auto& prefs = engine::prefs();
+    level_id = prefs.get_int(keys::MySelected_Level);
+    if (level_id > 0) level_id -= 1;
+    prefs.set_int(keys::MySelected_Level, level_id);
+    show_level_number();
+}
+
+void levelManager::show_level_number() {
+    nextlevel = level_id + 1;
+    if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
+}
+
+void levelManager::Play_Audio(Ref<engine::AudioSource> Clip) { sound::play_gated(Clip); }
+
+void levelManager::play_ClickSound() { Play_Audio(ClickSound); }
+
+void levelManager::Stop_Audio(Ref<engine::AudioSource> Clip) {
+    if (Clip) Clip->stop();
+}
+
+void levelManager::StopAllAudio() { sound::stop_all(); }
+
+void levelManager::EnableObject(Ref<engine::GameObject> Obj) {
+    if (Obj) Obj->set_active(true);
+}
+
+void levelManager::DisableObject(Ref<engine::GameObject> Obj) {
+    if (Obj) Obj->set_active(false);
+}
+
+void levelManager::EnableObject(const std::vector<Ref<engine::GameObject>>& Obj) {
+    for (auto& o : Obj) EnableObject(o);
+}
+
+void levelManager::DisableObject(const std::vector<Ref<engine::GameObject>>& Obj) {
+    for (auto& o : Obj) DisableObject(o);
+}
+
+void levelManager::start() {
+    auto& gm = Game_Manager::Instance();
+    gm.Instructions.clear();
+    // The band's own instruction line (the panel puts the level header above it).
+    if (Level_Data) {
+        auto band = static_cast<std::size_t>(GraphNo);
+        if (band < Level_Data->Band_Instructions.size()) Level_Data->Level_Instructions = Level_Data->Band_Instructions[band];
+        if (band < Level_Data->Band_Times.size()) Level_Data->Level_Time = static_cast<float>(Level_Data->Band_Times[band]);
+        gm.Instructions = Level_Data->Level_Instructions;
+    }
+    if (!gm.Is_PlayedBefore) {
+        gm.Is_PlayedBefore = true;
+        Show_Tutorial();
+    }
+    if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
+    if (Level_Data && Level_Data->is_TimeBased) gm.Level_Time = Level_Data->Level_Time;
+    if (Level_Data && timer_display) Start_Timer();
+    // The clock reads the level's budget from the first frame, also while the tutorial holds it.
+    if (gm.is_TimeBased) show_clock(gm.Level_Time);
+}
+
+void levelManager::update() {
+    // The clock waits while the tutorial is up: reading how to play costs no time.
+    if (Tutorial_Panel && Tutorial_Panel->active_self()) return;
+    TimeBased_Calculation();
+}
+
+void levelManager::Show_Tutorial() {
+    auto& gm = Game_Manager::Instance();
+    if (gm.IsTutorial) {
+        DisableObject(Tutorial_Panel);
+    } else {
+        EnableObject(Tutorial_Panel);
+        gm.IsTutorial = true;
+    }
+}
+
+void levelManager::Tutorial_Ok() {
+    DisableObject(Tutorial_Panel);
+    Game_Manager::Instance().IsTutorial = true;
+}
+
+void levelManager::Show_Story() {
+    auto& gm = Game_Manager::Instance();
+    if (gm.Is_Story) {
+        DisableObject(Story_Panel);
+    } else {
+        EnableObject(Story_Panel);
+        gm.Is_Story = true;
+    }
+}
+
+void levelManager::Story_Ok() {
+    Play_Audio(ClickSound);
+    DisableObject(Story_Panel);
+    Game_Manager::Instance().Is_Story = true;
+}
+
+void levelManager::Show_Instructions() {
+    engine::time().time_scale = 0.0f;
+    EnableObject(Instructions_Panel);
+    if (Instructions_Text)
+        Instructions_Text->text = "Level - " + std::to_string(nextlevel) + "\n" + Game_Manager::Instance().Instructions;
+}
+
+void levelManager::Show_Instructions(float Delay) { start_routine(Show_Instructions_Delay(Delay)); }
+
+engine::Routine levelManager::Show_Instructions_Delay(float Delay) {
+    co_await engine::wait_seconds(Delay);
+    Show_Instructions();
+}
+
+engine::Routine levelManager::Play_InstructionsText() {
+    const std::string text = Game_Manager::Instance().Instructions;
+    for (char ch : text) {
+        if (Instructions_Text) Instructions_Text->text += ch;
+        if (engine::time().time_scale != 0.0f) co_await engine::wait_seconds(0.125);
+        else co_await engine::wait_seconds_realtime(0.125);
+    }
+}
+
+void levelManager::Instruction_Ok() {
+    Play_Audio(ClickSound);
+    DisableObject(Instructions_Panel);
+    engine::time().time_scale = 1.0f;
+}
+
+void levelManager::Pause() {
+    Play_Audio(ClickSound);
+    EnableObject(Pause_Panel);
+    engine::time().time_scale = 0.0f;
+}
+
+void levelManager::Pause_Resume() {
+    Play_Audio(ClickSound);
+    DisableObject(Pause_Panel);
+    engine::time().time_scale = 1.0f;
+}
+
+void levelManager::StopTime() { engine::time().time_scale = 0.0f; }
+void levelManager::ResumeTime() { engine::time().time_scale = 1.0f; }
+
+void levelManager::GameOver() {
+    StopAllAudio();
+    EnableObject(GameOver_Panel);
+    is_Once_Ad = true;
+}
+
+void levelManager::GameOver(float Delay) { start_routine(GameOver_Delay(Delay)); }
+
+engine::Routine levelManager::GameOver_Delay(float Delay) {
+    co_await engine::wait_seconds(Delay);
+    GameOver();
+}
+
+void levelManager::LevelComplete() {
+    EnableObject(LevelComplete_Panel);
+    // On a timed level the finished, eaten sandwich is its one task: the clock sees it next step.
+    if (Tasks > 0 && Game_Manager::Instance().is_TimeBased) --Tasks;
+    if (!is_Once_Ad) {
+        is_Once_Ad = true;
+        ads::level_complete_ads();
+    }
+}
+
+void levelManager::LevelComplete(float Delay) { start_routine(LevelComplete_Delay(Delay)); }
+
+engine::Routine levelManager::LevelComplete_Delay(float Delay) {
+    co_await engine::wait_seconds(Delay);
+    LevelComplete();
+}
+
+void levelManager::NextBtn() {
+    Play_Audio(ClickSound);
+    engine::prefs().set_int(keys::MySelected_Level, nextlevel);
+}
+
+void levelManager::Reward(int Amount) {
+    auto& prefs = engine::prefs();
+    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    prefs.set_int(keys::MyBalance, MyBalance);
+}
+
+void levelManager::RateUs() { ads::open_store_page(engine::app_id()); }
+
+void levelManager::Show_Message(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Msgs.size())) {
+        engine::Log::error("Show_Message: no banner at index " + std::to_string(Index));
+        return;
+    }
+    // One banner at a time: a new one replaces the one shown ("Hurry up!" never lies over "Time is up!").
+    for (std::size_t i = 0; i < Msgs.size(); ++i)
+        if (static_cast<int>(i) != Index) DisableObject(Msgs[i]);
+    EnableObject(Msgs[static_cast<std::size_t>(Index)]);
+}
+
+engine::Routine levelManager::after_one_second(std::vector<Ref<engine::GameObject>> objs, bool show) {
+    co_await engine::wait_seconds(1.0);
+    if (show) EnableObject(objs);
+    else DisableObject(objs);
+}
+
+void levelManager::EnableObject_Delay(Ref<engine::GameObject> Obj) { start_routine(after_one_second({Obj}, true)); }
+void levelManager::EnableObject_Delay(const std::vector<Ref<engine::GameObject>>& Obj) {
+    start_routine(after_one_second(Obj, true));
+}
+void levelManager::DisableObject_Delay(Ref<engine::GameObject> Obj) { start_routine(after_one_second({Obj}, false)); }
+void levelManager::DisableObject_Delay(const std::vector<Ref<engine::GameObject>>& Obj) {
+    start_routine(after_one_second(Obj, false));
+}
+
+void levelManager::TurnOn_MainCamera(Ref<engine::Camera> Cam) {
+    if (Cam && !Cam->is_active_and_enabled()) Cam->set_enabled(true);
+}
+
+void levelManager::TurnOff_MainCamera(Ref<engine::Camera> Cam) {
+    if (Cam && Cam->is_active_and_enabled()) Cam->set_enabled(false);
+}
+
+void levelManager::LoadScene(int x) {
+    if (!scene_exists(x)) return;
+    ads::hide_banner();
+    EnableObject(Loading_Panel);
+    LoadingDisplay d{loading_status, Loading_Bar, Loading_Spin, Is_Load_Bar, is_Load_Circle, LoadingDisplay::Bar::Scaled};
+    start_routine(load_scene_routine(x, d, &_async));
+}
+
+void levelManager::Start_Timer() {
+    auto& gm = Game_Manager::Instance();
+    if (Level_Data && Level_Data->is_TimeBased) {
+        gm.is_TimeBased = true;
+        EnableObject(timer_display);
+    } else {
+        gm.is_TimeBased = false;
+        DisableObject(timer_display);
+    }
+}
+
+namespace {
+std::string two_digits(long long v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
+}
+} // namespace
+
+void levelManager::show_clock(float seconds_left) {
+    if (seconds_left > 0.0f) {
+        if (min) min->text = two_digits(static_cast<long long>(std::floor(seconds_left / 60.0f)));
+        if (sec) sec->text = two_digits(static_cast<long long>(std::nearbyint(std::fmod(seconds_left, 60.0f))));
+    } else {
+        if (min) min->text = "00";
+        if (sec) sec->text = "00";
+    }
+}
+
+void levelManager::TimeBased_Calculation() {
+    auto& gm = Game_Manager::Instance();
+    if (!gm.is_TimeBased) return;
+    if (gm.Level_Time > 0.0f) gm.Level_Time -= engine::time().delta;
+    show_clock(gm.Level_Time);
+    if (gm.Level_Time <= 30.0f && !IsOnce_HurryUp) {
+        IsOnce_HurryUp = true;
+        Show_Message(2);
+    }
+    if (gm.Level_Time <= 0.0f) {
+        Show_Message(0);
+        gm.is_TimeBased = false;
+        StopAllAudio();
+        GameOver(2.0f);
+        return;
+    }
+    if (Tasks > 0) return;
+    Show_Message(1);
+    gm.is_TimeBased = false;
+    StopAllAudio();
+    LevelComplete(2.0f);
+}
+
+} // namespace game

@@ -1,0 +1,105 @@
+// The hint: read the position from the scene, ask the solver, show its first move or that there is none.
+#include "game/play/hint_behavior.h"
+
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "game/board/graph_information.h"
+#include "game/board/graph_creation.h"
+#include "game/board/board_reader.h"
+#include "game/board/solver.h"
+#include "game/scenes/sprites.h"
+
+namespace game {
+using engine::Ref;
+using engine::Transform;
+using engine::Vec2;
+
+bool Hint_Behavior::usable() const {
+    if (!Play || !Play->Is_InputEnabled || Play->sandwich_ready()) return false;
+    if (engine::input().blocked || !engine::ui_blocking_panels().empty()) return false;
+    return static_cast<bool>(Graph_Creation::Current);
+}
+
+void Hint_Behavior::Hint() {
+    if (!usable()) return;
+    Clear();
+    const Graph_Creation& board = *Graph_Creation::Current;
+    const board::Position position = board::read_board(board);
+    move_count_ = Play->Move_Count;
+    move_ = board::next_move(position);
+    if (!move_) {
+        shown_ = Shown::NoWay;
+        if (NoWay_Label) NoWay_Label->set_active(true);
+        if (_Undo)
+            if (auto* r = _Undo->get_component<engine::UiRect>()) undo_min_ = r->offset_min, undo_max_ = r->offset_max;
+        return;
+    }
+    shown_ = Shown::Move;
+    const std::vector<Transform*> nodes = board::board_nodes(board);
+    const int cell = position.find_cell(move_->col, move_->row);
+    Transform* base = nodes[static_cast<std::size_t>(cell)];
+    base_ = Ref<Transform>(base);
+    if (auto* info = base->game_object().get_component<GraphInformation>())
+        for (const auto& node : info->ObjStack)
+            if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));
+    if (Arrow) {
+        if (auto* image = Arrow->get_component<engine::Image>())
+            image->sprite = sprite::ArrowUp + static_cast<int>(move_->dir);
+        Arrow->set_active(true);
+        place_arrow();
+    }
+}
+
+void Hint_Behavior::Clear() {
+    pulse(1.0f);
+    if (Arrow) Arrow->set_active(false);
+    if (NoWay_Label) NoWay_Label->set_active(false);
+    shown_ = Shown::Nothing;
+    move_.reset();
+    base_.reset();
+    pieces_.clear();
+    phase_ = 0.0f;
+}
+
+void Hint_Behavior::update() {
+    if (shown_ == Shown::Nothing) return;
+    // A move or an undo changes the position, and a hint is about the position it was asked for.
+    if (!Play || Play->Move_Count != move_count_ || Play->sandwich_ready() || !Graph_Creation::Current) {
+        Clear();
+        return;
+    }
+    phase_ += Pulse_Speed * engine::Engine::current().time().unscaled_delta;
+    pulse(1.0f + Pulse_Size * 0.5f * (1.0f - std::cos(phase_)));
+    place_arrow();
+}
+
+void Hint_Behavior::pulse(float factor) {
+    if (shown_ == Shown::Move) {
+        for (auto& piece : pieces_)
+            if (piece) piece->local_scale = engine::Vec3(factor);
+    } else if (shown_ == Shown::NoWay && _Undo) {
+        if (auto* r = _Undo->get_component<engine::UiRect>()) {
+            const Vec2 centre = 0.5f * (undo_min_ + undo_max_), half = 0.5f * (undo_max_ - undo_min_);
+            r->offset_min = centre - half * factor;
+            r->offset_max = centre + half * factor;
+        }
+    }
+}
+
+void Hint_Behavior::place_arrow() {
+    if (!Arrow || !base_ || pieces_.empty()) return;
+    auto* rect = Arrow->get_component<engine::UiRect>();
+    auto* cam = engine::Camera::main();
+    const glm::ivec2 screen = engine::Engine::current().screen_size();
+    if (!rect || !cam || screen.x <= 0 || screen.y <= 0) return;
+    // On the top piece, a little towards where the stack goes.
+    const engine::Vec3 at = cam->world_to_screen(pieces_.back()->position());
+    const auto step = board::screen_step(move_->dir);
+    const Vec2 shift(70.0f * static_cast<float>(step[0]), 70.0f * static_cast<float>(step[1]));
+    rect->set_box(at.x / static_cast<float>(screen.x), at.y / static_cast<float>(screen.y), 150, 150, shift.x, shift.y);
+}
+
+} // namespace game

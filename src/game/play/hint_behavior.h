@@ -1,0 +1,47 @@
+// The hint button: shows the solver's next move from the current position, or that there is none.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/ui.h"
+#include "game/board/board_model.h"
+#include "game/play/sandwich_behavior.h"
+
+namespace game {
+
+class Hint_Behavior : public engine::ComponentT<Hint_Behavior> {
+public:
+    engine::Ref<Sandwich_Behavior> Play;
+    engine::Ref<engine::GameObject> _Undo;       // pulses when there is no way on
+    engine::Ref<engine::GameObject> Arrow;       // an image over the stack to move, pointing the way
+    engine::Ref<engine::GameObject> NoWay_Label; // "No way from here: undo"
+    float Pulse_Speed = 6.0f;                    // radians a second
+    float Pulse_Size = 0.12f;                    // the largest growth, as a share of the normal size
+
+    // The button: does nothing while a move or an undo runs, once the sandwich is ready, or under a panel.
+    void Hint();
+    void update() override;
+    void on_disable() override { Clear(); }
+
+    enum class Shown { Nothing, Move, NoWay };
+    Shown shown() const { return shown_; }
+    const std::optional<board::Move>& shown_move() const { return move_; }
+    void Clear();
+
+private:
+    bool usable() const;
+    void place_arrow();
+    void pulse(float factor);
+
+    Shown shown_ = Shown::Nothing;
+    std::optional<board::Move> move_;
+    int move_count_ = 0;
+    float phase_ = 0.0f;
+    engine::Ref<engine::Transform> base_;              // the stack's base node
+    std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse
+    engine::Vec2 undo_min_{0.0f}, undo_max_{0.0f};    // the Undo button's own offsets
+};
+
+} // namespace game

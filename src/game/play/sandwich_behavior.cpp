@@ -1,0 +1,316 @@
+// Swipe recognition, the move rules, the jumping move and its undo, completion and eating.
+#include "game/play/sandwich_behavior.h"
+
+#include <cmath>
+
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
+#include "game/ads/vibration.h"
+#include "game/board/board_model.h"
+#include "game/board/board_reader.h"
+#include "game/level/level_manager.h"
+#include "game/state/game_manager.h"
+
+namespace game {
+using engine::Ref;
+using engine::Transform;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+constexpr float kSwipeThreshold = 25.0f;
+constexpr float kStep = 0.1f;       // seconds per jumping node
+
+GraphInformation* info_of(const Ref<Transform>& t) {
+    return t ? t->game_object().get_component<GraphInformation>() : nullptr;
+}
+
+void play_through_controller(const Ref<engine::AudioSource>& clip) {
+    if (auto lm = levelManager::Instance) lm->Play_Audio(clip);
+}
+
+engine::BoxCollider* collider_of(const Ref<Transform>& t) {
+    return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
+}
+} // namespace
+
+void Sandwich_Behavior::start() {
+    engine::input().multi_touch = false;
+    if (_TapToEat) _TapToEat->set_active(false);
+}
+
+void Sandwich_Behavior::update() {
+    if (Is_Once) {
+        Is_Once = false;
+        GetQuadrants();
+    }
+    auto& in = engine::input();
+    // A tap on the finished sandwich eats, as its button does (and moves nothing on the plate).
+    if (in.pointer_down() && _TapToEat && _TapToEat->active_self() && !engine::ui_pointer_taken(in.pointer_position()) &&
+        pointer_on_plate(in.pointer_position())) {
+        TapToEat();
+        return;
+    }
+    if (Is_InputEnabled) {
+        // A finger on a dialog or a button never moves a stack: the UI is asked first.
+        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(in.pointer_position())) {
+            if (auto* cam = engine::Camera::main()) {
+                ray = cam->screen_point_to_ray(in.pointer_position());
+                hit = engine::Engine::current().physics().raycast(ray, 100.0f);
+                if (hit && hit->transform) {
+                    const std::string& tag = hit->transform->game_object().tag;
+                    if (board::is_piece_tag(tag) && !Obj_ToMove) {
+                        Obj_ToMove = hit->transform;
+                        startTouch = in.pointer_position();
+                        isDragging = true;
+                        if (!Obj_ToMove_Info) Obj_ToMove_Info = Ref<GraphInformation>(info_of(Obj_ToMove));
+                    }
+                }
+            }
+        } else if (in.pointer_up()) {
+            ReSetTouch();
+        }
+        swipeDelta = Vec2(0.0f);
+        if (isDragging) {
+            swipeDelta = in.pointer_position() - startTouch;
+            if (glm::length(swipeDelta) > kSwipeThreshold) {
+                x = std::abs(swipeDelta.x);
+                y = std::abs(swipeDelta.y);
+                if (x > y) {
+                    if (swipeDelta.x > 0) MoveRight = true;
+                    else MoveLeft = true;
+                } else {
+                    if (swipeDelta.y > 0) MoveUp = true;
+                    else MoveDown = true;
+                }
+                Is_InputEnabled = false;
+            }
+        }
+    }
+    struct Flag {
+        bool* set;
+        Ref<Transform> GraphInformation::*link;
+    };
+    for (Flag f : {Flag{&MoveRight, &GraphInformation::MyNeighbour_Right}, Flag{&MoveLeft, &GraphInformation::MyNeighbour_Left},
+                   Flag{&MoveUp, &GraphInformation::MyNeighbour_Up}, Flag{&MoveDown, &GraphInformation::MyNeighbour_Down}}) {
+        if (!*f.set) continue;
+        *f.set = false;
+        if (Obj_ToMove_Info) CheckValidMove((*Obj_ToMove_Info).*f.link);
+    }
+}
+
+void Sandwich_Behavior::GetQuadrants() {
+    auto fill = [](std::vector<Ref<engine::GameObject>>& list, const char* tag) {
+        list.clear();
+        for (auto* o : engine::Engine::current().find_with_tag(tag)) list.emplace_back(o);
+    };
+    fill(Q1, "Q1");
+    fill(Q2, "Q2");
+    fill(Q3, "Q3");
+    fill(Q4, "Q4");
+}
+
+void Sandwich_Behavior::ReSetTouch() {
+    Obj_ToMove.reset();
+    Is_InputEnabled = true;
+    swipeDelta = startTouch = Vec2(0.0f);
+    isDragging = false;
+    x = y = 0.0f;
+    Obj_ToWards.reset();
+    Obj_ToMove_Info.reset();
+    Obj_ToWards_Info.reset();
+}
+
+void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
+    if (target) {
+        Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
+        if (Obj_ToWards_Info && !Obj_ToWards_Info->IsMoved && Obj_ToMove_Info && !Obj_ToMove_Info->ObjStack.empty() &&
+            !Obj_ToWards_Info->ObjStack.empty()) {
+            Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back();
+            Ref<Transform> target_top = Obj_ToWards_Info->ObjStack.back();
+            const board::Kind mt = board::kind_of_node(*moving_top);
+            const board::Kind tt = board::kind_of_node(*target_top);
+            if (board::may_land(mt, tt)) {
+                Move(target);
+                return;
+            }
+            engine::Log::info("Slice & Slice");
+            Vibration::Vibrate(80);
+            play_through_controller(ErrorSfx);
+            auto animator_of = [](const Ref<Transform>& node) -> engine::Animator* {
+                Transform* piece = node->child(0);
+                return piece ? piece->game_object().get_component<engine::Animator>() : nullptr;
+            };
+            if (mt == board::Kind::Slice) {
+                ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
+                if (ToMove_Animator) ToMove_Animator->set_enabled(true);
+                engine::Log::info("anim 1");
+            }
+            if (tt == board::Kind::Slice) {
+                Towards_Animator = Ref<engine::Animator>(animator_of(target_top));
+                if (Towards_Animator) Towards_Animator->set_enabled(true);
+                engine::Log::info("anim 2");
+            }
+        }
+    }
+    ReSetTouch();
+}
+
+void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
+    LastPosition.push_back(Obj_ToMove->local_position);
+    MovedObject.push_back(Obj_ToMove);
+    PositionObject.push_back(_Towards);
+    MovedStackItems.push_back(static_cast<int>(Obj_ToMove_Info->ObjStack.size()));
+    if (auto* c = collider_of(Obj_ToMove)) c->set_enabled(false);
+    Obj_ToMove_Info->IsMoved = true;
+    ++Move_Count;
+    start_routine(waitforJump_Move());
+}
+
+engine::Routine Sandwich_Behavior::waitforJump_Move() {
+    // The two node components stay fixed for the whole move, whatever happens to the fields.
+    Ref<GraphInformation> from = Obj_ToMove_Info, to = Obj_ToWards_Info;
+    auto& tweens = engine::Engine::current().tweens();
+    int i = static_cast<int>(from->ObjStack.size());
+    while (i > 0) {
+        Ref<Transform> node = from->ObjStack[static_cast<std::size_t>(i - 1)];
+        Ref<Transform> landing = to->ObjStack.back();
+        Vec3 lp = landing->local_position;
+        tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
+        play_through_controller(MoveSfx);
+        Vibration::Vibrate(30);
+        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
+        to->ObjStack.push_back(node);
+        co_await engine::wait_seconds(kStep);
+        --i;
+    }
+    completion_test(to->ObjStack);
+    from->ObjStack.clear();
+    ++finished_moves_;
+    ReSetTouch();
+}
+
+void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
+    if (T.empty() || !board::is_sandwich(static_cast<int>(T.size()), Game_Manager::Instance().Total_Items,
+                                         board::kind_of_node(*T.front()), board::kind_of_node(*T.back())))
+        return;
+    ready_ = true;
+    play_through_controller(SandwichReadySfx);
+    for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
+        if (*b) (*b)->set_active(false);
+    SetReadySandwich();
+    GetQuadrants();
+    if (Plate) Plate->local_scale = Vec3(1.5f);
+    if (_TapToEat) _TapToEat->set_active(true);
+}
+
+void Sandwich_Behavior::Undo() {
+    if (!Is_InputEnabled || Move_Count < 1) return;
+    Is_InputEnabled = false;
+    if (_TapToEat) _TapToEat->set_active(false);
+    --Move_Count;
+    auto k = static_cast<std::size_t>(Move_Count);
+    t_Moved = MovedObject[k];
+    t_Moved_StackCount = MovedStackItems[k];
+    if (auto* c = collider_of(t_Moved)) c->set_enabled(true);
+    t_Moved_Info = Ref<GraphInformation>(info_of(t_Moved));
+    t_Moved_Info->IsMoved = false;
+    t_ToWards = PositionObject[k];
+    t_ToWards_Info = Ref<GraphInformation>(info_of(t_ToWards));
+    t_ToWards_StackCount = static_cast<int>(t_ToWards_Info->ObjStack.size());
+    start_routine(waitforJump_Undo());
+}
+
+engine::Routine Sandwich_Behavior::waitforJump_Undo() {
+    auto k = static_cast<std::size_t>(Move_Count);
+    Ref<GraphInformation> A_info = t_Moved_Info, T_info = t_ToWards_Info;
+    auto& tweens = engine::Engine::current().tweens();
+    int i = t_ToWards_StackCount;
+    while (i > t_ToWards_StackCount - t_Moved_StackCount) {
+        auto& A = A_info->ObjStack;
+        auto& T = T_info->ObjStack;
+        std::size_t n = A.size();
+        Ref<Transform> node = T[static_cast<std::size_t>(i - 1)];
+        A.push_back(node);
+        if (n == 0) {
+            tweens.jump_local(*node, LastPosition[k], 1.0f, 1, kStep);
+        } else {
+            Vec3 lp = LastReturned->local_position;
+            tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
+        }
+        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
+        play_through_controller(MoveSfx);
+        LastReturned = node;
+        T.erase(T.begin() + (i - 1));
+        co_await engine::wait_seconds(kStep);
+        --i;
+    }
+    ReSetTouch();
+    MovedObject.erase(MovedObject.begin() + static_cast<long>(k));
+    MovedStackItems.erase(MovedStackItems.begin() + static_cast<long>(k));
+    PositionObject.erase(PositionObject.begin() + static_cast<long>(k));
+    LastPosition.erase(LastPosition.begin() + static_cast<long>(k));
+    t_Moved.reset();
+    t_ToWards.reset();
+    LastReturned.reset();
+    t_Moved_Info.reset();
+    t_ToWards_Info.reset();
+    t_Moved_StackCount = t_ToWards_StackCount = 0;
+    ++finished_undos_;
+}
+
+void Sandwich_Behavior::SetReadySandwich() {
+    if (!Plate) return;
+    auto& T = Obj_ToWards_Info->ObjStack;
+    for (auto& node : T) {
+        node->set_rotation(engine::quat_identity());
+        Vec3 p = Plate->local_position;
+        node->local_position = Vec3(p.x, node->local_position.y, p.z);
+        node->set_parent(Plate.get(), true);
+        Plate->game_object().set_active(true);
+    }
+}
+
+bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
+    auto* cam = engine::Camera::main();
+    if (!cam || !Plate) return false;
+    // On the sandwich itself (any piece on the plate) or on the plate around it.
+    if (auto h = engine::Engine::current().physics().raycast(cam->screen_point_to_ray(at), 100.0f); h && h->transform)
+        for (const Transform* t = h->transform.get(); t; t = t->parent())
+            if (t == Plate.get()) return true;
+    const Vec3 c = Plate->position();
+    const Vec3 centre = cam->world_to_screen(c);
+    const float radius = glm::distance(Vec2(centre), Vec2(cam->world_to_screen(c + Vec3(1.2f * Plate->local_scale.x, 0, 0))));
+    return glm::distance(at, Vec2(centre)) <= radius;
+}
+
+void Sandwich_Behavior::TapToEat() {
+    ++TapCount;
+    if (Eat_Particle) Eat_Particle->play();
+    auto lm = levelManager::Instance;
+    if (TapCount >= 1 && TapCount <= 4) {
+        std::vector<Ref<engine::GameObject>>* sets[] = {&Q1, &Q2, &Q3, &Q4};
+        if (lm) {
+            lm->DisableObject(*sets[TapCount - 1]);
+            lm->DisableObject(Churp);
+            if (static_cast<std::size_t>(TapCount - 1) < Churp.size()) lm->EnableObject(Churp[static_cast<std::size_t>(TapCount - 1)]);
+        }
+    }
+    if (TapCount == 4) {
+        if (_TapToEat) _TapToEat->set_active(false);
+        if (Plate_Animator) Plate_Animator->set_enabled(true);
+        if (lm) {
+            lm->start_routine(lm->LevelComplete_Delay(1.0f));
+            lm->StopAllAudio();
+            lm->Play_Audio(EatCompleteSfx);
+        }
+    }
+}
+
+} // namespace game

@@ -1,0 +1,92 @@
+// The play component: follows the pointer, checks and makes moves, undoes them, and runs the eating.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/math.h"
+#include "engine/physics.h"
+#include "engine/routine.h"
+#include "game/board/graph_information.h"
+
+namespace engine {
+class AudioSource;
+class Animator;
+class ParticleSystem;
+} // namespace engine
+
+namespace game {
+
+class Sandwich_Behavior : public engine::ComponentT<Sandwich_Behavior> {
+public:
+    engine::Ref<engine::Transform> Obj_ToMove;
+    engine::Ref<engine::Transform> Obj_ToWards;
+    engine::Ref<engine::Transform> Plate;
+    engine::Ref<GraphInformation> Obj_ToMove_Info;
+    engine::Ref<GraphInformation> Obj_ToWards_Info;
+    engine::Vec2 startTouch{0.0f};
+    engine::Vec2 swipeDelta{0.0f};
+    bool MoveUp = false, MoveRight = false, MoveDown = false, MoveLeft = false;
+    bool isDragging = false;
+    bool Is_InputEnabled = true;
+    bool Is_Once = true;
+    float x = 0.0f, y = 0.0f;
+    engine::Ref<engine::GameObject> _TapToEat;
+    engine::Ref<engine::GameObject> _Undo;
+    engine::Ref<engine::GameObject> _Skip;
+    engine::Ref<engine::GameObject> _Setting;
+    engine::Ref<engine::GameObject> _Inventory;
+    engine::Ray ray;
+    std::optional<engine::RaycastHit> hit;
+    std::vector<engine::Ref<engine::GameObject>> Q1, Q2, Q3, Q4;
+    std::vector<engine::Ref<engine::GameObject>> Churp;
+    int TapCount = 0;
+    int Move_Count = 0;
+    int t_Moved_StackCount = 0;
+    int t_ToWards_StackCount = 0;
+    std::vector<engine::Ref<engine::Transform>> MovedObject;
+    std::vector<engine::Ref<engine::Transform>> PositionObject;
+    std::vector<engine::Vec3> LastPosition;
+    std::vector<int> MovedStackItems;
+    engine::Ref<engine::Transform> t_Moved;
+    engine::Ref<engine::Transform> t_ToWards;
+    engine::Ref<engine::Transform> LastReturned;
+    engine::Ref<GraphInformation> t_Moved_Info, t_ToWards_Info;
+    engine::Ref<engine::Animator> Plate_Animator;
+    engine::Ref<engine::Animator> Towards_Animator;
+    engine::Ref<engine::Animator> ToMove_Animator;
+    engine::Ref<engine::ParticleSystem> Eat_Particle;
+    engine::Ref<engine::ParticleSystem> Move_Particle;
+    engine::Ref<engine::AudioSource> MoveSfx;
+    engine::Ref<engine::AudioSource> ErrorSfx;
+    engine::Ref<engine::AudioSource> SandwichReadySfx;
+    engine::Ref<engine::AudioSource> EatCompleteSfx;
+
+    void start() override;
+    void update() override;
+
+    void GetQuadrants();
+    void ReSetTouch();
+    void CheckValidMove(engine::Ref<engine::Transform> Obj_ToWards);
+    void Move(engine::Ref<engine::Transform> _Towards);
+    engine::Routine waitforJump_Move();
+    void Undo();
+    engine::Routine waitforJump_Undo();
+    void SetReadySandwich();
+    void TapToEat();
+
+    // Moves and undos that have finished since the level began (for tools and invariant checks).
+    int finished_moves() const { return finished_moves_; }
+    int finished_undos() const { return finished_undos_; }
+    bool sandwich_ready() const { return ready_; }
+
+private:
+    bool pointer_on_plate(engine::Vec2 at) const; // a press on the sandwich or its plate
+    void completion_test(std::vector<engine::Ref<engine::Transform>>& T);
+    int finished_moves_ = 0;
+    int finished_undos_ = 0;
+    bool ready_ = false;
+};
+
+} // namespace game
