@@ -4,6 +4,7 @@
 #include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
+#include "game/state/game_manager.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ public:
     engine::Ref<engine::Camera> mainCam;
     engine::Ref<engine::Transform> leftSide;
     engine::Ref<engine::Transform> rightSide;
-    static inline float cameraSize = 0.0f;
+    static inline float& cameraSize = Game_Manager::Instance().camera_properties_check.cameraSize;
 
     void awake() override;
 
