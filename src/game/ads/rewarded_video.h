@@ -37,6 +37,10 @@ public:
     // When no level controller is live, the current scene's loading screen takes the reward's scene change:
     // a scene that has one sets this (the menu does); it returns false once its owner is gone.
     static inline std::function<bool(int)>& LoadingScreen = Game_Manager::Instance().rewarded_video.LoadingScreen;
+    // The level controller's next-level step and its scene change: the level folder, above this one, provides
+    // them (a controller sets them as it wakes); each answers false when no controller is live to take it.
+    static inline std::function<bool()>& LevelNext = Game_Manager::Instance().rewarded_video.LevelNext;
+    static inline std::function<bool(int)>& LevelLoadScene = Game_Manager::Instance().rewarded_video.LevelLoadScene;
 
     void start() override;
 

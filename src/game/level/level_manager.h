@@ -131,6 +131,7 @@ public:
     void TimeBased_Calculation();
 
 private:
+    static void provide_reward_steps();
     void seed_board();
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     void show_level_number();
