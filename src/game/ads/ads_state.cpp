@@ -18,6 +18,7 @@ void reset_ads_run_state() {
     RewardedVideo::adUnitId.clear();
     RewardedVideo::rewardedAd.reset();
     RewardedVideo::FirstTimeFlag = false;
+    RewardedVideo::load_pending = false;
     RewardedVideo::LoadingScreen = nullptr;
     ServerIconAD::serverAdInstance.reset();
 }

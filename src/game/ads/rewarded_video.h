@@ -29,6 +29,7 @@ public:
     static inline std::string adUnitId;
     static inline std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
     static inline bool FirstTimeFlag = false;
+    static inline bool load_pending = false; // a load asked for and not yet answered
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
