@@ -49,6 +49,7 @@ void RewardedVideo::CreateAndLoadRewardedAd() {
     h.attach(rewardedAd->on_failed_to_show, self, &RewardedVideo::HandleRewardedAdFailedToShow);
     h.attach(rewardedAd->on_earned_reward, self, &RewardedVideo::HandleUserEarnedReward);
     h.attach(rewardedAd->on_closed, self, &RewardedVideo::HandleRewardedAdClosed);
+    load_pending = true;
     rewardedAd->load(CreateAdRequest());
 }
 
@@ -61,9 +62,13 @@ void RewardedVideo::ShowRewardedAd() {
     if (AdFailed_Available) AdFailed_Available->set_active(true);
 }
 
-void RewardedVideo::HandleRewardedAdLoaded() { Log::info("RewardedAdLoaded event received"); }
+void RewardedVideo::HandleRewardedAdLoaded() {
+    load_pending = false;
+    Log::info("RewardedAdLoaded event received");
+}
 
 void RewardedVideo::HandleRewardedAdFailedToLoad(std::string message) {
+    load_pending = false;
     Log::info("RewardedAdFailedToLoad event received with message: " + message);
 }
 
@@ -74,7 +79,12 @@ void RewardedVideo::HandleRewardedAdFailedToShow(std::string message) {
     if (AdFailed_Available) AdFailed_Available->set_active(true);
 }
 
-void RewardedVideo::HandleRewardedAdClosed() { Log::info("RewardedAdClosed event received"); }
+// A shown video is spent, whatever it paid (a skip pays with a scene change and no collect button): the
+// next one loads now, or every offer would say there is no video until the game starts again.
+void RewardedVideo::HandleRewardedAdClosed() {
+    Log::info("RewardedAdClosed event received");
+    CreateAndLoadRewardedAd();
+}
 
 void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
     auto& gm = Game_Manager::Instance();
@@ -125,7 +135,8 @@ void RewardedVideo::Collect(std::string Reward_Type) {
         load_reward_scene();
         StopAllAudio();
     }
-    CreateAndLoadRewardedAd();
+    // The close has already asked for the next video: dropping it for another would only make the player wait.
+    if (!load_pending && !(rewardedAd && rewardedAd->is_loaded())) CreateAndLoadRewardedAd();
 }
 
 void RewardedVideo::StopAllAudio() {

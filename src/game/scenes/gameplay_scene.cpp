@@ -265,7 +265,15 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
-    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    // Home banks what Next banks (the coins and the next level) before it goes to the menu; so does Escape.
+    auto& home = ui::button(s, "Home", complete, 0.17f, 0.22f, 270, 130, "Home", SNACK_WIRE(lr, levelManager, NextBtn));
+    auto* hb = home.get_component<engine::Button>();
+    hb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    hb->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->close_call = hb->calls();
+    complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
+        if (hr) hr->click();
+    };
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
     wire(over, "Retry", 0.7f, 0.22f, "Retry", again);

@@ -72,6 +72,7 @@ public:
         std::string adUnitId;
         std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
         bool FirstTimeFlag = false;
+        bool load_pending = false; // a load asked for and not yet answered
         std::function<bool(int)> LoadingScreen;
         std::function<bool()> LevelNext;
         std::function<bool(int)> LevelLoadScene;
