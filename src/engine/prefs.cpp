@@ -4,6 +4,7 @@
 #include "engine/compat.h"
 #include "engine/log.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <atomic>
@@ -372,6 +373,7 @@ std::optional<PrefMap> decode_prefs(std::string_view text, std::string* error) {
 // ---- memory backend -------------------------------------------------------------------------------
 
 bool MemoryPrefBackend::save(const PrefMap& values, std::string& error) {
+    ++attempts_;
     if (fail_saves_) {
         error = "memory backend set to fail saves";
         return false;
@@ -515,16 +517,23 @@ bool PrefStore::flush() {
             Log::info("prefs: saved after " + std::to_string(failed_flushes_) + " failed attempt" +
                       (failed_flushes_ == 1 ? "" : "s"));
         failed_flushes_ = 0;
-        last_failure_.clear();
         dirty_ = false;
         return true;
     }
-    ++failed_flushes_;
-    if (error != last_failure_) {
+    // Each try names a fresh temporary file, so the reasons never read the same twice: only the first is logged.
+    if (++failed_flushes_ == 1)
         Log::error("prefs: save failed, keeping " + std::to_string(values_.size()) +
-                   " values in memory and retrying on the next flush: " + error);
-        last_failure_ = error;
-    }
+                   " values in memory and trying again every few seconds: " + error);
+    return false;
+}
+
+bool PrefStore::flush_when_due(double now) {
+    if (!dirty_) return true;
+    if (failed_flushes_ > 0 && now < retry_at_) return false;
+    if (flush()) return true;
+    double pause = 1.0;
+    for (int k = 1; k < failed_flushes_ && pause < kMaxRetryPause; ++k) pause *= 2;
+    retry_at_ = now + std::min(pause, kMaxRetryPause);
     return false;
 }
 

@@ -388,6 +388,43 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
     }
 }
 
+// A store that cannot be written, saved from the frame loop: 20 s at 60 frames a second, a value changed every
+// other frame. Tries come after pauses of 1, 2, 4, then 5 s, the failure is logged once, and the values wait.
+TEST(PrefStore, AStoreThatCannotBeWrittenIsTriedAgainAfterGrowingPausesAndLoggedOnce) {
+    auto owned = std::make_unique<MemoryPrefBackend>();
+    MemoryPrefBackend* backend = owned.get();
+    PrefStore store(std::move(owned));
+    backend->set_fail_saves(true);
+    LogCapture log;
+    double now = 0;
+    std::vector<double> tried_at;
+    for (int frame = 0; frame < 1200; ++frame, now += 1.0 / 60) {
+        if (frame % 2 == 0) store.set_int("coins", frame);
+        const int before = backend->attempts();
+        store.flush_when_due(now);
+        if (backend->attempts() > before) tried_at.push_back(now);
+    }
+    const std::vector<double> expected = {0, 1, 3, 7, 12, 17};
+    ASSERT_EQ(tried_at.size(), expected.size()) << ::testing::PrintToString(tried_at);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(tried_at[i], expected[i], 0.05) << i;
+    EXPECT_EQ(lines_containing(log, "prefs: save failed"), 1) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(store.get_int("coins"), 1198);
+    EXPECT_TRUE(store.dirty());
+
+    // The disk comes back: the next due try saves everything, says how many failed, and the pause starts over.
+    backend->set_fail_saves(false);
+    for (; now < 25; now += 1.0 / 60) store.flush_when_due(now);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(backend->stored().at("coins"), PrefValue(1198));
+    EXPECT_TRUE(log.contains("prefs: saved after 6 failed attempts")) << ::testing::PrintToString(log.texts());
+    backend->set_fail_saves(true);
+    store.set_int("coins", 1);
+    EXPECT_FALSE(store.flush_when_due(now));
+    EXPECT_FALSE(store.flush_when_due(now + 0.9));
+    EXPECT_EQ(backend->attempts(), 8);
+    EXPECT_EQ(lines_containing(log, "prefs: save failed"), 2);
+}
+
 // Names in the data folder are not to be trusted: someone may have planted a link or a FIFO under any of them.
 TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
     fs::create_directories(dir_);
