@@ -443,21 +443,27 @@ TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
     EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
 
-    // A primary replaced by a link to a good prefs file elsewhere: read, but never made the backup.
+    // A primary replaced by a link to a good prefs file elsewhere: not followed, set aside as it is, the backup
+    // read instead, and the file it points to never touched.
     const fs::path elsewhere = root_ / "elsewhere.txt";
     write_bytes(elsewhere, encode_prefs({{"score", 7}}));
     fs::remove(primary());
     fs::create_symlink(elsewhere, primary());
     {
+        LogCapture log;
         PrefStore store = open_store();
-        EXPECT_EQ(store.get_int("score"), 7);
+        EXPECT_EQ(store.get_int("score"), 2);
+        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file (a link, not followed)); set aside as"), 1)
+            << ::testing::PrintToString(log.texts());
         store.set_int("score", 8);
         ASSERT_TRUE(store.flush());
     }
+    const auto aside = entries_starting_with(dir_, "prefs.txt.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside[0])));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
-    EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
     EXPECT_EQ(decode_prefs(read_bytes(primary())), (PrefMap{{"score", 8}}));
-    EXPECT_EQ(read_bytes(elsewhere), encode_prefs({{"score", 7}})) << "the link is replaced, not written through";
+    EXPECT_EQ(read_bytes(elsewhere), encode_prefs({{"score", 7}})) << "the link is set aside, never written through";
 }
 
 // Opening a FIFO for reading waits for a writer: start-up would hang. It is set aside like any damage.
@@ -486,7 +492,7 @@ TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
             continue;
         }
         EXPECT_EQ(loading.get(), 1) << "the backup is used";
-        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file); set aside as prefs.txt.corrupt-"), 1)
+        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file ("), 1)
             << ::testing::PrintToString(log.texts());
         EXPECT_FALSE(fs::exists(fs::symlink_status(primary())));
         EXPECT_EQ(entries_starting_with(dir_, "prefs.txt.corrupt-").size(), 1u);
