@@ -33,7 +33,7 @@ void levelManager::awake() {
         prefs.set_int(keys::AddOns, 0);
         prefs.set_int(keys::Max_Slice, 0);
     }
-    level_id = prefs.get_int(keys::MySelected_Level);
+    level_id = keys::read_int(prefs, keys::MySelected_Level);
     if (Instance.get() == this) seed_board();
     Set_Level();
     nextlevel = level_id + 1;
@@ -100,31 +100,31 @@ void levelManager::SetSliceCount(int count) { engine::prefs().set_int(keys::Max_
 
 void levelManager::Increase_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns) + 1;
+    AddOns = keys::read_int(prefs, keys::AddOns) + 1;
     prefs.set_int(keys::AddOns, AddOns);
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::Decrease_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns);
+    AddOns = keys::read_int(prefs, keys::AddOns);
     if (AddOns >= 1) {
         AddOns -= 1;
         prefs.set_int(keys::AddOns, AddOns);
     }
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::IncreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level) + 1;
+    level_id = keys::read_int(prefs, keys::MySelected_Level) + 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
 }
 
 void levelManager::DecreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level);
+    level_id = keys::read_int(prefs, keys::MySelected_Level);
     if (level_id > 0) level_id -= 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
@@ -300,7 +300,7 @@ void levelManager::NextBtn() {
 
 void levelManager::Reward(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
 }
 
