@@ -31,7 +31,7 @@ Session::Session(const SessionOptions& o) {
     if (!dir.empty()) backend = std::make_unique<engine::FilePrefBackend>(dir);
     app_ = std::make_unique<platform::HeadlessApp>(game::make_build_table(), std::move(backend),
                                                    glm::ivec2{o.width, o.height});
-    game::start_run(engine(), o.scene, o.level, o.seed);
+    game::start_run(engine(), o.scene, o.level, o.seed, o.level_from);
     app_->frame();
 }
 

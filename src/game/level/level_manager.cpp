@@ -1,6 +1,8 @@
 // Level controller: registration, difficulty bands, layout choice, test controls, sounds, level end.
 #include "game/level/level_manager.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -33,7 +35,8 @@ void levelManager::awake() {
         prefs.set_int(keys::AddOns, 0);
         prefs.set_int(keys::Max_Slice, 0);
     }
-    level_id = keys::read_int(prefs, keys::MySelected_Level);
+    const auto& pending = Game_Manager::Instance().Next_Board_Level;
+    level_id = pending ? std::clamp(*pending, 0, keys::kMaxLevel) : keys::read_int(prefs, keys::MySelected_Level);
     if (Instance.get() == this) seed_board();
     Set_Level();
     nextlevel = level_id + 1;
@@ -47,13 +50,17 @@ void levelManager::seed_board() {
     const std::uint64_t seed =
         gm.Next_Board_Seed ? *gm.Next_Board_Seed : static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
     gm.Next_Board_Seed.reset();
+    gm.Next_Board_Level.reset();
     engine::random().seed(seed);
     gm.Board_Level = level_id;
     gm.Board_Seed = seed;
 }
 
 void levelManager::Restart(int x) {
-    Game_Manager::Instance().Next_Board_Seed = Game_Manager::Instance().Board_Seed;
+    auto& gm = Game_Manager::Instance();
+    gm.Next_Board_Seed = gm.Board_Seed;
+    // The board in play, also when a link opened it without storing its level.
+    gm.Next_Board_Level = gm.Board_Level;
     LoadScene(x);
 }
 
