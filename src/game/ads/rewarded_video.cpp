@@ -107,7 +107,7 @@ void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
 
 void RewardedVideo::Reward_Simple(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText_Simple");
     if (RewardText_Simple) RewardText_Simple->text = std::to_string(Amount);
@@ -118,7 +118,7 @@ void RewardedVideo::Reward_Simple(int Amount) {
 void RewardedVideo::Reward_Special(int Amount) {
     TempBalance = Amount * 10;
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + TempBalance;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + TempBalance;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText");
     if (RewardText_Special) RewardText_Special->text = std::to_string(TempBalance);
@@ -147,7 +147,7 @@ void RewardedVideo::advance_level() {
     if (LevelNext && LevelNext()) return;
     // The menu, where the offers live, has no level controller: store the next level as NextBtn would.
     auto& prefs = engine::prefs();
-    prefs.set_int(keys::MySelected_Level, prefs.get_int(keys::MySelected_Level) + 1);
+    prefs.set_int(keys::MySelected_Level, keys::read_int(prefs, keys::MySelected_Level) + 1);
 }
 
 void RewardedVideo::load_reward_scene() {

@@ -45,6 +45,9 @@ public:
     std::uint64_t Board_Seed = 0;
     // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
     std::optional<std::uint64_t> Next_Board_Seed;
+    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
+    // a restart), leaving the stored progress as it was; none: the stored level.
+    std::optional<int> Next_Board_Level;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`
