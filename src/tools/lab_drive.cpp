@@ -99,7 +99,9 @@ json Driver::dump() {
         else if (const auto& m = hint.shown_move())
             j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
     }
-    const engine::Focus& focus = e.focus();
+    engine::Focus& focus = e.focus();
+    focus.update(); // as the next frame finds it: a panel that came up in this frame's routines has the ring
+
     if (const engine::Button* b = focus.button()) j["focus"] = b->game_object().name;
     else if (auto c = focus.cell()) j["focus"] = {c->x, c->y};
     else j["focus"] = nullptr;

@@ -38,7 +38,9 @@ commands:
       print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"
   play --level L --seed S [--levels K]
       solve the board, make every move as a real swipe, eat, and wait for the success panel;
-      with --levels, go on through the next button and the loading screen, K levels in all
+      with --levels, go on through the next button and the loading screen, K levels in all;
+      with --keys, play it with the keys alone (the ring to each stack, Enter, an arrow; Enter on the
+      tap-to-eat button) and print the drive script of key lines that does the same
   stats --from A --to B --seeds N [--json F] [--plot F.png]
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
@@ -69,7 +71,7 @@ options:
 int main(int argc, char** argv) {
     engine::Log::set_stderr_level(engine::LogLevel::Error);
     lab::Args args = lab::parse_args(argc, argv, {"level", "seed", "width", "height", "scene", "data-dir", "levels"},
-                                     {"help"});
+                                     {"help", "keys"});
     if (args.has("help") || args.command == "help") {
         std::fputs(kUsage, stdout);
         return 0;
