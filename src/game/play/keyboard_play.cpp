@@ -66,7 +66,7 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
         // Round the whole stack: its base and its top piece as the camera shows them, a cell wide.
         const engine::Vec3 base = cam->world_to_screen(b.node->position());
         const engine::Vec3 top = cam->world_to_screen(b.info->ObjStack.back()->position());
-        const engine::Vec3 side = cam->world_to_screen(b.node->position() + engine::Vec3(0.42f, 0.0f, 0.0f));
+        const engine::Vec3 side = cam->world_to_screen(b.node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
         const float half = std::max(8.0f, glm::distance(engine::Vec2(base), engine::Vec2(side)));
         const float x0 = std::min(base.x, top.x) - half, x1 = std::max(base.x, top.x) + half;
         const float y0 = std::min(base.y, top.y) - half, y1 = std::max(base.y, top.y) + half;
