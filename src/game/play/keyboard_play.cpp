@@ -105,8 +105,14 @@ void Keyboard_Play::update() {
     auto& in = engine::input();
     if (in.blocked || engine::ui_topmost_blocking_panel()) return;
     if ((in.key_down(engine::Key::U) || in.key_down(engine::Key::Backspace)) && Play) {
-        engine::ui_focus().drop_pick();
+        engine::Focus& focus = engine::ui_focus();
+        focus.drop_pick();
+        // The ring follows the stack that comes back, where a move by the keys would start again.
+        Ref<Transform> back = Play->MovedObject.empty() ? Ref<Transform>() : Play->MovedObject.back();
+        const int before = Play->Move_Count;
         Play->Undo();
+        if (Play->Move_Count < before && back && focus.kind() == engine::Focus::Kind::Cell)
+            if (auto* cell = back->game_object().get_component<BoardCell>()) focus.focus_cell({cell->col, cell->row});
     }
     if (in.key_down(engine::Key::H) && Hint) {
         Hint->Hint();
