@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/accessibility.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -14,7 +15,9 @@
 #include "game/ads/vibration.h"
 #include "game/board/board_model.h"
 #include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
+#include "game/play/piece_names.h"
 #include "game/state/game_manager.h"
 
 namespace game {
@@ -37,6 +40,12 @@ void play_through_controller(const Ref<engine::AudioSource>& clip) {
 
 engine::BoxCollider* collider_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
+}
+
+// The board as the rules see it now, for what is said after a move or an undo.
+std::optional<board::Position> position_now() {
+    if (!Graph_Creation::Current) return std::nullopt;
+    return board::read_board(*Graph_Creation::Current);
 }
 } // namespace
 
@@ -140,6 +149,7 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
                 Move(target);
                 return;
             }
+            engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
             engine::Log::info("Slice & Slice");
             Vibration::Vibrate(80);
             play_through_controller(ErrorSfx);
@@ -176,6 +186,7 @@ void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
 engine::Routine Sandwich_Behavior::waitforJump_Move() {
     // The two node components stay fixed for the whole move, whatever happens to the fields.
     Ref<GraphInformation> from = Obj_ToMove_Info, to = Obj_ToWards_Info;
+    const std::string said = top_name(*from) + " onto " + top_name(*to);
     auto& tweens = engine::Engine::current().tweens();
     int i = static_cast<int>(from->ObjStack.size());
     while (i > 0) {
@@ -194,6 +205,12 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     from->ObjStack.clear();
     ++finished_moves_;
     ReSetTouch();
+    if (const auto position = position_now()) {
+        // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
+        engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        if (ready_) engine::announce("Sandwich ready: tap to eat");
+        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
+    }
 }
 
 void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
@@ -263,6 +280,7 @@ engine::Routine Sandwich_Behavior::waitforJump_Undo() {
     t_ToWards_Info.reset();
     t_Moved_StackCount = t_ToWards_StackCount = 0;
     ++finished_undos_;
+    if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
 }
 
 void Sandwich_Behavior::SetReadySandwich() {
@@ -290,8 +308,26 @@ bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
     return glm::distance(at, Vec2(centre)) <= radius;
 }
 
+bool Sandwich_Behavior::Move_Stack(Ref<Transform> base, board::Dir dir) {
+    GraphInformation* info = info_of(base);
+    if (!Is_InputEnabled || isDragging || ready_ || !info || info->IsMoved || info->ObjStack.empty()) return false;
+    Obj_ToMove = base;
+    Obj_ToMove_Info = Ref<GraphInformation>(info);
+    Is_InputEnabled = false;
+    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
+    const Ref<Transform> GraphInformation::*links[] = {&GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right,
+                                                       &GraphInformation::MyNeighbour_Down, &GraphInformation::MyNeighbour_Left};
+    const Ref<Transform> target = info->*links[static_cast<std::size_t>(dir)];
+    GraphInformation* target_info = info_of(target);
+    if (!target_info || target_info->IsMoved || target_info->ObjStack.empty())
+        engine::announce(std::string("No stack ") + kWhere[static_cast<std::size_t>(dir)]);
+    CheckValidMove(target);
+    return true;
+}
+
 void Sandwich_Behavior::TapToEat() {
     ++TapCount;
+    if (TapCount < 4) engine::announce("Bite " + std::to_string(TapCount) + " of 4");
     if (Eat_Particle) Eat_Particle->play();
     auto lm = levelManager::Instance;
     if (TapCount >= 1 && TapCount <= 4) {

@@ -69,9 +69,11 @@ public:
     void on_visibility(bool hidden);
     void on_leave() { flush_requested_ = true; }
     void resize();
+    // The loop leaves its idle pace: something for the game arrived.
+    void wake();
+    double css_to_px() const { return css_to_px_; }
 
 private:
-    void wake();
     std::vector<engine::InputEvent> queued_;
     glm::ivec2 size_{1, 1};
     double css_to_px_ = 1.0;
