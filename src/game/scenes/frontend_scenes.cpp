@@ -314,6 +314,7 @@ void build_level_selection_scene(Scene& s) {
             float ax = 0.17f + 0.33f * static_cast<float>(k % 3), ay = 0.88f - 0.25f * static_cast<float>(k / 3);
             auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
                                   SNACK_WIRE_VALUES(r, Script_LevelSelection, Set_Level, level));
+            b.get_component<engine::Button>()->label = "Level " + std::to_string(level + 1);
             c.Level.emplace_back(*b.get_component<engine::Button>());
         }
         tray.set_active(t == 0);
@@ -329,9 +330,12 @@ void build_level_selection_scene(Scene& s) {
     }
     const float y = wide() ? 0.35f : 0.17f;
     ui::button(s, "Previous", canvas, wide() ? 0.62f : 0.15f, y, 200, 130, "<",
-               SNACK_WIRE(r, Script_LevelSelection, Previous));
-    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">",
-               SNACK_WIRE(r, Script_LevelSelection, Next));
+               SNACK_WIRE(r, Script_LevelSelection, Previous))
+        .get_component<engine::Button>()
+        ->label = "Previous levels";
+    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">", SNACK_WIRE(r, Script_LevelSelection, Next))
+        .get_component<engine::Button>()
+        ->label = "Next levels";
     ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play",
                SNACK_WIRE(r, Script_LevelSelection, LoadScene, 3), sprite::Play);
     back_to_menu(s, canvas, SNACK_WIRE(r, Script_LevelSelection, LoadScene, 0));

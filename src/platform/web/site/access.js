@@ -116,14 +116,21 @@
     grid.hidden = !t.g.length;
     grid.setAttribute('aria-rowcount', t.r);
     grid.setAttribute('aria-colcount', t.c);
+    // The grid covers the board (its cells lie inside it), so it is found where the board is drawn.
+    var box = [1e9, 1e9, -1e9, -1e9];
+    t.g.forEach(function (g) {
+      box = [Math.min(box[0], g[3]), Math.min(box[1], g[4]), Math.max(box[2], g[3] + g[5]), Math.max(box[3], g[4] + g[6])];
+    });
+    if (t.g.length) place(grid, [box[0], box[1], box[2] - box[0], box[3] - box[1]], 0);
     var rowAt = {};
     t.g.forEach(function (g) {
       var k = key(g[0], g[1]), c = had[k] || { el: make('div', 'gridcell') };
       c.col = g[0]; c.row = g[1]; c.name = g[2]; c.q = g.slice(3, 7);
+      c.at = [c.q[0] - box[0], c.q[1] - box[1], c.q[2], c.q[3]];
       if (!had[k]) c.el.onclick = function () { pick(picked === c ? null : c); };
       label(c.el, cellName(c));
       c.el.setAttribute('aria-colindex', c.col + 1);
-      place(c.el, c.q, 0);
+      place(c.el, c.at, 0);
       cells[k] = c;
       if (!rowAt[c.row]) rowAt[c.row] = [];
       rowAt[c.row].push(c);
