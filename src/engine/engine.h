@@ -39,6 +39,7 @@ class AudioMixer;
 class AnimatorSystem;
 class ParticleManager;
 class Accessibility;
+class Focus;
 
 // Something the engine advances once per frame after the update pass (step 6).
 class FrameSystem {
@@ -72,6 +73,7 @@ public:
     AnimatorSystem& animators();  // defined in animator.cpp
     ParticleManager& particles(); // defined in particles.cpp
     Accessibility& accessibility(); // defined in accessibility.cpp
+    Focus& focus();               // keyboard and pad focus; defined in focus.cpp
 
 private:
     // Held as their FrameSystem base and made by their own files, so this file needs no more headers.
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<FrameSystem> animators_;
     std::unique_ptr<FrameSystem> particles_;
     std::unique_ptr<FrameSystem> accessibility_;
+    std::unique_ptr<Focus> focus_;
 
 public:
     // ---- end effects services ----

@@ -107,6 +107,15 @@ int cmd_play(Args& args) {
                 return 1;
             }
         }
+        if (args.has("keys") && !levels) {
+            KeyPlayResult r = keyplay(s, d);
+            if (!r.ok) {
+                std::cout << "failed: " << r.failure << "\n";
+                return 1;
+            }
+            std::cout << r.script;
+            return 0;
+        }
         PlayResult r = autoplay(s, d);
         int index = s.engine().prefs().get_int("MySelected_Level");
         if (!r.ok) {

@@ -25,6 +25,7 @@
 #include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
+#include "game/play/keyboard_play.h"
 #include "game/play/quarter_model.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/board_layouts.h"
@@ -224,6 +225,9 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
+    auto& keys = s.create("Keyboard_Play").add_component<Keyboard_Play>();
+    keys.Play = Ref<Sandwich_Behavior>(play);
+    keys.Hint = hr;
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
@@ -242,8 +246,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
+        return ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
     s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
@@ -269,11 +273,13 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
     wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
+    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
