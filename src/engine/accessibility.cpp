@@ -1,7 +1,11 @@
 // The accessible tree read from the UI as a press would find it, the announcement queue, presses and board moves.
 #include "engine/accessibility.h"
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+
+#include "engine/focus.h"
 
 namespace engine {
 
@@ -105,6 +109,14 @@ AccessibleTree Accessibility::tree() const {
             t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable});
         }
     }
+    // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
+    // a full-screen overlay) follow in drawing order.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> rank;
+    for (Button* b : ui_focus_order()) rank.emplace(std::pair(b->slot(), b->generation()), rank.size());
+    std::stable_sort(t.buttons.begin(), t.buttons.end(), [&](const AccessibleButton& a, const AccessibleButton& b) {
+        auto ra = rank.find({a.slot, a.generation}), rb = rank.find({b.slot, b.generation});
+        return (ra == rank.end() ? rank.size() : ra->second) < (rb == rank.end() ? rank.size() : rb->second);
+    });
     if (!t.modal)
         for (AccessibleBoard* board : Engine::current().find_objects_of_type<AccessibleBoard>())
             if (board->enabled()) {

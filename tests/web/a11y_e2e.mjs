@@ -1,6 +1,7 @@
 // A level played in Chromium as a screen-reader or switch user plays it: only through the page's accessible elements,
 // found by role and name (buttons, the dialog, the board's grid and cells), never by coordinates; the polite live
-// region's lines are read in order and kept in the output folder, with screenshots.
+// region's lines are read in order and kept in the output folder, with screenshots. Then a board link played with the
+// keyboard alone, through the game's own focus ring (H shows the stack to move and the live region says which way).
 //
 // usage: node a11y_e2e.mjs NATIVE_LAB SITE_DIR OUT_DIR
 import { execFileSync } from 'node:child_process';
@@ -141,10 +142,67 @@ await checks.run(async () => {
 
   fs.writeFileSync(path.join(outDir, 'heard.txt'), heard.join('\n') + '\n');
   check(heard.length > 0 && (await said()).length > 0, `the live region said ${heard.length} lines (in heard.txt)`);
+  await context.close();
+
+  // ---- a board link played with the keyboard alone: the game's own focus ring on the canvas, no element focused ----
+  const keys = await phoneContext(browser);
+  const kpage = await keys.newPage();
+  kpage.on('console', (m) => logs.push(m.type() + ': ' + m.text()));
+  kpage.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
+  await kpage.goto(`${server.url}?level=${LEVEL - 1}&seed=${SEED}`);
+  await kpage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await kpage.waitForFunction(() => !!document.getElementById('a11y-said'), null, { timeout: 20000 });
+  const klines = await kpage.evaluate(() => [...document.querySelectorAll('#a11y-said p')].map((p) => p.textContent));
+  await kpage.exposeFunction('snackHeard', (t) => klines.push(t));
+  await kpage.evaluate(() => new MutationObserver((list) => {
+    for (const m of list) for (const n of m.addedNodes) window.snackHeard(n.textContent);
+  }).observe(document.getElementById('a11y-said'), { childList: true }));
+  const lines = async () => klines;
+  let seen = 0; // lines already matched: each wait looks only at what came after
+  const kheard = async (pattern, timeout = 20000) => {
+    const end = Date.now() + timeout;
+    while (Date.now() < end) {
+      for (let i = seen; i < klines.length; i++) {
+        const hit = pattern.exec(klines[i]);
+        if (hit) { seen = i + 1; return hit; }
+      }
+      await kpage.waitForTimeout(100);
+    }
+    check(false, `the live region says ${pattern} (after: ${JSON.stringify(klines.slice(seen))})`);
+    return null;
+  };
+  // A key as a player presses it, with time for the game's frame to see it go down and up.
+  const key = async (name) => { await kpage.keyboard.press(name, { delay: 60 }); await kpage.waitForTimeout(120); };
+  await kheard(/^How to play$/);
+  await key('Enter'); // the first key shows the ring on "Got it"
+  await key('Enter');
+  await kpage.getByRole('grid').waitFor({ state: 'visible', timeout: 20000 });
+  check(await kpage.evaluate(() => !document.getElementById('a11y').contains(document.activeElement)),
+        'keyboard play: no element of the page has the focus; the keys go to the game');
+  const arrows = { up: 'ArrowUp', right: 'ArrowRight', down: 'ArrowDown', left: 'ArrowLeft' };
+  for (let move = 1; move <= 6; move++) {
+    const before = klines.length;
+    await key('h'); // the hint puts the ring on the stack to move and says which way
+    const hint = await kheard(/^Hint: .* in column \d+, row \d+, move (up|right|down|left)$/);
+    if (!hint) break;
+    await key('Enter');
+    await key(arrows[hint[1]]);
+    const made = await kheard(/ onto .*: (\d+) stacks? left$/);
+    check(made && klines.length > before, `keyboard move ${move}: ${hint[0]} -> ${made && made.input}`);
+    if (made && made[1] === '1') break;
+  }
+  await kheard(/^Sandwich ready: tap to eat$/);
+  await kpage.screenshot({ path: path.join(outDir, '06-keyboard-sandwich.png') });
+  for (let bite = 0; bite < 4; bite++) { await key('Enter'); await kpage.waitForTimeout(250); }
+  await kheard(/^Delicious!$/);
+  check((await kpage.getByRole('dialog', { name: 'Delicious!' }).count()) === 1, 'keyboard play: the level ends on the success panel');
+  await kpage.screenshot({ path: path.join(outDir, '07-keyboard-success.png') });
+  fs.writeFileSync(path.join(outDir, 'heard-keyboard.txt'), (await lines()).join('\n') + '\n');
+  await keys.close();
+
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));
   check(errors.length === 0, `no page errors (${errors.slice(0, 3).join(' | ')})`);
-  await context.close();
 }, async () => {
   await browser.close();
   server.stop();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "engine/focus.h"
 #include "game/board/board_reader.h"
 #include "game/board/graph_creation.h"
 #include "game/play/piece_names.h"
@@ -51,13 +52,33 @@ void Board_Voice::describe(engine::AccessibleTree& tree) const {
 }
 
 bool Board_Voice::move(int col, int row, engine::StepDir dir) {
-    if (!Graph_Creation::Current || !Play) return false;
-    for (engine::Transform* node : board::board_nodes(*Graph_Creation::Current)) {
-        const auto* cell = node->game_object().get_component<BoardCell>();
-        if (cell && cell->col == col && cell->row == row)
-            return Play->Move_Stack(engine::Ref<engine::Transform>(node), static_cast<board::Dir>(dir));
+    engine::Focus& focus = engine::ui_focus();
+    if (!Graph_Creation::Current || !Play || !Play->Is_InputEnabled || Play->isDragging || Play->sandwich_ready() ||
+        !focus.has_board())
+        return false;
+    const GraphInformation* info = nullptr;
+    for (engine::Transform* node : board::board_nodes(*Graph_Creation::Current))
+        if (const auto* cell = node->game_object().get_component<BoardCell>(); cell && cell->col == col && cell->row == row)
+            info = node->game_object().get_component<GraphInformation>();
+    if (!info || info->IsMoved || info->ObjStack.empty()) return false;
+    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
+    const engine::Ref<engine::Transform> GraphInformation::*links[] = {
+        &GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right, &GraphInformation::MyNeighbour_Down,
+        &GraphInformation::MyNeighbour_Left};
+    const auto d = static_cast<std::size_t>(dir);
+    const engine::Transform* target = (info->*links[d]).get();
+    const auto* to = target ? target->game_object().get_component<GraphInformation>() : nullptr;
+    if (!to || to->IsMoved || to->ObjStack.empty()) {
+        engine::announce(std::string("No stack ") + kWhere[d]);
+        return true;
     }
-    return false;
+    // The keyboard's own road: the ring on the cell, Enter picks, the arrow moves (the ring shows where it went).
+    focus.set_visible(true);
+    focus.focus_cell({col, row});
+    if (!focus.press() || !focus.picked()) return false;
+    focus.arrow(static_cast<engine::FocusDir>(dir));
+    focus.drop_pick(); // a refused move leaves nothing picked: the page's layer picks again
+    return true;
 }
 
 } // namespace game

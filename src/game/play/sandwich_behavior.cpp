@@ -308,23 +308,6 @@ bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
     return glm::distance(at, Vec2(centre)) <= radius;
 }
 
-bool Sandwich_Behavior::Move_Stack(Ref<Transform> base, board::Dir dir) {
-    GraphInformation* info = info_of(base);
-    if (!Is_InputEnabled || isDragging || ready_ || !info || info->IsMoved || info->ObjStack.empty()) return false;
-    Obj_ToMove = base;
-    Obj_ToMove_Info = Ref<GraphInformation>(info);
-    Is_InputEnabled = false;
-    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
-    const Ref<Transform> GraphInformation::*links[] = {&GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right,
-                                                       &GraphInformation::MyNeighbour_Down, &GraphInformation::MyNeighbour_Left};
-    const Ref<Transform> target = info->*links[static_cast<std::size_t>(dir)];
-    GraphInformation* target_info = info_of(target);
-    if (!target_info || target_info->IsMoved || target_info->ObjStack.empty())
-        engine::announce(std::string("No stack ") + kWhere[static_cast<std::size_t>(dir)]);
-    CheckValidMove(target);
-    return true;
-}
-
 void Sandwich_Behavior::TapToEat() {
     ++TapCount;
     if (TapCount < 4) engine::announce("Bite " + std::to_string(TapCount) + " of 4");

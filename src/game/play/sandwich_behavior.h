@@ -8,7 +8,6 @@
 #include "engine/math.h"
 #include "engine/physics.h"
 #include "engine/routine.h"
-#include "game/board/board_model.h"
 #include "game/board/graph_information.h"
 
 namespace engine {
@@ -76,9 +75,6 @@ public:
     engine::Routine waitforJump_Undo();
     void SetReadySandwich();
     void TapToEat();
-    // Picks the stack on `base` and moves it that way through the rules a swipe meets (sounds, refusal,
-    // animation): for players who cannot swipe. False if input is busy or there is no stack to pick.
-    bool Move_Stack(engine::Ref<engine::Transform> base, board::Dir dir);
 
     // Moves and undos that have finished since the level began (for tools and invariant checks).
     int finished_moves() const { return finished_moves_; }

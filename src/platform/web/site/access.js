@@ -161,12 +161,13 @@
     else if (ui.firstChild) ui.firstChild.focus();
   };
 
+  // A modal panel holds the focus that is in this layer: it cannot wander to the page behind it. Focus elsewhere
+  // (the canvas, where the game's own keys and ring work) is left alone.
   document.addEventListener('focusin', function (e) {
+    var was = inside;
     inside = root.contains(e.target);
-    // A modal panel holds the focus: it cannot wander to the page behind it.
-    if (tree && tree.m && !ui.contains(e.target) && ui.firstChild) ui.firstChild.focus();
+    if (was && tree && tree.m && !ui.contains(e.target) && ui.firstChild) { inside = true; ui.firstChild.focus(); }
   });
-  document.addEventListener('focusout', function (e) { if (!e.relatedTarget || !root.contains(e.relatedTarget)) inside = root.contains(e.relatedTarget); });
   // Keys pressed in this layer are its own (Escape, which the game's panels use, goes on to the game too).
   window.addEventListener('keydown', function (e) {
     if (!root.contains(e.target)) return;
