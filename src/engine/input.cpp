@@ -49,7 +49,7 @@ void Input::begin_frame(const std::vector<InputEvent>& events) {
             if (primary_ != -1) break; // one finger only
             primary_ = e.pointer_id;
             down_ = held_ = true;
-            position_ = e.position;
+            position_ = press_position_ = e.position;
             break;
         case InputEvent::Type::PointerMove:
             if (e.pointer_id == primary_ || (primary_ == -1 && e.pointer_id == 0)) position_ = e.position;
