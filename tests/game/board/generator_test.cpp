@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "game/scenes/board_layouts.h"
 #include "tools/lab_session.h"
 
 namespace {
@@ -20,6 +21,21 @@ std::string scene_board(int level, std::uint64_t seed) {
     for (const auto& p : j["pieces"])
         out += " " + std::to_string(p["cell"][0].get<int>()) + "," + std::to_string(p["cell"][1].get<int>()) +
                (p["kind"] == "Slice" ? "S" : "I");
+    return out;
+}
+
+// The same, from the functions alone.
+std::string function_board(int level, std::uint64_t seed) {
+    const auto b = game::board_of_code({level, seed});
+    if (!b) return "none";
+    std::string out = std::to_string(b->rules.layout) + " " + std::to_string(b->rules.slices) + " " +
+                      std::to_string(b->rules.addons) + " |";
+    const game::board::Position layout = game::board::layout_cells(game::board_layouts()[static_cast<std::size_t>(b->rules.layout)].grid);
+    for (std::size_t i = 0; i < b->board.placed.size(); ++i) {
+        const game::board::Cell& cell = layout.cells[static_cast<std::size_t>(b->board.placed[i])];
+        out += " " + std::to_string(cell.col) + "," + std::to_string(cell.row) +
+               (b->board.placed_kind[i] == game::board::Kind::Slice ? "S" : "I");
+    }
     return out;
 }
 
@@ -77,3 +93,12 @@ TEST(Generator, PinnedBoardCodesGiveTheSameBoardsInTheScene) {
     engine::Log::set_stderr_enabled(true);
 }
 
+
+TEST(Generator, PinnedBoardCodesGiveTheSameBoardsFromTheFunctions) {
+    for (const Pinned& p : kPinned) {
+        EXPECT_EQ(function_board(p.level, p.seed), p.board) << p.level << "-" << p.seed;
+        const auto b = game::board_of_code({p.level, p.seed});
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->board.draws > 1, p.level == 60 && p.seed == 61) << p.level << "-" << p.seed;
+    }
+}
