@@ -1,6 +1,7 @@
 // The hint button: shows the solver's next move from the current position, or that there is none.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,7 @@ private:
 
     Shown shown_ = Shown::Nothing;
     std::optional<board::Move> move_;
-    int move_count_ = 0;
+    std::uint64_t version_ = 0; // of the session position the hint is about
     float phase_ = 0.0f;
     engine::Ref<engine::Transform> base_;              // the stack's base node
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "game/board/play_session.h"
+
 namespace game {
 
 class Game_Manager {
@@ -30,6 +32,12 @@ public:
     std::uint64_t Board_Seed = 0;
     // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
     std::optional<std::uint64_t> Next_Board_Seed;
+    // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
+    // finds it where it was left.
+    board::PlaySession Session;
+    // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
+    // rather than dealing a fresh one; the play component reads it once.
+    bool Board_Resume = false;
 
 private:
     friend void reset_run_state();
