@@ -30,7 +30,7 @@ bool session_options(Args& args, SessionOptions& o, bool level_required) {
     } else if (level_required && !args.has("level")) {
         args.errors.push_back("--level is required");
     }
-    if (auto v = args.integer("seed")) o.seed = static_cast<std::uint64_t>(*v);
+    if (auto v = args.unsigned_integer("seed")) o.seed = *v;
     if (auto v = args.integer("scene")) {
         const auto indices = game::make_build_table().indices();
         if (std::find(indices.begin(), indices.end(), *v) == indices.end())

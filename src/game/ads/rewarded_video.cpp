@@ -1,11 +1,10 @@
 // Rewarded videos: the one shared ad, its events, the payout by reward kind and the collect buttons.
 #include "game/ads/rewarded_video.h"
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "game/level/sound_manager.h"
-#include "game/level/level_manager.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -129,23 +128,19 @@ void RewardedVideo::Collect(std::string Reward_Type) {
     CreateAndLoadRewardedAd();
 }
 
-void RewardedVideo::StopAllAudio() { sound::stop_all(); }
+void RewardedVideo::StopAllAudio() {
+    for (auto* s : engine::Engine::current().find_objects_of_type<engine::AudioSource>()) s->stop();
+}
 
 void RewardedVideo::advance_level() {
-    if (auto lm = levelManager::Instance) {
-        lm->NextBtn();
-        return;
-    }
+    if (LevelNext && LevelNext()) return;
     // The menu, where the offers live, has no level controller: store the next level as NextBtn would.
     auto& prefs = engine::prefs();
     prefs.set_int(keys::MySelected_Level, prefs.get_int(keys::MySelected_Level) + 1);
 }
 
 void RewardedVideo::load_reward_scene() {
-    if (auto lm = levelManager::Instance) {
-        lm->LoadScene(kRewardScene);
-        return;
-    }
+    if (LevelLoadScene && LevelLoadScene(kRewardScene)) return;
     if (LoadingScreen && LoadingScreen(kRewardScene)) return;
     Log::warning("RewardedVideo: no loading screen in this scene; loading build index 1 directly");
     engine::Engine::current().scenes().load_async(kRewardScene);

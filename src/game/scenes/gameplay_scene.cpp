@@ -10,7 +10,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
-#include "game/board/board_code_label.h"
+#include "game/frontend/board_code_label.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
@@ -18,9 +18,10 @@
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
 #include "game/level/level_manager.h"
+#include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
 #include "game/play/hint_behavior.h"
@@ -207,6 +208,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
+    hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
     ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                sprite::Hint);
     auto& arrow = s.create("Arrow", &canvas);
