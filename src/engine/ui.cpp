@@ -161,21 +161,23 @@ ModalPanel* ui_topmost_blocking_panel() {
     return all.empty() ? nullptr : all.back();
 }
 
-Button* ui_press_target(Vec2 p) {
+GameObject* ui_press_widget(Vec2 p) {
     auto& in = Engine::current().input();
     auto canvases = ui_canvases();
     if (in.blocked) {
         for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
             if ((*it)->sort_order >= Canvas::kOverlayOrder)
-                if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+                if (GameObject* hit = (*it)->hit_at(p)) return hit;
         return nullptr;
     }
     // Overlays are not up (input would be blocked), so only canvases below them are left.
-    if (ModalPanel* top = ui_topmost_blocking_panel()) return as_button(hit_in(top->game_object(), p));
+    if (ModalPanel* top = ui_topmost_blocking_panel()) return hit_in(top->game_object(), p);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+        if (GameObject* hit = (*it)->hit_at(p)) return hit;
     return nullptr;
 }
+
+Button* ui_press_target(Vec2 p) { return as_button(ui_press_widget(p)); }
 
 bool ui_pointer_taken(Vec2 p) {
     auto& in = Engine::current().input();

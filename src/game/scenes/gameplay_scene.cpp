@@ -23,6 +23,7 @@
 #include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
+#include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
 #include "game/play/keyboard_play.h"
@@ -151,6 +152,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& play_obj = s.create("Sandwich_Behavior");
     auto& play = play_obj.add_component<Sandwich_Behavior>();
+    play_obj.add_component<Board_Voice>().Play = Ref<Sandwich_Behavior>(play);
     Ref<Sandwich_Behavior> pr(play);
     Ref<levelManager> lr(lm);
 
@@ -173,6 +175,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     play._Skip = Ref<GameObject>(skip);
     auto& setting = ui::button(s, "_Setting", canvas, 0.9f, top_row(), 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
+    setting.get_component<engine::Button>()->label = "Pause";
     auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, top_row(), 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
 
@@ -258,7 +261,9 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& level_plate = plate("LevelPlate", 0.5f, top_row(), 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions))
+        .get_component<engine::Button>()
+        ->label = "Help";
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
@@ -355,6 +360,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
     ui::modal(loading);
+    loading.get_component<engine::ModalPanel>()->title = "Loading";
     loading.set_active(false);
     lm.Loading_Panel = Ref<GameObject>(loading);
     lm.Is_Load_Bar = true;
