@@ -283,6 +283,7 @@ bool DesktopApp::frame() {
         // The first picture was drawn with one UI program; the dearer-to-build split ones get ready now.
         renderer_.warm_up();
         platform_.start_audio(engine_->audio());
+        platform_.start_pads();
         platform_.set_window_icon(make_app_icon(64));
         if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)
             full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/audio.h"

@@ -38,6 +38,7 @@ class TweenManager;
 class AudioMixer;
 class AnimatorSystem;
 class ParticleManager;
+class Focus;
 
 // Something the engine advances once per frame after the update pass (step 6).
 class FrameSystem {
@@ -70,6 +71,7 @@ public:
     AudioMixer& audio() { return *audio_; }
     AnimatorSystem& animators();  // defined in animator.cpp
     ParticleManager& particles(); // defined in particles.cpp
+    Focus& focus();               // keyboard and pad focus; defined in focus.cpp
 
 private:
     // Held as their FrameSystem base and made by their own files, so this file needs no more headers.
@@ -77,6 +79,7 @@ private:
     static std::unique_ptr<FrameSystem> make_particle_manager();
     std::unique_ptr<FrameSystem> animators_;
     std::unique_ptr<FrameSystem> particles_;
+    std::unique_ptr<Focus> focus_;
 
 public:
     // ---- end effects services ----

@@ -77,6 +77,7 @@ class ModalPanel : public ComponentT<ModalPanel> {
 public:
     std::string close_call; // as a scene editor shows it; empty: Escape leaves the panel up
     std::function<void()> close;
+    Ref<Button> first_focus; // where the keyboard's ring goes as the panel comes up; none: its first button
 };
 
 // Root of a UI tree. The canvases together turn a press and release over the same button into a click:

@@ -1,12 +1,17 @@
 // The drive script interpreter and the dump of the real scene.
 #include "tools/lab_drive.h"
 
+#include "tools/lab_args.h"
+
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "engine/audio.h"
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
@@ -97,6 +102,14 @@ json Driver::dump() {
         else if (const auto& m = hint.shown_move())
             j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
     }
+    engine::Focus& focus = e.focus();
+    focus.update(); // as the next frame finds it: a panel that came up in this frame's routines has the ring
+
+    if (const engine::Button* b = focus.button()) j["focus"] = b->game_object().name;
+    else if (auto c = focus.cell()) j["focus"] = {c->x, c->y};
+    else j["focus"] = nullptr;
+    j["picked"] = focus.picked();
+    j["focus_visible"] = focus.visible();
     json stacks = json::array();
     for (auto& st : s_.stacks())
         stacks.push_back({{"cell", {st.col, st.row}}, {"screen", {st.screen.x, st.screen.y}}, {"kinds", st.kinds}});
@@ -194,6 +207,22 @@ bool at_end(std::istringstream& in) {
     std::string rest;
     return !(in >> rest);
 }
+std::string key_names() {
+    std::string out;
+    for (std::size_t i = 0; i < engine::kKeyCount; ++i) out += (i ? ", " : "") + std::string(engine::key_name(static_cast<engine::Key>(i)));
+    return out;
+}
+std::optional<engine::PadButton> pad_button_from_name(const std::string& name) {
+    static const std::map<std::string, engine::PadButton> names{
+        {"a", engine::PadButton::A},          {"b", engine::PadButton::B},
+        {"x", engine::PadButton::X},          {"y", engine::PadButton::Y},
+        {"up", engine::PadButton::Up},        {"down", engine::PadButton::Down},
+        {"left", engine::PadButton::Left},    {"right", engine::PadButton::Right},
+        {"lb", engine::PadButton::LeftShoulder}, {"rb", engine::PadButton::RightShoulder},
+        {"start", engine::PadButton::Start},  {"back", engine::PadButton::Back}};
+    auto it = names.find(name);
+    return it == names.end() ? std::nullopt : std::optional<engine::PadButton>(it->second);
+}
 } // namespace
 
 bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& error) {
@@ -247,9 +276,22 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         if (!click(name)) return error = "no active button '" + name + "'", false;
     } else if (cmd == "key") {
         std::string k, state;
-        if (!(in >> k >> state) || k != "escape" || (state != "down" && state != "up") || !at_end(in))
-            return error = "key needs: escape down|up", false;
-        p.key(engine::Key::Escape, state == "down");
+        const auto key = (in >> k) ? engine::key_from_name(k) : std::nullopt;
+        if (!key || !(in >> state) || (state != "down" && state != "up") || !at_end(in))
+            return error = "key needs NAME down|up, NAME one of: " + key_names(), false;
+        p.key(*key, state == "down");
+    } else if (cmd == "pad") {
+        std::string b, state;
+        const auto button = (in >> b) ? pad_button_from_name(b) : std::nullopt;
+        if (!button || !(in >> state) || (state != "down" && state != "up") || !at_end(in))
+            return error = "pad needs a|b|x|y|up|down|left|right|lb|rb|start|back down|up", false;
+        p.pad_button(*button, state == "down");
+    } else if (cmd == "stick") {
+        float sx = 0, sy = 0;
+        if (!read_float(in, sx) || !read_float(in, sy) || std::abs(sx) > 1 || std::abs(sy) > 1 || !at_end(in))
+            return error = "stick needs X Y, each from -1 to 1 (y down)", false;
+        p.pad_axis(engine::PadAxis::LeftX, sx);
+        p.pad_axis(engine::PadAxis::LeftY, sy);
     } else if (cmd == "set-pref") {
         std::string key, type, value;
         if (!(in >> key >> type >> value) || !at_end(in)) return error = "set-pref needs KEY int|float VALUE", false;
@@ -318,16 +360,44 @@ bool Driver::wait_web(double limit, std::string& error) {
     return true;
 }
 
+namespace {
+enum class LineRead { Line, TooLong, End };
+
+// One line of at most kMaxScriptLine bytes (without its '\n'; a last line may lack one). A longer line is read
+// on to its end without being kept, so its length costs no memory.
+LineRead read_line(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any ? LineRead::Line : LineRead::End;
+        }
+        any = true;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == Driver::kMaxScriptLine) {
+            for (int d = c; d != '\n' && d != std::char_traits<char>::eof(); d = sb->sbumpc()) {}
+            return LineRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+} // namespace
+
 int Driver::run_script(std::istream& in, std::ostream& out, std::ostream& err) {
     std::string line;
     int n = 0;
-    while (std::getline(in, line)) {
+    for (LineRead got; (got = read_line(in, line)) != LineRead::End;) {
         ++n;
         std::string error;
-        if (!run_line(line, out, error)) {
-            err << "snackstack-lab: line " << n << ": " << error << "\n";
-            return 2;
-        }
+        if (got == LineRead::TooLong)
+            error = "longer than " + std::to_string(kMaxScriptLine) + " bytes";
+        else if (run_line(line, out, error))
+            continue;
+        err << "snackstack-lab: line " << n << ": " << printable(error) << "\n";
+        return 2;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
+#include "game/board/board_code.h"
 #include "game/board/board_model.h"
 #include "game/frontend/board_code_entry.h"
 #include "game/level/level_manager.h"
@@ -55,11 +56,15 @@ TEST(BoardCodes, AFreshBoardsCodeOpensThatBoardAgain) {
             EXPECT_LT(seed, static_cast<std::uint64_t>(game::levelManager::k_fresh_seeds));
             first = s.position();
             shown = pause_code(s, d);
+            // The code's level is the number the level screen shows.
+            EXPECT_EQ(shown, "Board " + game::levelManager::Instance->DisplayLevel_Text->text + "-" + std::to_string(seed));
         }
-        EXPECT_EQ(shown, "Board " + std::to_string(level) + "-" + std::to_string(seed));
+        EXPECT_EQ(shown, "Board " + std::to_string(level + 1) + "-" + std::to_string(seed));
+        const auto read = game::board::parse_board_code(shown.substr(6));
+        ASSERT_TRUE(read.code) << shown;
         lab::SessionOptions again;
-        again.level = level;
-        again.seed = seed;
+        again.level = read.code->level;
+        again.seed = read.code->seed;
         lab::Session s(again);
         EXPECT_EQ(stacks_of(s.position()), stacks_of(first)) << "level " << level << " seed " << seed;
     }
@@ -94,7 +99,7 @@ TEST(BoardCodes, RestartBringsBackTheBoardFromItsStart) {
     s.app().frame();
     EXPECT_EQ(stacks_of(s.position()), start);
     EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 9u);
-    EXPECT_EQ(pause_code(s, d), "Board 30-9");
+    EXPECT_EQ(pause_code(s, d), "Board 31-9");
 }
 
 // A link (or the desktop's command line) opens a board for this run: the stored level stays as it was, on disk
@@ -147,7 +152,7 @@ TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     game::board::Position expected;
     {
         lab::SessionOptions o;
-        o.level = 12;
+        o.level = 11; // the level screen's "12"
         o.seed = 3;
         lab::Session s(o);
         expected = s.position();
@@ -183,7 +188,8 @@ TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
-    EXPECT_EQ(game::levelManager::Instance->level_id, 12);
+    EXPECT_EQ(game::levelManager::Instance->level_id, 11);
+    EXPECT_EQ(game::levelManager::Instance->DisplayLevel_Text->text, "12") << "the level the code names";
     EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
     EXPECT_EQ(stacks_of(s.position()), stacks_of(expected));
 }
@@ -199,7 +205,7 @@ TEST(BoardCodes, AWrongCodeStaysOnTheScreenWithItsReason) {
         ASSERT_TRUE(d.click(key));
     s.app().frames(200);
     EXPECT_FALSE(game::levelManager::Instance);
-    EXPECT_EQ(s.engine().find("Code_Error")->get_component<engine::Text>()->text, "Levels go from 0 to 1000000");
+    EXPECT_EQ(s.engine().find("Code_Error")->get_component<engine::Text>()->text, "Levels go from 1 to 1000001");
     ASSERT_TRUE(d.click("Close"));
     s.app().frame();
     EXPECT_FALSE(s.engine().find("Code_Panel"));

@@ -149,19 +149,22 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
         std::optional<std::uint64_t> seed;
     };
     const Case cases[] = {
-        {"#board=12-3", "", 12, 3},
-        {"#board=0", "", 0, std::nullopt},
-        {"#x=1&board=7-18446744073709551615", "", 7, 18446744073709551615ull},
+        // A code's level is the one the screens show; ?level= takes the index, as --level does.
+        {"#board=12-3", "", 11, 3},
+        {"#board=1", "", 0, std::nullopt},
+        {"#board=0-3", "", std::nullopt, std::nullopt},
+        {"#board=1000001-2", "", 1000000, 2},
+        {"#x=1&board=7-18446744073709551615", "", 6, 18446744073709551615ull},
         {"", "?level=12&seed=3", 12, 3},
         {"", "?seed=3&level=4", 4, 3},
         {"", "?level=4", 4, std::nullopt},
-        {"#board=5-1", "?level=9&seed=9", 5, 1},
+        {"#board=5-1", "?level=9&seed=9", 4, 1},
         {"", "", std::nullopt, std::nullopt},
         {"#board=", "", std::nullopt, std::nullopt},
         {"#board=-1-3", "", std::nullopt, std::nullopt},
         {"#board=12-", "", std::nullopt, std::nullopt},
         {"#board=12-x", "", std::nullopt, std::nullopt},
-        {"#board=1000001", "", std::nullopt, std::nullopt},
+        {"#board=1000002", "", std::nullopt, std::nullopt},
         {"", "?level=99999999999", std::nullopt, std::nullopt},
         {"", "?level=3&seed=18446744073709551616", std::nullopt, std::nullopt},
         {"", "?level=+3", std::nullopt, std::nullopt},

@@ -7,6 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/routine.h"
 #include "game/ads/icon_ad.h"
+#include "game/state/game_manager.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ public:
     std::string fetchURL;
     engine::Ref<engine::GameObject> AdsPanel;
     std::vector<engine::Ref<engine::GameObject>> iconsPlacements;
-    static inline engine::Ref<ServerIconAD> serverAdInstance;
+    static inline engine::Ref<ServerIconAD>& serverAdInstance = Game_Manager::Instance().server_icon_ad.serverAdInstance;
     engine::Ref<engine::GameObject> moreGamesButton;
     // Bytes of decoded icon pixels the records hold; an icon that would take it past the budget is dropped.
     std::size_t iconBytes = 0;

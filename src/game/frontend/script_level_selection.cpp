@@ -4,7 +4,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 #include "game/frontend/unlock_list.h"
 #include "game/level/sound_manager.h"
 #include "game/state/game_manager.h"

@@ -10,9 +10,9 @@
 #include "engine/url.h"
 #include "game/ads/mob_ads_network.h"
 #include "game/ads/rewarded_video.h"
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 #include "game/level/sound_manager.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 

@@ -8,9 +8,10 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "game/level/ad_calls.h"
 #include "engine/url.h"
-#include "game/frontend/scene_loading.h"
+#include "game/ads/ad_calls.h"
+#include "game/ads/rewarded_video.h"
+#include "game/level/scene_loading.h"
 #include "game/level/camera_properties_check.h"
 #include "game/level/sound_manager.h"
 #include "game/state/game_manager.h"
@@ -21,9 +22,26 @@
 namespace game {
 using engine::Ref;
 
+// The rewarded videos (a folder below this one) reach the live controller through these two steps.
+void levelManager::provide_reward_steps() {
+    RewardedVideo::LevelNext = [] {
+        auto lm = Instance;
+        if (!lm) return false;
+        lm->NextBtn();
+        return true;
+    };
+    RewardedVideo::LevelLoadScene = [](int scene) {
+        auto lm = Instance;
+        if (!lm) return false;
+        lm->LoadScene(scene);
+        return true;
+    };
+}
+
 void levelManager::awake() {
     if (!Instance) Instance = Ref<levelManager>(this);
     else engine::destroy(game_object()); // takes effect at the end of the frame; the steps below still run
+    provide_reward_steps();
 
     engine::time().time_scale = 1.0f;
     engine::Engine::current().audio().set_master_volume(1.0f);

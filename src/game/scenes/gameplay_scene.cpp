@@ -10,20 +10,22 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
-#include "game/board/board_code_label.h"
+#include "game/frontend/board_code_label.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
 #include "game/level/level_manager.h"
+#include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
+#include "game/play/keyboard_play.h"
 #include "game/play/quarter_model.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/board_layouts.h"
@@ -206,6 +208,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
+    hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
     ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                sprite::Hint);
     auto& arrow = s.create("Arrow", &canvas);
@@ -221,6 +224,9 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
+    auto& keys = s.create("Keyboard_Play").add_component<Keyboard_Play>();
+    keys.Play = Ref<Sandwich_Behavior>(play);
+    keys.Hint = hr;
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
@@ -239,8 +245,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
+        return ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
     s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
@@ -263,12 +269,22 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
-    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    // Home banks what Next banks (the coins and the next level) before it goes to the menu; so does Escape.
+    auto& home = ui::button(s, "Home", complete, 0.17f, 0.22f, 270, 130, "Home", SNACK_WIRE(lr, levelManager, NextBtn));
+    auto* hb = home.get_component<engine::Button>();
+    hb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    hb->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->close_call = hb->calls();
+    complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
+        if (hr) hr->click();
+    };
+    complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
+    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});

@@ -51,8 +51,11 @@ std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::st
 
 std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search) {
     if (auto board = param(strip(hash, '#'), "board")) {
+        // A board code carries the level as the screens show it, one more than the index ?level= takes.
         const auto dash = board->find('-');
-        return checked(whole<int>(board->substr(0, dash)),
+        std::optional<int> shown = whole<int>(board->substr(0, dash));
+        if (!shown || *shown < 1) return std::nullopt;
+        return checked(*shown - 1,
                        dash == std::string_view::npos ? std::nullopt : std::optional(board->substr(dash + 1)));
     }
     const std::string_view query = strip(search, '?');

@@ -355,7 +355,7 @@ TEST_F(PromoTest, AnEmptyFeedOrAnEmptyAddressLeavesThePanelHiddenAndTheButtonVis
     EXPECT_FALSE(fetcher().AdsPanel->active_self());
     EXPECT_TRUE(fetcher().moreGamesButton->active_self());
     app.reset();
-    game::reset_ads_run_state();
+    game::reset_run_state();
     log.clear();
     open(fetcher_table("", 1), 0);
     seconds(2);
