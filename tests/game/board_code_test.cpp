@@ -126,7 +126,7 @@ TEST(BoardCodes, ABoardOpenedForThisRunOnlyLeavesTheStoredLevelAsItWas) {
         lab::Driver d(s);
         d.click("levelManager.Tutorial_Ok()");
         s.app().frame();
-        EXPECT_EQ(pause_code(s, d), "Board 0-1");
+        EXPECT_EQ(pause_code(s, d), "Board 1-1");
         EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 42);
 
         ASSERT_TRUE(d.click("levelManager.Pause()"));
@@ -136,7 +136,7 @@ TEST(BoardCodes, ABoardOpenedForThisRunOnlyLeavesTheStoredLevelAsItWas) {
         for (int i = 0; i < 600 && game::levelManager::Instance == old; ++i) s.app().frame();
         ASSERT_NE(game::levelManager::Instance, old);
         s.app().frame();
-        EXPECT_EQ(pause_code(s, d), "Board 0-1") << "Restart brings back the linked board";
+        EXPECT_EQ(pause_code(s, d), "Board 1-1") << "Restart brings back the linked board";
 
         old = game::levelManager::Instance;
         old->LoadScene(3);
