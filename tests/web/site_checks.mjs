@@ -74,6 +74,19 @@ await checks.run(async () => {
   const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
+
+  // ---- a damaged record is set aside as the page's storage holds it: a NUL, lone surrogates and all ----
+  const damaged = 'snackstack-prefs 1\ni Coins 900\n\u0000 cut here? \uD800 lone \uDC00 halves \uDBFF\ncrc32 00000000\n';
+  await page.evaluate((d) => {
+    for (const k of Object.keys(localStorage)) if (k.startsWith('snackstack-prefs.corrupt-')) localStorage.removeItem(k);
+    localStorage.setItem('snackstack-prefs', d);
+  }, damaged);
+  await page.reload();
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('snackstack-prefs.corrupt-'))
+    .map((k) => localStorage.getItem(k)));
+  check(aside.length === 1 && aside[0] === damaged,
+        `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
   await context.close();
 }, async () => {
   await browser.close();
