@@ -22,12 +22,14 @@ commands:
         frames N | seconds T | press X Y | move X Y | release
         swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
         key escape down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        resize W H           the window takes that size in pixels (a phone turning), then one frame
         hint                 a real tap on the Hint button
         wait-web [SECONDS]   step frames in real time (60 a second) until no web request is open;
                              after SECONDS (default 10) an error naming the open requests
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
       "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), prefs, log, sounds ...
+      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      banner while it shows, null otherwise), prefs, log, sounds ...
       '#' starts a comment; a bad line is reported with its number (exit 2)
   solve --level L --seed S
       print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/mesh.h"
+#include "sdk/ads/creatives.h"
 #include "tools/lab_commands.h"
 #include "tools/lab_drive.h"
 
@@ -183,7 +184,17 @@ json ui_audit(const render::SceneView& v) {
     const ScreenRect screen{0.0f, 0.0f, static_cast<float>(v.screen.x), static_cast<float>(v.screen.y)};
     for (const UiItem* w : widgets)
         if (!contains(screen, w->rect)) off_screen.push_back(name_of(w->object));
-    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}};
+    // The banner's strip belongs to the banner: a button of the game's beneath it would take the ad's taps.
+    json under_banner = json::array();
+    const UiItem* banner = nullptr;
+    for (const UiItem& it : v.ui)
+        if (it.object && it.object->name == sdk::ads::kBannerObject) banner = &it;
+    if (banner)
+        for (const UiItem* w : widgets)
+            if (w->kind == UiItem::Kind::Button && w->object != banner->object && !is_ancestor(banner->object, w->object) &&
+                overlap_area(w->rect, banner->rect) >= 1.0f)
+                under_banner.push_back(name_of(w->object));
+    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}, {"under_banner", under_banner}};
 }
 
 int cmd_ui_audit(Args& args) {

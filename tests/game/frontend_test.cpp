@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "engine/audio.h"
@@ -461,4 +462,48 @@ TEST_F(Front, TheShopReturnsToTheLevelItWasOpenedFromAndMarksTheLookInUse) {
     ASSERT_TRUE(game::levelManager::Instance);
     EXPECT_EQ(game::levelManager::Instance->level_id, 4) << "back in the level the shop was opened from";
     game::Script_ItemSelection::SetReturnScene(0);
+}
+
+// A window that turns lays each screen out again within a frame or two: the menu screens are built anew for the
+// new shape, the same as a fresh start on it; a level keeps its board and moves its buttons beside it.
+TEST(Turn, EveryScreenIsLaidOutForTheWindowItTurnsTo) {
+    auto rects = [](lab::Driver& d) {
+        std::map<std::string, nlohmann::json> out;
+        const nlohmann::json j = d.dump();
+        for (auto& b : j["buttons"]) out[b["name"].get<std::string>() + " " + b["calls"].get<std::string>()] = b["rect"];
+        return out;
+    };
+    engine::Log::set_stderr_enabled(false);
+    for (int scene : {0, 2, 5, 6, 3}) {
+        SCOPED_TRACE(scene);
+        lab::SessionOptions fresh;
+        fresh.scene = scene;
+        fresh.level = 12;
+        fresh.seed = 3;
+        fresh.width = 844;
+        fresh.height = 390;
+        std::map<std::string, nlohmann::json> expected;
+        {
+            lab::Session s(fresh);
+            lab::Driver d(s);
+            s.app().frames(30);
+            expected = rects(d);
+        }
+        lab::SessionOptions o = fresh;
+        o.width = 390;
+        o.height = 844;
+        lab::Session s(o);
+        lab::Driver d(s);
+        s.app().frames(30);
+        const auto board = s.position();
+        ASSERT_NE(rects(d), expected);
+        s.app().platform().set_screen_size({844, 390});
+        s.app().frames(3);
+        EXPECT_EQ(rects(d), expected);
+        if (scene == 3) {
+            EXPECT_EQ(s.position().cells.size(), board.cells.size());
+            EXPECT_TRUE(game::levelManager::Instance) << "the level stays";
+        }
+    }
+    engine::Log::set_stderr_enabled(true);
 }

@@ -30,6 +30,11 @@ void CameraPropertiesCheck::awake() {
         if (mainCam) mainCam->orthographic_size = stored;
         return;
     }
+    Refit();
+}
+
+void CameraPropertiesCheck::Refit() {
+    auto& prefs = engine::prefs();
     Camera* main = Camera::main();
     // The search only ends when the width grows with the size: an orthographic main camera on a
     // screen with some width. Anything else would spin forever.
@@ -56,6 +61,7 @@ void CameraPropertiesCheck::awake() {
         place_markers(*main);
     }
     cameraSize = mainCam->orthographic_size;
+    fitted_for = engine::Engine::current().screen_size();
     prefs.set_float(keys::CameraSize, cameraSize);
 }
 

@@ -22,8 +22,12 @@ public:
     engine::Ref<engine::Transform> leftSide;
     engine::Ref<engine::Transform> rightSide;
     static inline float cameraSize = 0.0f;
+    static inline glm::ivec2 fitted_for{0}; // the screen cameraSize was fitted on
 
     void awake() override;
+    // The width fit from the camera's current size, for this screen: at the run's first wake, and again when
+    // the window takes another size.
+    void Refit();
 
 private:
     float place_markers(engine::Camera& main);

@@ -11,6 +11,7 @@ namespace game {
 void reset_run_state() {
     Game_Manager::Instance() = Game_Manager();
     CameraPropertiesCheck::cameraSize = 0.0f;
+    CameraPropertiesCheck::fitted_for = glm::ivec2(0);
     levelManager::Instance.reset();
     Sound_Manager::clickSound.reset();
     Sound_Manager::BG_Music.reset();
