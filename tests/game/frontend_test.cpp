@@ -300,6 +300,34 @@ TEST_F(Front, ModeZeroLoadsThreeModeOneLoadsFourAnotherModeLoadsNothing) {
     }
 }
 
+// A locked look says what it takes (the next unlock's price) and a tap on it changes nothing; an owned one
+// shows only its name. (That the padlock stands clear of the name is the UI audit's.)
+TEST_F(Front, ALockedLookSaysWhatItTakesAndATapOnItChangesNothing) {
+    open(6);
+    auto& c = controller<game::Script_ItemSelection>();
+    auto cost = [&](int i) -> engine::GameObject* {
+        for (auto* t : c.Item[static_cast<std::size_t>(i)]->game_object().transform().children())
+            if (t->game_object().name == "Cost") return &t->game_object();
+        return nullptr;
+    };
+    ASSERT_TRUE(cost(1));
+    EXPECT_TRUE(cost(1)->active_self());
+    EXPECT_EQ(cost(1)->get_component<engine::Text>()->text, "Unlock: 100");
+    EXPECT_FALSE(cost(0)->active_self()) << "the first look is owned";
+    const int chosen = prefs().get_int("MySelected_Item");
+    ASSERT_TRUE(d->tap("Item3"));
+    EXPECT_EQ(prefs().get_int("MySelected_Item"), chosen);
+    prefs().set_int("MyBalance", 100);
+    frames(1);
+    c.UnlockRandom();
+    int bought = -1;
+    for (int i = 1; i < 8; ++i)
+        if (prefs().get_int("Unlocked_Item" + std::to_string(i)) == 1) bought = i;
+    ASSERT_GT(bought, 0);
+    EXPECT_FALSE(cost(bought)->active_self()) << "a bought look says no price";
+    EXPECT_EQ(cost(bought == 1 ? 2 : 1)->get_component<engine::Text>()->text, "Unlock: 125") << "the next price";
+}
+
 TEST_F(Front, ShopPricesRiseAndAPurchaseAlwaysEndsOnALockedLook) {
     open(6);
     auto& c = controller<game::Script_ItemSelection>();

@@ -296,7 +296,7 @@ void build_level_selection_scene(Scene& s) {
     // reached through the next button: this screen opens every level.
     c.Unlock_Levels = true;
     // Portrait: title, the tray, then the page buttons. Landscape: the tray on the left, the rest beside it.
-    Spot p = at({0.5f, 0.88f}, {0.78f, 0.82f});
+    Spot p = at({0.5f, 0.88f}, {0.72f, 0.82f}); // landscape: clear of the back button in the corner
     ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = kInk;
     const int trays = (kLevelButtons + kLevelsPerTray - 1) / kLevelsPerTray;
     auto& dots = canvas.add_component<PageDots>();
@@ -373,10 +373,14 @@ void build_shop_scene(Scene& s) {
         if (wide()) ax = 0.13f + 0.22f * static_cast<float>(i % 3), ay = 0.7f - 0.25f * static_cast<float>(i / 3);
         auto& b = list_button(s, "Item" + std::to_string(i), canvas, ax, ay, 440, 190, looks[i],
                               SNACK_WIRE_VALUES(r, Script_ItemSelection, Set_Item, i));
-        // The tile shows the look itself; a locked one wears a padlock in its corner.
+        // The tile shows the look itself; a locked one wears a padlock on the picture's corner, clear of the name,
+        // and says what it takes under the name.
         b.get_component<engine::Image>()->sprite = sprite::LookIcon + i;
         auto& lock = *b.transform().child(0)->game_object().get_component<engine::UiRect>();
-        lock.set_box(0.9f, 0.72f, 80, 80);
+        lock.set_box(0.3f, 0.27f, 80, 80);
+        b.transform().child(2)->game_object().get_component<engine::UiRect>()->set_box(0.5f, 0.66f, 440, 95);
+        auto& cost = ui::label(s, "Cost", b, 0.5f, 0.27f, 440, 80, "", 34.0f);
+        cost.game_object().set_active(false);
         c.Item.emplace_back(*b.get_component<engine::Button>());
     }
     // "Coins 75" and "Unlock 100": each number with its word; a label's word goes with it when it hides.
