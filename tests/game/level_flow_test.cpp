@@ -7,7 +7,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/gameplay_scene.h"

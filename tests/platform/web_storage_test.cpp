@@ -138,16 +138,29 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
     }
 }
 
-TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesSettings) {
+// A link is anyone's: it may change how the game behaves for the visit, never where it sends the player or its
+// requests.
+TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothingElsewhere) {
     auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad");
     EXPECT_FALSE(o.board);
     EXPECT_EQ(o.seed, 9u);
-    EXPECT_EQ(o.settings, (std::vector<std::string>{"fetchURL=http://127.0.0.1:8765/feed.json", "reachable=0"}));
-    auto b = parse_page_options("#board=4-2", "?seed=9&set=x=%zz%4");
+    EXPECT_EQ(o.settings, (std::vector<std::string>{"reachable=0"}));
+    EXPECT_EQ(o.refused, (std::vector<std::string>{"fetchURL"}));
+    auto b = parse_page_options("#board=4-2", "?seed=9&set=ads_fill=%zz%4");
     ASSERT_TRUE(b.board);
     EXPECT_EQ(b.seed, 2u) << "the board's own seed";
-    EXPECT_EQ(b.settings, (std::vector<std::string>{"x=%zz%4"})) << "a malformed escape stays as it is";
+    EXPECT_EQ(b.settings, (std::vector<std::string>{"ads_fill=%zz%4"})) << "a malformed escape stays as it is";
     EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+
+    const std::string hostile = "?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=store_web_host=attacker.example"
+                                "&set=app_id=com.attacker&set=PackageName=com.attacker&set=BannerID=x&set=InterstitialIds=x"
+                                "&set=RewardedVideoId=x&set=RewardedVideoUnitID=x&set=desktop.url_opener=sh"
+                                "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none";
+    auto h = parse_page_options("", hostile);
+    EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none"}));
+    EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
+                                                   "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",
+                                                   "desktop.url_opener", "privacy_url"}));
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {

@@ -1,11 +1,10 @@
 // Rewarded videos: the one shared ad, its events, the payout by reward kind and the collect buttons.
 #include "game/ads/rewarded_video.h"
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "game/level/sound_manager.h"
-#include "game/level/level_manager.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -108,7 +107,7 @@ void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
 
 void RewardedVideo::Reward_Simple(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText_Simple");
     if (RewardText_Simple) RewardText_Simple->text = std::to_string(Amount);
@@ -119,7 +118,7 @@ void RewardedVideo::Reward_Simple(int Amount) {
 void RewardedVideo::Reward_Special(int Amount) {
     TempBalance = Amount * 10;
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + TempBalance;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + TempBalance;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText");
     if (RewardText_Special) RewardText_Special->text = std::to_string(TempBalance);
@@ -140,23 +139,19 @@ void RewardedVideo::Collect(std::string Reward_Type) {
     if (!load_pending && !(rewardedAd && rewardedAd->is_loaded())) CreateAndLoadRewardedAd();
 }
 
-void RewardedVideo::StopAllAudio() { sound::stop_all(); }
+void RewardedVideo::StopAllAudio() {
+    for (auto* s : engine::Engine::current().find_objects_of_type<engine::AudioSource>()) s->stop();
+}
 
 void RewardedVideo::advance_level() {
-    if (auto lm = levelManager::Instance) {
-        lm->NextBtn();
-        return;
-    }
+    if (LevelNext && LevelNext()) return;
     // The menu, where the offers live, has no level controller: store the next level as NextBtn would.
     auto& prefs = engine::prefs();
-    prefs.set_int(keys::MySelected_Level, prefs.get_int(keys::MySelected_Level) + 1);
+    prefs.set_int(keys::MySelected_Level, keys::read_int(prefs, keys::MySelected_Level) + 1);
 }
 
 void RewardedVideo::load_reward_scene() {
-    if (auto lm = levelManager::Instance) {
-        lm->LoadScene(kRewardScene);
-        return;
-    }
+    if (LevelLoadScene && LevelLoadScene(kRewardScene)) return;
     if (LoadingScreen && LoadingScreen(kRewardScene)) return;
     Log::warning("RewardedVideo: no loading screen in this scene; loading build index 1 directly");
     engine::Engine::current().scenes().load_async(kRewardScene);

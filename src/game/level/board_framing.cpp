@@ -44,7 +44,7 @@ void Board_Framing::update() {
     const glm::ivec2 screen = engine::Engine::current().screen_size();
     if (screen == framed_for_ || screen.x <= 0 || screen.y <= 0) return;
     // A window of another size than the width fit's first gets that fit again, as a fresh start on it would.
-    if (Fit && CameraPropertiesCheck::fitted_for != screen) Fit->Refit();
+    if (Fit && CameraPropertiesCheck::fitted_for() != screen) Fit->Refit();
     if (Frame()) framed_for_ = screen;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/accessibility.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -10,7 +11,7 @@
 #include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
 #include "game/board/solver.h"
-#include "game/scenes/sprites.h"
+#include "game/play/piece_names.h"
 
 namespace game {
 using engine::Ref;
@@ -32,6 +33,7 @@ void Hint_Behavior::Hint() {
     move_ = board::next_move(position);
     if (!move_) {
         shown_ = Shown::NoWay;
+        engine::announce("No way from here: undo");
         if (NoWay_Label) NoWay_Label->set_active(true);
         return;
     }
@@ -40,12 +42,16 @@ void Hint_Behavior::Hint() {
     const int cell = position.find_cell(move_->col, move_->row);
     Transform* base = nodes[static_cast<std::size_t>(cell)];
     base_ = Ref<Transform>(base);
+    if (auto* info = base->game_object().get_component<GraphInformation>()) {
+        engine::announce("Hint: " + top_name(*info) + " in column " + std::to_string(move_->col + 1) + ", row " +
+                         std::to_string(move_->row + 1) + ", move " + board::dir_name(move_->dir));
+    }
     if (auto* info = base->game_object().get_component<GraphInformation>())
         for (const auto& node : info->ObjStack)
             if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));
     if (Arrow) {
         if (auto* image = Arrow->get_component<engine::Image>())
-            image->sprite = sprite::ArrowUp + static_cast<int>(move_->dir);
+            image->sprite = Arrow_Sprites[static_cast<std::size_t>(move_->dir)];
         Arrow->set_active(true);
         place_arrow();
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/accessibility.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -14,7 +15,9 @@
 #include "game/ads/vibration.h"
 #include "game/board/board_model.h"
 #include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
+#include "game/play/piece_names.h"
 #include "game/state/game_manager.h"
 
 namespace game {
@@ -37,6 +40,12 @@ void play_through_controller(const Ref<engine::AudioSource>& clip) {
 
 engine::BoxCollider* collider_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
+}
+
+// The board as the rules see it now, for what is said after a move or an undo.
+std::optional<board::Position> position_now() {
+    if (!Graph_Creation::Current) return std::nullopt;
+    return board::read_board(*Graph_Creation::Current);
 }
 } // namespace
 
@@ -144,6 +153,7 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
                 Move(target);
                 return;
             }
+            engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
             engine::Log::info("Slice & Slice");
             Vibration::Vibrate(80);
             play_through_controller(ErrorSfx);
@@ -180,6 +190,7 @@ void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
 engine::Routine Sandwich_Behavior::waitforJump_Move() {
     // The two node components stay fixed for the whole move, whatever happens to the fields.
     Ref<GraphInformation> from = Obj_ToMove_Info, to = Obj_ToWards_Info;
+    const std::string said = top_name(*from) + " onto " + top_name(*to);
     auto& tweens = engine::Engine::current().tweens();
     int i = static_cast<int>(from->ObjStack.size());
     while (i > 0) {
@@ -198,6 +209,12 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     from->ObjStack.clear();
     ++finished_moves_;
     ReSetTouch();
+    if (const auto position = position_now()) {
+        // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
+        engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        if (ready_) engine::announce("Sandwich ready: tap to eat");
+        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
+    }
 }
 
 void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
@@ -267,6 +284,7 @@ engine::Routine Sandwich_Behavior::waitforJump_Undo() {
     t_ToWards_Info.reset();
     t_Moved_StackCount = t_ToWards_StackCount = 0;
     ++finished_undos_;
+    if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
 }
 
 void Sandwich_Behavior::SetReadySandwich() {
@@ -296,6 +314,7 @@ bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
 
 void Sandwich_Behavior::TapToEat() {
     ++TapCount;
+    if (TapCount < 4) engine::announce("Bite " + std::to_string(TapCount) + " of 4");
     if (Eat_Particle) Eat_Particle->play();
     auto lm = levelManager::Instance;
     if (TapCount >= 1 && TapCount <= 4) {

@@ -10,7 +10,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
-#include "game/board/board_code_label.h"
+#include "game/frontend/board_code_label.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
@@ -18,13 +18,16 @@
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
 #include "game/level/level_manager.h"
+#include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
+#include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
+#include "game/play/keyboard_play.h"
 #include "game/play/quarter_model.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/board_layouts.h"
@@ -152,6 +155,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& play_obj = s.create("Sandwich_Behavior");
     auto& play = play_obj.add_component<Sandwich_Behavior>();
+    play_obj.add_component<Board_Voice>().Play = Ref<Sandwich_Behavior>(play);
     Ref<Sandwich_Behavior> pr(play);
     Ref<levelManager> lr(lm);
 
@@ -177,6 +181,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     landscape(skip, 0.9f, 0.2f, 200, 150);
     auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
+    setting.get_component<engine::Button>()->label = "Pause";
     landscape(setting, 0.95f, 0.88f, 140, 140);
     auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
@@ -214,6 +219,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
+    hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
     auto& button = ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                               sprite::Hint);
     landscape(button, 0.09f, 0.5f, 150, 150);
@@ -231,6 +237,9 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
+    auto& keys = s.create("Keyboard_Play").add_component<Keyboard_Play>();
+    keys.Play = Ref<Sandwich_Behavior>(play);
+    keys.Hint = hr;
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
@@ -248,8 +257,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     Ref<levelManager> lr(lm);
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
+        return ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
     s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
@@ -263,6 +272,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
     auto& help = ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    help.get_component<engine::Button>()->label = "Help";
     landscape(help, 0.12f, 0.88f, 140, 140);
 
     // Success: next level (with the level's coins), or the store page.
@@ -283,11 +293,13 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
         if (hr) hr->click();
     };
+    complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
+    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
@@ -360,6 +372,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
     ui::modal(loading);
+    loading.get_component<engine::ModalPanel>()->title = "Loading";
     loading.set_active(false);
     lm.Loading_Panel = Ref<GameObject>(loading);
     lm.Is_Load_Bar = true;

@@ -63,6 +63,8 @@ std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_vie
     return std::nullopt;
 }
 
+bool link_may_set(std::string_view name) { return name == "ads_fill" || name == "reachable"; }
+
 PageOptions parse_page_options(std::string_view hash, std::string_view search) {
     PageOptions o;
     o.board = parse_board_link(hash, search);
@@ -87,7 +89,10 @@ PageOptions parse_page_options(std::string_view hash, std::string_view search) {
                 }
                 decoded += v[i] == '+' ? ' ' : v[i];
             }
-            if (decoded.find('=') != std::string::npos) o.settings.push_back(std::move(decoded));
+            if (const auto eq = decoded.find('='); eq != std::string::npos && eq > 0) {
+                if (link_may_set(std::string_view(decoded).substr(0, eq))) o.settings.push_back(std::move(decoded));
+                else o.refused.push_back(decoded.substr(0, eq));
+            }
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);

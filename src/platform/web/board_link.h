@@ -1,5 +1,7 @@
 // The page address as the browser build's command line: #board=13-3 (a board code, the level as the screens show
-// it) or ?level=12&seed=3 open that board (as --level 12 --seed 3), ?seed=3 alone seeds the run, ?set=NAME=VALUE changes a setting (as --set).
+// it) or ?level=12&seed=3 open that board (as --level 12 --seed 3) for this visit, ?seed=3 alone seeds the run,
+// ?set=NAME=VALUE changes a setting (as --set) if a link may change it. A link is anyone's: it changes nothing
+// stored, and no setting that could send the player or the game's requests elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,13 @@ struct PageOptions {
     std::optional<BoardLink> board;
     std::optional<std::uint64_t> seed;  // the run's seed: the board's, or ?seed= on its own
     std::vector<std::string> settings;  // "NAME=VALUE", percent-decoded, in the order given
+    std::vector<std::string> refused;   // the NAMEs of ?set= that a link may not change, in the order given
 };
+
+// True for the settings a link may change: how the local ad network fills and whether the internet is taken as
+// reachable. Addresses, hosts and identifiers (the feed, the privacy page, the store host, the app's and the ad
+// units' identifiers) are the build's and the player's, not a link's.
+bool link_may_set(std::string_view name);
 PageOptions parse_page_options(std::string_view hash, std::string_view search);
 
 } // namespace platform

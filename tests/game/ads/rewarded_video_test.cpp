@@ -68,7 +68,6 @@ TEST_F(RewardTest, EarnedRewardPaysEachSetKindInOrder) {
     };
     for (const Case& c : cases) {
         app.reset();
-        game::reset_ads_run_state();
         game::reset_run_state();
         open_menu(c.stored);
         auto& gm = Game_Manager::Instance();
@@ -131,7 +130,6 @@ TEST_F(RewardTest, SpecialAndSkipInTheMenuPayWithoutALevelControllerAndLoadScene
     for (const char* offer : {"BonusLevel", "SkipLevel"}) {
         const bool special = std::string(offer) == "BonusLevel";
         app.reset();
-        game::reset_ads_run_state();
         game::reset_run_state();
         open_menu(10, 4);
         ASSERT_FALSE(game::levelManager::Instance);
