@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Serves the built site: precompressed .gz files with Content-Encoding, application/wasm, immutable hashed names."""
+"""Serves the built site: precompressed .br and .gz files with Content-Encoding, application/wasm, immutable hashed names."""
 import argparse
 import http.server
 import os
@@ -43,16 +43,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
             return
         send = full
-        gz = 'gzip' in self.headers.get('Accept-Encoding', '') and os.path.isfile(full + '.gz')
-        if gz:
-            send = full + '.gz'
+        accepts = self.headers.get('Accept-Encoding', '')
+        br = 'br' in [t.split(';')[0].strip() for t in accepts.split(',')] and os.path.isfile(full + '.br')
+        gz = not br and 'gzip' in accepts and os.path.isfile(full + '.gz')
+        if br or gz:
+            send = full + ('.br' if br else '.gz')
         data = open(send, 'rb').read()
         self.send_response(200)
         self.send_header('Content-Type', TYPES[ext])
         self.send_header('Content-Length', str(len(data)))
         self.send_header('Vary', 'Accept-Encoding')
-        if gz:
-            self.send_header('Content-Encoding', 'gzip')
+        if br or gz:
+            self.send_header('Content-Encoding', 'br' if br else 'gzip')
         self.send_header('Cache-Control', 'public, max-age=31536000, immutable' if HASHED.search(name) else 'no-cache')
         self.send_header('X-Content-Type-Options', 'nosniff')
         self.end_headers()
