@@ -241,7 +241,7 @@ void Engine::end_of_frame() {
     }
     // Closing the holes moves every later component, so only once they are many.
     if (components_.holes() > 64 && components_.holes() * 4 > components_.size()) components_.compact();
-    if (prefs_) prefs_->flush_if_dirty();
+    if (prefs_) prefs_->flush_when_due(time_.unscaled_time);
 }
 
 void Engine::remove_system(FrameSystem* system) {

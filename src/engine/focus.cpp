@@ -71,8 +71,9 @@ Vec2 dir_vector(FocusDir d) {
     return {1, 0};
 }
 
-// The candidate nearest to `from` that lies that way: distance along the way plus twice the distance across
-// it, so the neighbour in line beats a nearer one off to the side. -1 when none lies that way.
+// The candidate nearest to `from` that lies that way (within a cone of twice as far across as along, so a
+// diagonal neighbour counts and one far off to the side does not): distance along the way plus twice the
+// distance across it, so the neighbour in line beats a nearer one off to the side. -1 when none lies that way.
 int nearest_that_way(const ScreenRect& from, FocusDir d, const std::vector<ScreenRect>& candidates) {
     const Vec2 c0 = centre(from), way = dir_vector(d), across(way.y, way.x);
     int best = -1;
@@ -80,8 +81,9 @@ int nearest_that_way(const ScreenRect& from, FocusDir d, const std::vector<Scree
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Vec2 delta = centre(candidates[i]) - c0;
         const float along = glm::dot(delta, way);
-        if (along <= 1.0f) continue;
-        const float score = along + 2.0f * std::abs(glm::dot(delta, across));
+        const float off = std::abs(glm::dot(delta, across));
+        if (along <= 1.0f || off > 2.0f * along) continue;
+        const float score = along + 2.0f * off;
         if (score < best_score) best_score = score, best = static_cast<int>(i);
     }
     return best;

@@ -1,6 +1,7 @@
 // Folds one frame's input events into the pointer and key state; maps a pad onto the keys.
 #include "engine/input.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace engine {
@@ -48,7 +49,7 @@ void Input::begin_frame(const std::vector<InputEvent>& events) {
             if (primary_ != -1) break; // one finger only
             primary_ = e.pointer_id;
             down_ = held_ = true;
-            position_ = e.position;
+            position_ = press_position_ = e.position;
             break;
         case InputEvent::Type::PointerMove:
             if (e.pointer_id == primary_ || (primary_ == -1 && e.pointer_id == 0)) position_ = e.position;
@@ -112,7 +113,7 @@ void PadKeys::set(int slot, bool down, std::vector<InputEvent>& out) {
     if (s >= held_.size() || held_[s] == down) return;
     held_[s] = down;
     std::vector<Key> keys = slot_keys(s);
-    if (!down) keys.assign(keys.rbegin(), keys.rend());
+    if (!down) std::reverse(keys.begin(), keys.end());
     for (Key k : keys) {
         InputEvent e;
         e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;

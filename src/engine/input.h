@@ -88,6 +88,9 @@ public:
     bool pointer_up() const { return up_; }
     bool pointer_held() const { return held_; }
     Vec2 pointer_position() const { return position_; }
+    // Where the pointer went down: a frame late after an idle pause may hold a press, its moves and even its
+    // release together, and a press is meant where the finger landed, not where it has got to.
+    Vec2 pointer_press_position() const { return press_position_; }
     bool key_down(Key k) const { return k != Key::Count && keys_[index(k)].down; }
     bool key_up(Key k) const { return k != Key::Count && keys_[index(k)].up; }
     bool key_held(Key k) const { return k != Key::Count && keys_[index(k)].held; }
@@ -112,6 +115,7 @@ private:
     std::uint64_t serial_ = 0;
     bool down_ = false, up_ = false, held_ = false;
     Vec2 position_{0.0f};
+    Vec2 press_position_{0.0f};
     int primary_ = -1;
     std::array<KeyState, kKeyCount> keys_{};
     std::vector<Key> pressed_;

@@ -98,7 +98,7 @@ void route_pointer() {
     const bool down = in.blocked ? in.overlay_pointer_down() : in.pointer_down();
     const bool up = in.blocked ? in.overlay_pointer_up() : in.pointer_up();
     const Vec2 at = in.blocked ? in.overlay_pointer_position() : in.pointer_position();
-    if (down) r.pressed = Ref<Button>(ui_press_target(at));
+    if (down) r.pressed = Ref<Button>(ui_press_target(in.blocked ? at : in.pointer_press_position()));
     if (up) {
         Button* b = r.pressed.get();
         r.pressed.reset();

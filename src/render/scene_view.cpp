@@ -125,9 +125,11 @@ std::vector<Vec3> sibling_bites(const GameObject& o) {
 void add_focus_ring(const engine::Focus& focus, SceneView& v) {
     const std::optional<engine::ScreenRect> at = focus.ring();
     if (!at) return;
-    const float k = v.ui_scale, pad = 14.0f * k;
+    // Never thinner than a few pixels: a small window's scale would make it a hairline.
+    const float k = v.ui_scale, pad = std::max(4.0f, 14.0f * k);
     const bool picked = focus.picked();
-    const float bright = (picked ? 13.0f : 9.0f) * k, dark = bright + 6.0f * k;
+    const float bright = std::max(picked ? 5.0f : 3.5f, (picked ? 13.0f : 9.0f) * k), edge = std::max(2.0f, 3.0f * k);
+    const float dark = bright + 2.0f * edge;
     auto frame = [&](float grow, float width, Vec4 colour) {
         UiItem it;
         it.kind = UiItem::Kind::Panel;
@@ -136,7 +138,7 @@ void add_focus_ring(const engine::Focus& focus, SceneView& v) {
         it.outline = std::max(1.0f, width);
         v.ui.push_back(it);
     };
-    frame(pad + 3.0f * k, dark, {0.10f, 0.06f, 0.03f, 1.0f});
+    frame(pad + edge, dark, {0.10f, 0.06f, 0.03f, 1.0f});
     frame(pad, bright, picked ? Vec4(0.30f, 0.95f, 0.45f, 1.0f) : Vec4(1.0f, 0.86f, 0.16f, 1.0f));
 }
 

@@ -8,6 +8,7 @@
 #include "game/board/board_code.h"
 #include "game/board/solver.h"
 #include "game/scenes/build_table.h"
+#include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
@@ -27,7 +28,7 @@ bool session_options(Args& args, SessionOptions& o, bool level_required) {
     } else if (level_required && !args.has("level")) {
         args.errors.push_back("--level is required");
     }
-    if (auto v = args.integer("seed")) o.seed = static_cast<std::uint64_t>(*v);
+    if (auto v = args.unsigned_integer("seed")) o.seed = *v;
     if (auto v = args.integer("scene")) {
         const auto indices = game::make_build_table().indices();
         if (std::find(indices.begin(), indices.end(), *v) == indices.end())
@@ -117,7 +118,7 @@ int cmd_play(Args& args) {
             return 0;
         }
         PlayResult r = autoplay(s, d);
-        int index = s.engine().prefs().get_int("MySelected_Level");
+        int index = game::keys::read_int(s.engine().prefs(), game::keys::MySelected_Level);
         if (!r.ok) {
             std::cout << "level " << index + 1 << " failed: " << r.failure << "\n";
             return 1;

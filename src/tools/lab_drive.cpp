@@ -1,8 +1,11 @@
 // The drive script interpreter and the dump of the real scene.
 #include "tools/lab_drive.h"
 
+#include "tools/lab_args.h"
+
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -399,16 +402,44 @@ bool Driver::wait_web(double limit, std::string& error) {
     return true;
 }
 
+namespace {
+enum class LineRead { Line, TooLong, End };
+
+// One line of at most kMaxScriptLine bytes (without its '\n'; a last line may lack one). A longer line is read
+// on to its end without being kept, so its length costs no memory.
+LineRead read_line(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any ? LineRead::Line : LineRead::End;
+        }
+        any = true;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == Driver::kMaxScriptLine) {
+            for (int d = c; d != '\n' && d != std::char_traits<char>::eof(); d = sb->sbumpc()) {}
+            return LineRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+} // namespace
+
 int Driver::run_script(std::istream& in, std::ostream& out, std::ostream& err) {
     std::string line;
     int n = 0;
-    while (std::getline(in, line)) {
+    for (LineRead got; (got = read_line(in, line)) != LineRead::End;) {
         ++n;
         std::string error;
-        if (!run_line(line, out, error)) {
-            err << "snackstack-lab: line " << n << ": " << error << "\n";
-            return 2;
-        }
+        if (got == LineRead::TooLong)
+            error = "longer than " + std::to_string(kMaxScriptLine) + " bytes";
+        else if (run_line(line, out, error))
+            continue;
+        err << "snackstack-lab: line " << n << ": " << printable(error) << "\n";
+        return 2;
     }
     return 0;
 }

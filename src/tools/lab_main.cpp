@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot"}, {}));
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
-    else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + args.command + "'");
+    else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + lab::printable(args.command) + "'");
     if (!args.errors.empty()) {
         for (auto& e : args.errors) std::fprintf(stderr, "snackstack-lab: %s\n", e.c_str());
         std::fputs(kUsage, stderr);

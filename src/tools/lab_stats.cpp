@@ -25,6 +25,9 @@ extern char** environ;
 namespace lab {
 
 namespace {
+// About an hour on one core: beyond that a mistyped range is likelier than a wish.
+constexpr std::int64_t kMaxStatsBoards = 10'000'000;
+
 // The difficulty bands of the level setup, by their first level.
 constexpr int kBandFirst[] = {0, 5, 10, 15, 26, 37, 50, 80, 100, 125, 140, 160, 180, 200};
 
@@ -204,15 +207,24 @@ int cmd_stats(Args& args) {
         args.errors.push_back("--from and --to need levels with 0 <= from <= to <= " + std::to_string(game::board::k_max_level));
     else if (*seeds < 1 || *seeds > 1'000'000)
         args.errors.push_back("--seeds needs a count from 1 to 1000000");
+    else if (const std::int64_t boards = (*to - *from + 1) * *seeds; boards > kMaxStatsBoards)
+        args.errors.push_back("stats would generate " + std::to_string(boards) + " boards (levels x seeds); at most " +
+                              std::to_string(kMaxStatsBoards) + " in one run");
     if (args.has("json") && args.text("json").empty()) args.errors.push_back("--json needs a file");
     if (args.has("plot") && args.text("plot").empty()) args.errors.push_back("--plot needs a file");
     if (!args.errors.empty()) return 2;
     engine::Log::set_stderr_enabled(false);
     const auto bands = board_stats(static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds));
-    std::cout << stats_table(bands);
+    std::cout << stats_table(bands) << std::flush;
+    if (!std::cout) {
+        std::cerr << "snackstack-lab: cannot write the table to stdout\n";
+        return 1;
+    }
     if (args.has("json")) {
         std::ofstream f(args.text("json"));
         f << stats_json(bands, static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds)).dump(2) << "\n";
+        // The bytes reach the file at the close: a full disk shows only then.
+        f.close();
         if (!f) {
             std::cerr << "snackstack-lab: cannot write " << args.text("json") << "\n";
             return 1;

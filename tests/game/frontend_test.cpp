@@ -460,5 +460,8 @@ TEST_F(Front, TheShopReturnsToTheLevelItWasOpenedFromAndMarksTheLookInUse) {
     ASSERT_TRUE(wait_for_scene(3));
     ASSERT_TRUE(game::levelManager::Instance);
     EXPECT_EQ(game::levelManager::Instance->level_id, 4) << "back in the level the shop was opened from";
-    game::Script_ItemSelection::SetReturnScene(0);
+    // A new run forgets where the last one opened the shop from: opened directly, its back goes to the menu.
+    open(6);
+    ASSERT_TRUE(d->tap("Back"));
+    EXPECT_TRUE(wait_for_scene(0));
 }

@@ -43,6 +43,11 @@ await checks.run(async () => {
   // ---- what the first frame costs, as Chromium received it ----
   const context = await phoneContext(browser);
   const page = await context.newPage();
+  const refused = [];
+  page.on('console', (msg) => { if (/Content Security Policy/.test(msg.text())) refused.push(msg.text()); });
+  const policy = (await get(server.url)).headers['content-security-policy'] || '';
+  check(/frame-ancestors 'none'/.test(policy) && !/'unsafe-inline'|'unsafe-eval'/.test(policy),
+        'the page is sent with a Content-Security-Policy that allows no inline code but its own and no framing');
   await page.goto(server.url);
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
   const t = await page.evaluate(() => {
@@ -66,6 +71,9 @@ await checks.run(async () => {
   await page.waitForTimeout(5000);
   const after = await page.evaluate(() => window.snackFrames);
   check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
+  const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
+  check(refused.length === 0 && worker,
+        `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
   await context.close();
 }, async () => {
   await browser.close();

@@ -1,9 +1,8 @@
-// Camera fit, animator switch and the quarter-naming helper.
+// Camera fit and the quarter-naming helper.
 #include "game/level/camera_properties_check.h"
 
 #include <cmath>
 
-#include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -24,7 +23,7 @@ float CameraPropertiesCheck::place_markers(Camera& main) {
 void CameraPropertiesCheck::awake() {
     auto& prefs = engine::prefs();
     prefs.set_float(keys::CameraSize, cameraSize);
-    float stored = prefs.get_float(keys::CameraSize);
+    float stored = keys::read_float(prefs, keys::CameraSize);
     if (stored != 0.0f) {
         cameraSize = stored;
         if (mainCam) mainCam->orthographic_size = stored;
@@ -57,12 +56,6 @@ void CameraPropertiesCheck::awake() {
     }
     cameraSize = mainCam->orthographic_size;
     prefs.set_float(keys::CameraSize, cameraSize);
-}
-
-void AnimatorControl::start() { _Animator = engine::Ref<engine::Animator>(game_object().get_component<engine::Animator>()); }
-
-void AnimatorControl::Disable_Animator() {
-    if (_Animator) _Animator->set_enabled(false);
 }
 
 void validateMe::apply(engine::GameObject& holder) {

@@ -12,7 +12,6 @@
 #include "game/board/board_reader.h"
 #include "game/board/solver.h"
 #include "game/play/piece_names.h"
-#include "game/scenes/sprites.h"
 
 namespace game {
 using engine::Ref;
@@ -54,7 +53,7 @@ void Hint_Behavior::Hint() {
             if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));
     if (Arrow) {
         if (auto* image = Arrow->get_component<engine::Image>())
-            image->sprite = sprite::ArrowUp + static_cast<int>(move_->dir);
+            image->sprite = Arrow_Sprites[static_cast<std::size_t>(move_->dir)];
         Arrow->set_active(true);
         place_arrow();
     }

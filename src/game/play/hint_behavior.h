@@ -1,6 +1,7 @@
 // The hint button: shows the solver's next move from the current position, or that there is none.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
     engine::Ref<Sandwich_Behavior> Play;
     engine::Ref<engine::GameObject> _Undo;       // pulses when there is no way on
     engine::Ref<engine::GameObject> Arrow;       // an image over the stack to move, pointing the way
+    std::array<int, 4> Arrow_Sprites{};          // the arrow's sprite for each direction (up, right, down, left)
     engine::Ref<engine::GameObject> NoWay_Label; // "No way from here: undo"
     float Pulse_Speed = 6.0f;                    // radians a second
     float Pulse_Size = 0.12f;                    // the largest growth, as a share of the normal size

@@ -66,7 +66,7 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
         // Round the whole stack: its base and its top piece as the camera shows them, a cell wide.
         const engine::Vec3 base = cam->world_to_screen(b.node->position());
         const engine::Vec3 top = cam->world_to_screen(b.info->ObjStack.back()->position());
-        const engine::Vec3 side = cam->world_to_screen(b.node->position() + engine::Vec3(0.42f, 0.0f, 0.0f));
+        const engine::Vec3 side = cam->world_to_screen(b.node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
         const float half = std::max(8.0f, glm::distance(engine::Vec2(base), engine::Vec2(side)));
         const float x0 = std::min(base.x, top.x) - half, x1 = std::max(base.x, top.x) + half;
         const float y0 = std::min(base.y, top.y) - half, y1 = std::max(base.y, top.y) + half;
@@ -105,8 +105,14 @@ void Keyboard_Play::update() {
     auto& in = engine::input();
     if (in.blocked || engine::ui_topmost_blocking_panel()) return;
     if ((in.key_down(engine::Key::U) || in.key_down(engine::Key::Backspace)) && Play) {
-        engine::ui_focus().drop_pick();
+        engine::Focus& focus = engine::ui_focus();
+        focus.drop_pick();
+        // The ring follows the stack that comes back, where a move by the keys would start again.
+        Ref<Transform> back = Play->MovedObject.empty() ? Ref<Transform>() : Play->MovedObject.back();
+        const int before = Play->Move_Count;
         Play->Undo();
+        if (Play->Move_Count < before && back && focus.kind() == engine::Focus::Kind::Cell)
+            if (auto* cell = back->game_object().get_component<BoardCell>()) focus.focus_cell({cell->col, cell->row});
     }
     if (in.key_down(engine::Key::H) && Hint) {
         Hint->Hint();

@@ -68,15 +68,17 @@ void Sandwich_Behavior::update() {
     }
     if (Is_InputEnabled) {
         // A finger on a dialog or a button never moves a stack: the UI is asked first.
-        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(in.pointer_position())) {
+        // From where the finger landed: after an idle pause a frame may bring the press with its moves.
+        const Vec2 pressed_at = in.pointer_press_position();
+        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(pressed_at)) {
             if (auto* cam = engine::Camera::main()) {
-                ray = cam->screen_point_to_ray(in.pointer_position());
+                ray = cam->screen_point_to_ray(pressed_at);
                 hit = engine::Engine::current().physics().raycast(ray, 100.0f);
                 if (hit && hit->transform) {
                     const std::string& tag = hit->transform->game_object().tag;
                     if (board::is_piece_tag(tag) && !Obj_ToMove) {
                         Obj_ToMove = hit->transform;
-                        startTouch = in.pointer_position();
+                        startTouch = pressed_at;
                         isDragging = true;
                         if (!Obj_ToMove_Info) Obj_ToMove_Info = Ref<GraphInformation>(info_of(Obj_ToMove));
                     }
@@ -101,6 +103,8 @@ void Sandwich_Behavior::update() {
                 Is_InputEnabled = false;
             }
         }
+        // A press lifted in the frame that brought it, short of a swipe, leaves nothing held.
+        if (Is_InputEnabled && in.pointer_down() && in.pointer_up()) ReSetTouch();
     }
     struct Flag {
         bool* set;

@@ -10,16 +10,17 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
-#include "game/board/board_code_label.h"
+#include "game/frontend/board_code_label.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
 #include "game/level/level_manager.h"
+#include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
 #include "game/play/board_voice.h"
@@ -210,6 +211,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
+    hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
     ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                sprite::Hint);
     auto& arrow = s.create("Arrow", &canvas);
@@ -272,7 +274,15 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
-    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    // Home banks what Next banks (the coins and the next level) before it goes to the menu; so does Escape.
+    auto& home = ui::button(s, "Home", complete, 0.17f, 0.22f, 270, 130, "Home", SNACK_WIRE(lr, levelManager, NextBtn));
+    auto* hb = home.get_component<engine::Button>();
+    hb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    hb->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->close_call = hb->calls();
+    complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
+        if (hr) hr->click();
+    };
     complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});

@@ -78,6 +78,8 @@ public:
     bool start(std::string* error) {
         const platform::PageOptions page = platform::WebPlatform::page_options();
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
+        for (const std::string& name : page.refused)
+            engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
         if (!platform_.open(error)) return false;
         snack_mark("snack:context");
         std::string why;
@@ -106,7 +108,8 @@ public:
         engine_->set_render([this] { render_step(); });
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
-                        page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed);
+                        page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
+                        game::RunLevel::ThisRunOnly);
         snack_mark("snack:scene");
         return true;
     }
