@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "engine/accessibility.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
@@ -21,6 +22,7 @@
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
 #include "platform/web/storage_analytics.h"
+#include "platform/web/web_access.h"
 #include "platform/web/web_platform.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
@@ -123,6 +125,8 @@ public:
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
         const bool input = platform_.take_input();
+        // A button or a move from the page's accessible layer runs as a click or a swipe would, before the step.
+        const bool asked = access_.run_requests(engine_->accessibility());
         drew_ = false;
         engine_->step();
         snack_stepped();
@@ -130,7 +134,12 @@ public:
         // in the call that drew the first picture: the page shows a picture only once that call has returned.
         const bool first_picture_now = drew_ && frames_drawn_ == 1;
         const bool art_left = first_picture_now || make_late_art();
-        if (input || drew_ || art_left) still_frames_ = 0;
+        // The accessible layer comes after the first picture; the tree is read again only when something changed.
+        if (frames_drawn_ > 0 && !first_picture_now) {
+            access_.start(engine_->accessibility(), [this] { platform_.wake(); });
+            access_.sync(engine_->accessibility(), drew_ || input || asked, engine_->screen_size(), platform_.css_to_px());
+        }
+        if (input || drew_ || art_left || asked) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -239,6 +248,7 @@ private:
     }
 
     platform::WebPlatform platform_;
+    platform::WebAccess access_;
     render::Renderer renderer_;
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;

@@ -41,6 +41,8 @@ Engine::Engine(Platform& platform, BuildTable table, std::unique_ptr<PrefBackend
     add_system(particles_.get());
     add_system(audio_.get());
     // ---- end effects services ----
+    accessibility_ = make_accessibility();
+    add_system(accessibility_.get());
 }
 
 Engine::~Engine() {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/accessibility.h"
 #include "engine/audio.h"
 #include "engine/focus.h"
 #include "engine/log.h"
@@ -20,6 +21,7 @@
 #include "game/play/hint_behavior.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"
+#include "sdk/ads/creatives.h"
 #include "sdk/vibration/vibration.h"
 
 namespace lab {
@@ -32,6 +34,8 @@ struct Driver::Recorders {
 
 Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
     sdk::set_vibration_device(rec_->vibration);
+    // Scripts hear what a screen reader would (dump's "said").
+    s_.engine().accessibility().set_enabled(true);
 }
 
 Driver::~Driver() { sdk::set_vibration_device(nullptr); }
@@ -71,6 +75,20 @@ json visible_texts() {
         out[unique] = t->text;
     }
     return out;
+}
+
+json rect_json(const engine::ScreenRect& q) { return json::array({q.x, q.y, q.w, q.h}); }
+
+// What the browser mirrors as DOM elements: the buttons a press reaches, the panel holding the input, the cells.
+json accessible_json(const engine::AccessibleTree& t) {
+    json buttons = json::array();
+    for (const auto& b : t.buttons) buttons.push_back({{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}});
+    json cells = json::array();
+    for (const auto& c : t.cells) cells.push_back({{"cell", {c.col, c.row}}, {"name", c.name}, {"rect", rect_json(c.rect)}});
+    return {{"modal", t.modal},
+            {"dialog", t.modal ? json(t.dialog) : json(nullptr)},
+            {"buttons", buttons},
+            {"grid", t.cells.empty() ? json(nullptr) : json{{"cols", t.cols}, {"rows", t.rows}, {"cells", cells}}}};
 }
 
 json rect_json(const engine::GameObject& o) {
@@ -124,7 +142,12 @@ json Driver::dump() {
                            {"interactable", b->interactable},
                            {"rect", rect_json(b->game_object())}});
     j["buttons"] = buttons;
+    // The banner's strip while it is on screen: nothing of the game's may lie there.
+    const engine::GameObject* banner = e.find(sdk::ads::kBannerObject);
+    j["banner"] = banner && banner->active_in_hierarchy() ? rect_json(*banner) : json(nullptr);
     j["texts"] = visible_texts();
+    j["a11y"] = accessible_json(e.accessibility().tree());
+    j["said"] = e.accessibility().take_announcements();
     j["web_open"] = engine::web_open_urls().size();
     j["log"] = rec_->log.take_texts();
     j["vibrations"] = rec_->vibration->take_vibrations();
@@ -248,6 +271,13 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
     } else if (cmd == "release") {
         if (!at_end(in)) return error = "release takes no arguments", false;
         p.release();
+    } else if (cmd == "resize") {
+        // The window takes another size (a phone turns); the next frame lays the screen out for it.
+        long w = 0, h = 0;
+        if (!(in >> w >> h) || w < 1 || h < 1 || w > 16384 || h > 16384 || !at_end(in))
+            return error = "resize needs W H, pixels from 1 to 16384", false;
+        p.set_screen_size({static_cast<int>(w), static_cast<int>(h)});
+        app.frame();
     } else if (cmd == "swipe") {
         int col = 0, row = 0;
         std::string dir;
@@ -320,6 +350,29 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         if (!(in >> std::ws).eof() && (!read_float(in, limit) || !(limit > 0.0f) || limit > 600.0f || !at_end(in)))
             return error = "wait-web takes at most SECONDS, more than 0 and at most 600", false;
         return wait_web(limit, error);
+    } else if (cmd == "a11y-press") {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r')) name.pop_back();
+        if (name.empty()) return error = "a11y-press needs a button's accessible name", false;
+        auto& access = s_.engine().accessibility();
+        bool pressed = false;
+        for (const auto& b : access.tree().buttons)
+            if (b.name == name) {
+                pressed = access.press(b.slot, b.generation);
+                break;
+            }
+        if (!pressed) return error = "no usable accessible button '" + name + "'", false;
+        app.frame();
+    } else if (cmd == "a11y-move") {
+        int col = 0, row = 0;
+        std::string dir;
+        if (!(in >> col >> row >> dir) || !at_end(in) || !game::board::parse_dir(dir))
+            return error = "a11y-move needs COL ROW up|down|left|right", false;
+        const auto d = static_cast<engine::StepDir>(*game::board::parse_dir(dir));
+        if (!s_.engine().accessibility().move(col, row, d))
+            return error = "no move can start at cell " + std::to_string(col) + " " + std::to_string(row), false;
+        app.frame();
     } else if (cmd == "hint") {
         if (!at_end(in)) return error = "hint takes no arguments", false;
         if (!tap("Hint")) return error = "no active button 'Hint'", false;

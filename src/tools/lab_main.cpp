@@ -22,6 +22,7 @@ commands:
         frames N | seconds T | press X Y | move X Y | release
         swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
         key NAME down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        resize W H           the window takes that size in pixels (a phone turning), then one frame
         key NAME down|up     a key: escape, up, down, left, right, enter, space, tab, shift, u,
                              backspace, h, 0 ... 9, dash
         pad BUTTON down|up   a game pad's a, b, x, y, up, down, left, right, lb, rb, start, back;
@@ -29,10 +30,15 @@ commands:
         hint                 a real tap on the Hint button
         wait-web [SECONDS]   step frames in real time (60 a second) until no web request is open;
                              after SECONDS (default 10) an error naming the open requests
+        a11y-press NAME      press the button a screen reader calls NAME (as the browser's DOM button does)
+        a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
       "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), "focus" (the keyboard
-      ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds ...
+      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      banner while it shows, null otherwise), "focus" (the keyboard
+      ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
+      "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
+      the last dump) ...
       '#' starts a comment; a bad line is reported with its number (exit 2)
   solve --level L --seed S
       print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"

@@ -71,9 +71,11 @@ public:
     void on_visibility(bool hidden);
     void on_leave() { flush_requested_ = true; }
     void resize();
+    // The loop leaves its idle pace: something for the game arrived.
+    void wake();
+    double css_to_px() const { return css_to_px_; }
 
 private:
-    void wake();
     void poll_pads();
     std::vector<engine::InputEvent> queued_;
     static constexpr std::size_t kMaxPads = 4;

@@ -42,7 +42,8 @@ def main():
     wasm = os.path.splitext(a.js)[0] + '.wasm'
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
              '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
-             '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas')}
+             '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
+             '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js')}
     icons = []
     for path in a.icons:
         size = os.path.basename(path).split('-')[1].split('.')[0]
@@ -75,9 +76,12 @@ def main():
 
     # zopfli writes gzip that any browser reads, some 4 % smaller than gzip -9: the first frame's budget is
     # counted in these bytes. Without it, Python's gzip (mtime 0, so the same input gives the same bytes).
-    zopfli = shutil.which('zopfli')
+    # Brotli, where the machine has it, for the browsers that ask for it: some 10 % under zopfli's gzip.
+    zopfli, brotli = shutil.which('zopfli'), shutil.which('brotli')
     for name in os.listdir(tmp):
         path = os.path.join(tmp, name)
+        if brotli:
+            subprocess.run([brotli, '-q', '11', '-f', '-o', path + '.br', path], check=True)
         if zopfli:
             with open(path + '.gz', 'wb') as out:
                 subprocess.run([zopfli, '--i15', '-c', path], stdout=out, check=True)
