@@ -42,7 +42,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void snack_leave() {
 // isolated page (whose promotion icons would then all need CORP headers from their hosts), and this build has no
 // threads. A browser without worklets gets the old script processor, fed the same way as before.
 // Browsers start audio suspended until a user gesture, so the first tap, click or key resumes it.
+// Making the context is a task of its own (Chromium's audio service starts then: tens of milliseconds), not part of
+// the animation frame that asks for it.
 EM_JS(void, snack_audio_start, (float* buffer, int frames), {
+  setTimeout(function() {
     var AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return;
     var ctx = new AC();
@@ -107,6 +110,7 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
             feed();
         });
     }).catch(scriptProcessor);
+  }, 0);
 });
 
 // The phone's back gesture: one history entry of our own, taken back by the browser's back, put again.
