@@ -2,6 +2,7 @@
 #include "engine/ui.h"
 
 #include "engine/engine.h"
+#include "engine/focus.h"
 #include "engine/ui_scale.h"
 
 #include <algorithm>
@@ -20,11 +21,19 @@ ScreenRect UiRect::rect() const {
         parent = ScreenRect{0, 0, static_cast<float>(s.x), static_cast<float>(s.y)};
     }
     // Offsets are pixels of the 1080 x 1920 reference screen, scaled to this one.
-    const float k = ui_scale(Engine::current().screen_size());
-    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x * k;
-    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y * k;
-    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x * k;
-    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y * k;
+    const auto screen = Engine::current().screen_size();
+    const float k = ui_scale(screen);
+    const bool turned = landscape && ui_wide(screen);
+    const Vec2 amin = turned ? landscape->anchor_min : anchor_min, amax = turned ? landscape->anchor_max : anchor_max;
+    const Vec2 omin = turned ? landscape->offset_min : offset_min, omax = turned ? landscape->offset_max : offset_max;
+    float x0 = parent.x + parent.w * amin.x + omin.x * k;
+    float y0 = parent.y + parent.h * amin.y + omin.y * k;
+    float x1 = parent.x + parent.w * amax.x + omax.x * k;
+    float y1 = parent.y + parent.h * amax.y + omax.y * k;
+    if (scale != 1.0f) {
+        const float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1), hw = 0.5f * (x1 - x0) * scale, hh = 0.5f * (y1 - y0) * scale;
+        return ScreenRect{cx - hw, cy - hh, 2 * hw, 2 * hh};
+    }
     return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -97,7 +106,7 @@ void route_pointer() {
     const bool down = in.blocked ? in.overlay_pointer_down() : in.pointer_down();
     const bool up = in.blocked ? in.overlay_pointer_up() : in.pointer_up();
     const Vec2 at = in.blocked ? in.overlay_pointer_position() : in.pointer_position();
-    if (down) r.pressed = Ref<Button>(ui_press_target(at));
+    if (down) r.pressed = Ref<Button>(ui_press_target(in.blocked ? at : in.pointer_press_position()));
     if (up) {
         Button* b = r.pressed.get();
         r.pressed.reset();
@@ -112,6 +121,8 @@ void route_escape() {
     if (in.key_down(Key::Escape)) {
         ModalPanel* top = ui_topmost_blocking_panel();
         r.escape = top ? Router::Escape::Panel : Router::Escape::Screen;
+        // A stack picked up with the keys is put down first; the screen sees the next Escape.
+        if (!top && ui_focus().drop_pick()) r.escape = Router::Escape::Panel;
         if (top && top->close) {
             auto close = top->close; // the close may destroy the panel
             close();
@@ -130,6 +141,7 @@ Button* Canvas::button_at(Vec2 p) const { return as_button(hit_at(p)); }
 void Canvas::update() {
     route_escape();
     route_pointer();
+    ui_route_focus_keys();
 }
 
 std::vector<Canvas*> ui_canvases() {
@@ -157,21 +169,23 @@ ModalPanel* ui_topmost_blocking_panel() {
     return all.empty() ? nullptr : all.back();
 }
 
-Button* ui_press_target(Vec2 p) {
+GameObject* ui_press_widget(Vec2 p) {
     auto& in = Engine::current().input();
     auto canvases = ui_canvases();
     if (in.blocked) {
         for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
             if ((*it)->sort_order >= Canvas::kOverlayOrder)
-                if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+                if (GameObject* hit = (*it)->hit_at(p)) return hit;
         return nullptr;
     }
     // Overlays are not up (input would be blocked), so only canvases below them are left.
-    if (ModalPanel* top = ui_topmost_blocking_panel()) return as_button(hit_in(top->game_object(), p));
+    if (ModalPanel* top = ui_topmost_blocking_panel()) return hit_in(top->game_object(), p);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+        if (GameObject* hit = (*it)->hit_at(p)) return hit;
     return nullptr;
 }
+
+Button* ui_press_target(Vec2 p) { return as_button(ui_press_widget(p)); }
 
 bool ui_pointer_taken(Vec2 p) {
     auto& in = Engine::current().input();

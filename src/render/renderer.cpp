@@ -566,19 +566,9 @@ void Renderer::text(const UiItem& item, float u) {
     if (!font_ || !font_->loaded() || item.font_px <= 0.0f) return;
     const Font& font = *font_;
     const ScreenRect box = item.text_rect;
-    float px = std::max(item.font_px, 9.0f);
     const float avail_w = std::max(box.w * 0.94f, 1.0f);
-    std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
-    auto height = [&](float size) { return font.line_height() * size / font.atlas_px() * static_cast<float>(lines.size()); };
-    float widest = 0.0f;
-    for (auto& l : lines) widest = std::max(widest, l.width);
-    float k = 1.0f;
-    if (widest > avail_w) k = std::min(k, avail_w / widest);
-    if (height(px) > box.h && box.h > 0.0f) k = std::min(k, box.h / height(px));
-    if (k < 1.0f) {
-        px = std::max(px * k, 9.0f);
-        lines = font.wrap(item.text, px, avail_w);
-    }
+    const float px = fitted_text_px(font, item.text, item.font_px, box.w, box.h);
+    const std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
     const float scale = px / font.atlas_px();
     const float line_h = font.line_height() * scale;
     const float total = line_h * static_cast<float>(lines.size());

@@ -7,7 +7,11 @@
 
 #include "game/board/board_code.h"
 #include "game/board/solver.h"
+#include "engine/random.h"
+#include "game/level/level_manager.h"
+#include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
+#include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
@@ -27,7 +31,7 @@ bool session_options(Args& args, SessionOptions& o, bool level_required) {
     } else if (level_required && !args.has("level")) {
         args.errors.push_back("--level is required");
     }
-    if (auto v = args.integer("seed")) o.seed = static_cast<std::uint64_t>(*v);
+    if (auto v = args.unsigned_integer("seed")) o.seed = *v;
     if (auto v = args.integer("scene")) {
         const auto indices = game::make_build_table().indices();
         if (std::find(indices.begin(), indices.end(), *v) == indices.end())
@@ -78,8 +82,14 @@ int cmd_drive(Args& args) {
 int cmd_solve(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
-    Session s(o);
-    const game::board::SolveResult r = game::board::solve(s.position());
+    // The board its code names, from the functions: no scene is needed to solve it.
+    const std::uint64_t seed = o.seed ? *o.seed : static_cast<std::uint64_t>(engine::Random().range(0, game::levelManager::k_fresh_seeds));
+    const auto board = game::board_of_code({o.level.value_or(0), seed});
+    if (!board) {
+        std::cout << "unsolvable\n";
+        return 0;
+    }
+    const game::board::SolveResult r = game::board::solve(board->board.position);
     if (!r.solved) {
         std::cout << "unsolvable\n";
         return 0;
@@ -107,8 +117,17 @@ int cmd_play(Args& args) {
                 return 1;
             }
         }
+        if (args.has("keys") && !levels) {
+            KeyPlayResult r = keyplay(s, d);
+            if (!r.ok) {
+                std::cout << "failed: " << r.failure << "\n";
+                return 1;
+            }
+            std::cout << r.script;
+            return 0;
+        }
         PlayResult r = autoplay(s, d);
-        int index = s.engine().prefs().get_int("MySelected_Level");
+        int index = game::keys::read_int(s.engine().prefs(), game::keys::MySelected_Level);
         if (!r.ok) {
             std::cout << "level " << index + 1 << " failed: " << r.failure << "\n";
             return 1;

@@ -13,12 +13,16 @@ namespace lab {
 
 class Driver {
 public:
+    // A script line longer than this is refused (with its number) and never held whole.
+    static constexpr std::size_t kMaxScriptLine = 64 * 1024;
+
     explicit Driver(Session& session);
     ~Driver();
 
     // Runs one script line. Returns false with `error` set for a bad line.
     bool run_line(const std::string& line, std::ostream& out, std::string& error);
-    // Runs a whole script; returns 0, or 2 after printing "line N: ..." to `err` for a bad line.
+    // Runs a whole script; returns 0, or 2 after printing "line N: ..." to `err` for a bad line (its bytes
+    // shown through printable()).
     int run_script(std::istream& in, std::ostream& out, std::ostream& err);
 
     nlohmann::json dump();

@@ -2,22 +2,25 @@
 #include "tools/lab_promo.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -55,14 +58,94 @@ const char* reason(int status) {
     }
 }
 
-bool send_all(int fd, const std::string& data) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds to wait in one poll: short slices, so a stop is seen soon; none once the deadline has passed.
+int slice_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 50));
+}
+
+// On a non-blocking socket: a client that stops reading cannot hold its thread past the deadline.
+bool send_all(int fd, const std::string& data, Clock::time_point deadline, const std::atomic<bool>& stop) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (stop || Clock::now() >= deadline) return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, slice_ms(deadline));
     }
     return true;
+}
+
+// The value of header `name` (lower case) in a request head, or empty.
+std::string header_value(const std::string& request, const std::string& name) {
+    std::size_t at = request.find("\r\n");
+    while (at != std::string::npos && at + 2 < request.size()) {
+        const std::size_t begin = at + 2, end = request.find("\r\n", begin);
+        if (end == std::string::npos || end == begin) break;
+        const std::string line = request.substr(begin, end - begin);
+        const std::size_t colon = line.find(':');
+        if (colon == name.size()) {
+            bool same = true;
+            for (std::size_t i = 0; i < colon && same; ++i)
+                same = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) == name[i];
+            if (same) {
+                const std::size_t v = line.find_first_not_of(" \t", colon + 1);
+                return v == std::string::npos ? "" : line.substr(v, line.find_last_not_of(" \t") + 1 - v);
+            }
+        }
+        at = end;
+    }
+    return "";
+}
+
+// A page served from this machine (the browser build under scripts/web) may read the demo feed; a page from
+// anywhere else may not, so no wildcard: the origin is named back only when it is a loopback one.
+bool loopback_origin(const std::string& origin) {
+    for (const char* base : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        const std::size_t n = std::strlen(base);
+        if (origin.compare(0, n, base) != 0) continue;
+        if (origin.size() == n) return true;
+        if (origin[n] != ':' || origin.size() == n + 1 || origin.size() > n + 6) return false;
+        return std::all_of(origin.begin() + static_cast<std::ptrdiff_t>(n) + 1, origin.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return false;
+}
+
+// The file under `root` (a resolved folder) that `path` names, read whole: only a regular file whose resolved
+// path lies inside the root, opened without following a link and without blocking (a FIFO there is skipped).
+std::optional<std::string> file_under(const std::string& root, const std::string& path) {
+    constexpr std::size_t kMaxFile = 16u << 20;
+    if (root.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    const std::string joined = root + "/" + path.substr(path.find_first_not_of('/') == std::string::npos
+                                                             ? path.size()
+                                                             : path.find_first_not_of('/'));
+    char resolved[PATH_MAX];
+    if (!::realpath(joined.c_str(), resolved)) return std::nullopt;
+    const std::string full = resolved;
+    if (full.size() <= root.size() + 1 || full.compare(0, root.size(), root) != 0 || full[root.size()] != '/')
+        return std::nullopt;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    std::optional<std::string> body;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFile) {
+        body.emplace();
+        char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 && body->size() <= kMaxFile)
+            body->append(buf, static_cast<std::size_t>(n));
+        if (n < 0 || body->size() > kMaxFile) body.reset();
+    }
+    ::close(fd);
+    return body;
 }
 
 std::string content_type_of(const std::string& path) {
@@ -120,7 +203,13 @@ std::string demo_feed(const std::string& base, const std::string& own_bundle_id)
     return feed.dump();
 }
 
-PromoServer::PromoServer(int port, std::string dir) : dir_(std::move(dir)) {
+PromoServer::PromoServer(int port, std::string dir, std::chrono::milliseconds client_time)
+    : client_time_(client_time) {
+    if (!dir.empty()) {
+        char resolved[PATH_MAX];
+        // A folder that cannot be resolved serves no files (the command has checked it is a folder).
+        if (::realpath(dir.c_str(), resolved)) dir_ = resolved;
+    }
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         error_ = std::strerror(errno);
@@ -149,6 +238,10 @@ PromoServer::~PromoServer() { stop(); }
 void PromoServer::stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    // Each client's thread sees the stop within a poll slice.
+    std::unique_lock lock(clients_mutex_);
+    clients_done_.wait(lock, [this] { return clients_ == 0; });
+    lock.unlock();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -183,16 +276,7 @@ PromoServer::Response PromoServer::answer(const std::string& path) {
             if (route.standing) return *route.standing;
         }
     }
-    if (!dir_.empty() && path.find("..") == std::string::npos) {
-        std::filesystem::path file = std::filesystem::path(dir_) / path.substr(1);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec)) {
-            std::ifstream in(file, std::ios::binary);
-            std::ostringstream body;
-            body << in.rdbuf();
-            return Response{200, content_type_of(path), body.str(), ""};
-        }
-    }
+    if (auto body = file_under(dir_, path)) return Response{200, content_type_of(path), std::move(*body), ""};
     if (path == "/feed.json")
         return Response{200, "application/json", demo_feed(url(""), engine::app_id()), ""};
     unsigned index = 0;
@@ -205,34 +289,63 @@ void PromoServer::run() {
     while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (c < 0) continue;
-        timeval tv{2, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        std::string request;
-        char buf[2048];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-            ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, static_cast<std::size_t>(n));
+        std::lock_guard lock(clients_mutex_);
+        if (clients_ >= kMaxClients) {
+            // Busy: closed at once rather than queued behind clients that may each take the whole time limit.
+            ::close(c);
+            continue;
         }
-        std::string method, target;
-        std::istringstream line(request.substr(0, request.find("\r\n")));
-        line >> method >> target;
-        Response r = method == "GET" && !target.empty() && target[0] == '/'
-                         ? answer(target.substr(0, target.find('?')))
-                         : Response{400, "text/plain", "bad request\n", ""};
-        std::string head = "HTTP/1.0 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
-        head += "Content-Type: " + r.content_type + "\r\n";
-        head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
-        // The browser build fetches the feed and its icons from another origin: a demo feed is for everyone.
-        head += "Access-Control-Allow-Origin: *\r\n";
-        if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        if (send_all(c, head)) send_all(c, r.body);
-        ::shutdown(c, SHUT_WR);
-        ::close(c);
+        ++clients_;
+        try {
+            std::thread([this, c] {
+                serve(c);
+                ::close(c);
+                // Under the lock: stop() cannot return (and the server go away) before this thread is done
+                // with it.
+                std::lock_guard done(clients_mutex_);
+                --clients_;
+                clients_done_.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            --clients_; // no thread to be had: this client goes unanswered, the server goes on
+            ::close(c);
+        }
     }
+}
+
+void PromoServer::serve(int c) {
+    // One time limit for the whole exchange, so a client that sends a byte now and then cannot keep its
+    // thread for ever.
+    const auto deadline = Clock::now() + client_time_;
+    std::string request;
+    char buf[2048];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+        if (stop_ || Clock::now() >= deadline) return;
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, slice_ms(deadline)) <= 0) continue;
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+    }
+    std::string method, target;
+    std::istringstream line(request.substr(0, request.find("\r\n")));
+    line >> method >> target;
+    Response r = method == "GET" && !target.empty() && target[0] == '/'
+                     ? answer(target.substr(0, target.find('?')))
+                     : Response{400, "text/plain", "bad request\n", ""};
+    std::string head = "HTTP/1.0 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
+    head += "Content-Type: " + r.content_type + "\r\n";
+    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    if (const std::string origin = header_value(request, "origin"); loopback_origin(origin))
+        head += "Access-Control-Allow-Origin: " + origin + "\r\n";
+    head += "Vary: Origin\r\n";
+    if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (send_all(c, head, deadline, stop_)) send_all(c, r.body, deadline, stop_);
+    ::shutdown(c, SHUT_WR);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <deque>
 #include <map>
@@ -14,7 +16,8 @@
 
 namespace lab {
 
-// One connection at a time, HTTP/1.0 with "Connection: close": enough for a feed and a few icons.
+// HTTP/1.0 with "Connection: close": enough for a feed and a few icons. Each client has a thread of its own (at
+// most kMaxClients at once; more are turned away) and `client_time` for its whole exchange.
 class PromoServer {
 public:
     struct Response {
@@ -24,8 +27,12 @@ public:
         std::string location; // sent as Location when set (redirects)
     };
 
-    // Port 0 takes any free port. With `dir`, files under it are served first (no path may climb out).
-    explicit PromoServer(int port = 0, std::string dir = "");
+    static constexpr int kMaxClients = 32;
+
+    // Port 0 takes any free port. With `dir`, regular files under it are served first: a path that resolves
+    // (through links or "..") outside it, or to anything but a regular file, is not found.
+    explicit PromoServer(int port = 0, std::string dir = "",
+                         std::chrono::milliseconds client_time = std::chrono::seconds(5));
     ~PromoServer();
     PromoServer(const PromoServer&) = delete;
     PromoServer& operator=(const PromoServer&) = delete;
@@ -43,11 +50,13 @@ public:
 
 private:
     void run();
+    void serve(int client);
     Response answer(const std::string& path);
 
     int fd_ = -1;
     int port_ = 0;
-    std::string dir_;
+    std::string dir_; // resolved; empty: no files
+    std::chrono::milliseconds client_time_;
     std::string error_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
@@ -62,6 +71,9 @@ private:
     std::map<std::string, Route> routes_;
     std::map<std::string, int> hits_;
     std::thread thread_;
+    std::mutex clients_mutex_;
+    std::condition_variable clients_done_;
+    int clients_ = 0;
 };
 
 // The demo feed: six entries whose icons point at `base`/icons/N.png; one is switched off and one is this

@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless_app.h"
 #include "game/board/board_model.h"
+#include "game/state/start_run.h"
 
 namespace game {
 class Graph_Creation;
@@ -31,6 +32,7 @@ struct SessionOptions {
     int height = 1920;
     std::string data_dir;      // empty: the store lives in memory
     bool temp_data_dir = false; // a fresh temporary folder, removed afterwards
+    game::RunLevel level_from = game::RunLevel::Store; // ThisRunOnly: as a link or the desktop opens `level`
 };
 
 struct StackView {
@@ -50,7 +52,8 @@ public:
 
     game::Graph_Creation* generator() const; // of the layout the level controller switched on
     std::vector<StackView> stacks() const;   // bases only, in the layout's child order
-    game::board::Position position() const;  // the rules model's view of the board, cells in child order
+    game::board::Position position() const;  // the play session's position: cells in the layout's child order
+    game::board::Position scene_position() const; // the same read from the scene's nodes, to check the view
     std::optional<engine::Vec2> cell_screen_point(int col, int row) const;
 
     nlohmann::json generate_json() const;

@@ -7,11 +7,12 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/gameplay_scene.h"
 #include "game/state/game_manager.h"
+#include "game/board/level_rules.h"
 #include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
@@ -124,6 +125,35 @@ TEST_F(Flow, NextStoresTheFollowingLevelPaysAndLoadsItBehindTheLoadingScreen) {
     EXPECT_NE(levelManager::Instance, old);
     EXPECT_EQ(levelManager::Instance->level_id, 7);
     EXPECT_EQ(levelManager::Instance->DisplayLevel_Text->text, "8");
+}
+
+// Leaving the success panel for the menu keeps what the level earned: Home and Escape bank the coins and
+// the next level as Next does; the failure panel's Home only goes to the menu.
+TEST_F(Flow, HomeAndEscapeOnTheSuccessPanelBankWhatNextBanks) {
+    for (bool by_key : {false, true}) {
+        open(6);
+        s->engine().prefs().set_int("MyBalance", 10);
+        solve_and_eat();
+        frames(62);
+        ASSERT_TRUE(shown(lm().LevelComplete_Panel));
+        if (by_key) {
+            s->app().platform().key(engine::Key::Escape, true);
+            frames(1);
+            s->app().platform().key(engine::Key::Escape, false);
+        } else {
+            ASSERT_TRUE(d->tap("Home"));
+        }
+        EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 35) << by_key;
+        EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 7) << by_key;
+        s->app().seconds(3.0);
+        EXPECT_FALSE(levelManager::Instance) << "the menu has no level controller";
+        EXPECT_TRUE(s->engine().find("Script_Menu")) << by_key;
+    }
+    open(6, 4);
+    lm().GameOver();
+    ASSERT_TRUE(d->tap("Home"));
+    EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 0);
+    EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 6);
 }
 
 TEST(Loading, PercentAndBarFormulas) {
@@ -248,7 +278,7 @@ TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
 TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
     open(20, 4);
     auto& gm = Game_Manager::Instance();
-    EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::timed_budget_seconds(lm().GraphNo)));
+    EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::board::budget_seconds(lm().GraphNo)));
     EXPECT_GT(gm.Level_Time, 0.0f);
     solve_and_eat();
     EXPECT_TRUE(gm.is_TimeBased) << "the clock runs until the sandwich is eaten";
@@ -265,11 +295,11 @@ TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
 // The clock reads the budget while the tutorial is up, the budget leaves the hurry-up banner for the
 // second half, and each banner replaces the one shown.
 TEST_F(Flow, TheClockShowsTheBudgetAtOnceAndBannersReplaceEachOther) {
-    for (int band = 0; band < 10; ++band)
-        EXPECT_GE(game::timed_budget_seconds(band), 60) << "hurry-up at 30 s left lies in the second half";
+    for (int layout = 0; layout < game::board::k_layout_count; ++layout)
+        EXPECT_GE(game::board::budget_seconds(layout), 60) << "hurry-up at 30 s left lies in the second half";
     open(0, 4);
     ASSERT_TRUE(shown(lm().Tutorial_Panel));
-    const int budget = game::timed_budget_seconds(lm().GraphNo);
+    const int budget = game::board::budget_seconds(lm().GraphNo);
     frames(30);
     EXPECT_EQ(lm().min->text, "01") << budget;
     EXPECT_EQ(lm().sec->text, budget % 60 < 10 ? "0" + std::to_string(budget % 60) : std::to_string(budget % 60));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -18,12 +19,21 @@ namespace {
 struct FakeStorage final : KeyValueStorage {
     std::map<std::string, std::string> items;
     bool refuse = false;
+    // Bytes of keys and values together, as a browser counts its quota; a write that would pass it is refused.
+    std::size_t quota = std::numeric_limits<std::size_t>::max();
+    std::size_t used() const {
+        std::size_t n = 0;
+        for (auto& [k, v] : items) n += k.size() + v.size();
+        return n;
+    }
     std::optional<std::string> get(const std::string& key) override {
         auto it = items.find(key);
         return it == items.end() ? std::nullopt : std::optional(it->second);
     }
     bool set(const std::string& key, const std::string& value, std::string& error) override {
-        if (refuse) {
+        const auto it = items.find(key);
+        const std::size_t after = used() - (it == items.end() ? 0 : key.size() + it->second.size()) + key.size() + value.size();
+        if (refuse || after > quota) {
             error = "QuotaExceededError";
             return false;
         }
@@ -99,6 +109,38 @@ TEST(WebStoragePrefs, ARefusedWriteIsReportedKeptInMemoryAndRetried) {
     EXPECT_EQ(lines_with(log, "could not be set aside: QuotaExceededError"), 1);
 }
 
+// A full storage: the damaged record cannot be copied aside, and the game's first save would fit in its place. It
+// is not written over: every save tries the copy first, and once there is room the record is kept, then saved over.
+TEST(WebStoragePrefs, ADamagedRecordThatCannotBeSetAsideIsNeverWrittenOver) {
+    auto storage = std::make_shared<FakeStorage>();
+    engine::LogCapture log;
+    std::string damaged = "snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n";
+    damaged += std::string("\0\xED\xA0\x80 tail", 10); // a NUL and a lone surrogate's bytes: kept as they are
+    storage->items[StoragePrefBackend::kKey] = damaged;
+    storage->items["other-site-data"] = std::string(1000, 'x');
+    storage->quota = storage->used();
+    engine::PrefStore store(std::make_unique<StoragePrefBackend>(storage));
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(lines_with(log, "could not be set aside: QuotaExceededError"), 1);
+    store.set_int("Coins", 5);
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(store.flush());
+    EXPECT_EQ(storage->items.at(StoragePrefBackend::kKey), damaged) << "not written over";
+    EXPECT_EQ(store.get_int("Coins"), 5) << "kept in memory";
+    EXPECT_EQ(lines_with(log, "is not written over before it is set aside"), 1);
+
+    storage->items.erase("other-site-data"); // room again
+    ASSERT_TRUE(store.flush());
+    int aside = 0;
+    for (auto& [key, value] : storage->items)
+        if (key.rfind("snackstack-prefs.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(value, damaged) << "byte for byte";
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(engine::decode_prefs(storage->items.at(StoragePrefBackend::kKey))->at("Coins"), engine::PrefValue(5));
+    EXPECT_EQ(lines_with(log, "is set aside as snackstack-prefs.corrupt-"), 1);
+}
+
 TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
     struct Case {
         const char* hash;
@@ -107,19 +149,22 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
         std::optional<std::uint64_t> seed;
     };
     const Case cases[] = {
-        {"#board=12-3", "", 12, 3},
-        {"#board=0", "", 0, std::nullopt},
-        {"#x=1&board=7-18446744073709551615", "", 7, 18446744073709551615ull},
+        // A code's level is the one the screens show; ?level= takes the index, as --level does.
+        {"#board=12-3", "", 11, 3},
+        {"#board=1", "", 0, std::nullopt},
+        {"#board=0-3", "", std::nullopt, std::nullopt},
+        {"#board=1000001-2", "", 1000000, 2},
+        {"#x=1&board=7-18446744073709551615", "", 6, 18446744073709551615ull},
         {"", "?level=12&seed=3", 12, 3},
         {"", "?seed=3&level=4", 4, 3},
         {"", "?level=4", 4, std::nullopt},
-        {"#board=5-1", "?level=9&seed=9", 5, 1},
+        {"#board=5-1", "?level=9&seed=9", 4, 1},
         {"", "", std::nullopt, std::nullopt},
         {"#board=", "", std::nullopt, std::nullopt},
         {"#board=-1-3", "", std::nullopt, std::nullopt},
         {"#board=12-", "", std::nullopt, std::nullopt},
         {"#board=12-x", "", std::nullopt, std::nullopt},
-        {"#board=1000001", "", std::nullopt, std::nullopt},
+        {"#board=1000002", "", std::nullopt, std::nullopt},
         {"", "?level=99999999999", std::nullopt, std::nullopt},
         {"", "?level=3&seed=18446744073709551616", std::nullopt, std::nullopt},
         {"", "?level=+3", std::nullopt, std::nullopt},
@@ -135,16 +180,29 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
     }
 }
 
-TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesSettings) {
+// A link is anyone's: it may change how the game behaves for the visit, never where it sends the player or its
+// requests.
+TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothingElsewhere) {
     auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad");
     EXPECT_FALSE(o.board);
     EXPECT_EQ(o.seed, 9u);
-    EXPECT_EQ(o.settings, (std::vector<std::string>{"fetchURL=http://127.0.0.1:8765/feed.json", "reachable=0"}));
-    auto b = parse_page_options("#board=4-2", "?seed=9&set=x=%zz%4");
+    EXPECT_EQ(o.settings, (std::vector<std::string>{"reachable=0"}));
+    EXPECT_EQ(o.refused, (std::vector<std::string>{"fetchURL"}));
+    auto b = parse_page_options("#board=4-2", "?seed=9&set=ads_fill=%zz%4");
     ASSERT_TRUE(b.board);
     EXPECT_EQ(b.seed, 2u) << "the board's own seed";
-    EXPECT_EQ(b.settings, (std::vector<std::string>{"x=%zz%4"})) << "a malformed escape stays as it is";
+    EXPECT_EQ(b.settings, (std::vector<std::string>{"ads_fill=%zz%4"})) << "a malformed escape stays as it is";
     EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+
+    const std::string hostile = "?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=store_web_host=attacker.example"
+                                "&set=app_id=com.attacker&set=PackageName=com.attacker&set=BannerID=x&set=InterstitialIds=x"
+                                "&set=RewardedVideoId=x&set=RewardedVideoUnitID=x&set=desktop.url_opener=sh"
+                                "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none";
+    auto h = parse_page_options("", hostile);
+    EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none"}));
+    EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
+                                                   "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",
+                                                   "desktop.url_opener", "privacy_url"}));
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {

@@ -70,6 +70,46 @@ TEST(LabCli, RangesAndTheDataFolderAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(run("drive --scene 7", "frames 2\\n").code, 0);
 }
 
+// Seeds cover 0 .. 2^64 - 1; a sign is refused rather than wrapped round to the largest.
+TEST(LabCli, SeedsAreUnsignedAndTheLargestIsTaken) {
+    const auto largest = run("generate --level 20 --seed 18446744073709551615", "", true);
+    EXPECT_EQ(largest.code, 0) << largest.out;
+    for (const char* bad : {"-1", "-18446744073709551615", "18446744073709551616", "+3"}) {
+        auto r = run(std::string("generate --level 20 --seed ") + bad, "", true);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.out.find("--seed needs a whole number from 0 to 18446744073709551615, got '" + std::string(bad) + "'"),
+                  std::string::npos) << r.out;
+    }
+}
+
+// A script line is at most 64 KB: a longer one is refused by its number, whatever its length, and what the lab
+// echoes of a script shows its control bytes escaped.
+TEST(LabCli, LongScriptLinesAreRefusedAndEchoedBytesEscaped) {
+    char tmpl[] = "/tmp/snackstack-lab-script-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    auto drive = [&](const std::string& script) {
+        FILE* f = std::fopen(tmpl, "wb");
+        std::fwrite(script.data(), 1, script.size(), f);
+        std::fclose(f);
+        return run("drive --level 0 --seed 1 < " + std::string(tmpl), "", true);
+    };
+    const std::string fits = "# " + std::string(65536 - 2, 'a');
+    EXPECT_EQ(drive("frames 1\n" + fits + "\nframes 1\n" + fits).code, 0);
+    for (std::size_t length : {std::size_t{65537}, std::size_t{8} << 20}) {
+        auto r = drive("frames 1\nclick " + std::string(length - 6, 'a') + "\nframes 1\n");
+        EXPECT_EQ(r.code, 2) << length;
+        EXPECT_EQ(r.out, "snackstack-lab: line 2: longer than 65536 bytes\n") << length;
+    }
+    auto escaped = drive("click \x1b[31mred\x07\x7f\xc3\xa9\n");
+    EXPECT_EQ(escaped.code, 2);
+    EXPECT_EQ(escaped.out, "snackstack-lab: line 1: no active button '\\x1b[31mred\\x07\\x7f\xc3\xa9'\n");
+    const auto longest = drive("click " + std::string(60000, 'b') + "\n");
+    EXPECT_LT(longest.out.size(), 400u) << "an echo of script text is cut";
+    unlink(tmpl);
+}
+
 // A pref key (or any text from outside) that is not UTF-8 is written with replacement characters.
 TEST(LabCli, DumpWritesBytesThatAreNotUtf8Replaced) {
     auto r = run("drive --level 0 --seed 1", "set-pref k\\377\\376ey int 5\\ndump\\n");
@@ -137,4 +177,21 @@ TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
     EXPECT_TRUE(nlohmann::json::parse(before)["hint"].is_null());
     EXPECT_EQ(nlohmann::json::parse(after)["hint"], (nlohmann::json{{"cell", {col, row}}, {"dir", dir}}));
     EXPECT_EQ(run("drive --level 60 --seed 3", "hint now\\n").code, 2);
+}
+
+// `resize W H` turns the window: the next dump shows the level laid out for it, the same as a start at that size.
+TEST(LabCli, DriveResizeLaysTheScreenOutForTheNewSize) {
+    auto turned = run("drive --level 12 --seed 3 --width 390 --height 844", "resize 844 390\\nframes 1\\ndump\\n");
+    auto fresh = run("drive --level 12 --seed 3 --width 844 --height 390", "frames 1\\ndump\\n");
+    ASSERT_EQ(turned.code, 0);
+    ASSERT_EQ(fresh.code, 0);
+    auto rects = [](const std::string& out) {
+        nlohmann::json r = nlohmann::json::object();
+        for (auto& b : nlohmann::json::parse(out)["buttons"]) r[b["name"].get<std::string>()] = b["rect"];
+        return r;
+    };
+    EXPECT_EQ(rects(turned.out), rects(fresh.out));
+    EXPECT_TRUE(nlohmann::json::parse(turned.out)["banner"].is_null());
+    EXPECT_EQ(run("drive --level 12", "resize 0 390\\n").code, 2);
+    EXPECT_EQ(run("drive --level 12", "resize 844\\n").code, 2);
 }

@@ -79,10 +79,17 @@ TEST(LabStats, CommandWritesJsonAndAPictureAndRefusesBadRanges) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 
     for (const char* bad : {"stats --from 5 --to 3 --seeds 10", "stats --from 0 --to 3 --seeds 0", "stats --from 0 --seeds 2",
-                            "stats --from -1 --to 3 --seeds 2", "stats --from 0 --to 1 --seeds 2 --json"}) {
+                            "stats --from -1 --to 3 --seeds 2", "stats --from 0 --to 1 --seeds 2 --json",
+                            "stats --from 0 --to 1000000 --seeds 1000000", "stats --from 0 --to 10000 --seeds 1001"}) {
         EXPECT_EQ(run_lab(bad, out), 2) << bad;
         EXPECT_NE(out.find("snackstack-lab: "), std::string::npos) << bad << ": " << out;
     }
+    EXPECT_NE(out.find("stats would generate 10011001 boards (levels x seeds); at most 10000000 in one run"),
+              std::string::npos) << out;
     EXPECT_EQ(run_lab("stats --from 0 --to 0 --seeds 1 --plot " + dir + "/no/such/folder/x.png", out), 1) << out;
+    // A full disk shows only when the file is closed (or stdout flushed): still a failure, not a success.
+    EXPECT_EQ(run_lab("stats --from 0 --to 0 --seeds 1 --json /dev/full", out), 1) << out;
+    EXPECT_NE(out.find("cannot write /dev/full"), std::string::npos) << out;
+    EXPECT_EQ(run_lab("stats --from 0 --to 0 --seeds 1 >/dev/full", out), 1) << out;
     std::filesystem::remove_all(dir);
 }

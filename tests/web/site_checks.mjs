@@ -52,6 +52,11 @@ await checks.run(async () => {
   // ---- what the first frame costs, as Chromium received it ----
   const context = await phoneContext(browser);
   const page = await context.newPage();
+  const refused = [];
+  page.on('console', (msg) => { if (/Content Security Policy/.test(msg.text())) refused.push(msg.text()); });
+  const policy = (await get(server.url)).headers['content-security-policy'] || '';
+  check(/frame-ancestors 'none'/.test(policy) && !/'unsafe-inline'|'unsafe-eval'/.test(policy),
+        'the page is sent with a Content-Security-Policy that allows no inline code but its own and no framing');
   await page.goto(server.url);
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
   const t = await page.evaluate(() => {
@@ -79,6 +84,22 @@ await checks.run(async () => {
   await page.waitForTimeout(5000);
   const after = await page.evaluate(() => window.snackFrames);
   check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
+  const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
+  check(refused.length === 0 && worker,
+        `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
+
+  // ---- a damaged record is set aside as the page's storage holds it: a NUL, lone surrogates and all ----
+  const damaged = 'snackstack-prefs 1\ni Coins 900\n\u0000 cut here? \uD800 lone \uDC00 halves \uDBFF\ncrc32 00000000\n';
+  await page.evaluate((d) => {
+    for (const k of Object.keys(localStorage)) if (k.startsWith('snackstack-prefs.corrupt-')) localStorage.removeItem(k);
+    localStorage.setItem('snackstack-prefs', d);
+  }, damaged);
+  await page.reload();
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('snackstack-prefs.corrupt-'))
+    .map((k) => localStorage.getItem(k)));
+  check(aside.length === 1 && aside[0] === damaged,
+        `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
   await context.close();
 }, async () => {
   await browser.close();

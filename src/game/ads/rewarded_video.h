@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "game/ads/ad_handlers.h"
 #include "sdk/ads/ads.h"
+#include "game/state/game_manager.h"
 
 namespace engine {
 class AudioSource;
@@ -24,18 +25,23 @@ public:
     engine::Ref<engine::GameObject> RewardComplete_Special;
     engine::Ref<engine::Text> RewardText_Simple;
     engine::Ref<engine::Text> RewardText_Special;
-    static inline std::string RewardedVideoUnitID = sdk::ads::kTestRewardedUnit;
-    static inline std::string RewardedInterstitialFinal;
-    static inline std::string adUnitId;
-    static inline std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
-    static inline bool FirstTimeFlag = false;
+    static inline std::string& RewardedVideoUnitID = Game_Manager::Instance().rewarded_video.RewardedVideoUnitID;
+    static inline std::string& RewardedInterstitialFinal = Game_Manager::Instance().rewarded_video.RewardedInterstitialFinal;
+    static inline std::string& adUnitId = Game_Manager::Instance().rewarded_video.adUnitId;
+    static inline std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().rewarded_video.rewardedAd;
+    static inline bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
+    static inline bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
 
     // When no level controller is live, the current scene's loading screen takes the reward's scene change:
     // a scene that has one sets this (the menu does); it returns false once its owner is gone.
-    static inline std::function<bool(int)> LoadingScreen;
+    static inline std::function<bool(int)>& LoadingScreen = Game_Manager::Instance().rewarded_video.LoadingScreen;
+    // The level controller's next-level step and its scene change: the level folder, above this one, provides
+    // them (a controller sets them as it wakes); each answers false when no controller is live to take it.
+    static inline std::function<bool()>& LevelNext = Game_Manager::Instance().rewarded_video.LevelNext;
+    static inline std::function<bool(int)>& LevelLoadScene = Game_Manager::Instance().rewarded_video.LevelLoadScene;
 
     void start() override;
 

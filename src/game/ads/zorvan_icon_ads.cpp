@@ -4,8 +4,7 @@
 #include "engine/ui.h"
 #include "engine/url.h"
 #include "game/ads/server_icon_ad.h"
-#include "game/level/ad_calls.h"
-#include "game/scenes/ui_kit.h"
+#include "game/ads/ad_calls.h"
 
 namespace game {
 
@@ -44,7 +43,10 @@ void ZorvanIconAds::ShowAdIcon() {
     if (image) image->sprite = fetcher->fetchedAds[static_cast<std::size_t>(indexOfAd)].spriteRunTime;
     showingAd = true;
     engine::Ref<ZorvanIconAds> self(this);
-    if (button) button->on_click(SNACK_WIRE(self, ZorvanIconAds, onclick));
+    if (button)
+        button->on_click("ZorvanIconAds.onclick()", [self] {
+            if (self) self->onclick();
+        });
     if (image) image->set_enabled(true);
     if (button) button->set_enabled(true);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 
 namespace game {
 

@@ -1,9 +1,8 @@
-// Camera fit, animator switch and the quarter-naming helper.
+// Camera fit and the quarter-naming helper.
 #include "game/level/camera_properties_check.h"
 
 #include <cmath>
 
-#include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -24,12 +23,17 @@ float CameraPropertiesCheck::place_markers(Camera& main) {
 void CameraPropertiesCheck::awake() {
     auto& prefs = engine::prefs();
     prefs.set_float(keys::CameraSize, cameraSize);
-    float stored = prefs.get_float(keys::CameraSize);
+    float stored = keys::read_float(prefs, keys::CameraSize);
     if (stored != 0.0f) {
         cameraSize = stored;
         if (mainCam) mainCam->orthographic_size = stored;
         return;
     }
+    Refit();
+}
+
+void CameraPropertiesCheck::Refit() {
+    auto& prefs = engine::prefs();
     Camera* main = Camera::main();
     // The search only ends when the width grows with the size: an orthographic main camera on a
     // screen with some width. Anything else would spin forever.
@@ -56,13 +60,10 @@ void CameraPropertiesCheck::awake() {
         place_markers(*main);
     }
     cameraSize = mainCam->orthographic_size;
+    const glm::ivec2 screen = engine::Engine::current().screen_size();
+    Game_Manager::Instance().camera_properties_check.fitted_width = screen.x;
+    Game_Manager::Instance().camera_properties_check.fitted_height = screen.y;
     prefs.set_float(keys::CameraSize, cameraSize);
-}
-
-void AnimatorControl::start() { _Animator = engine::Ref<engine::Animator>(game_object().get_component<engine::Animator>()); }
-
-void AnimatorControl::Disable_Animator() {
-    if (_Animator) _Animator->set_enabled(false);
 }
 
 void validateMe::apply(engine::GameObject& holder) {

@@ -1,9 +1,9 @@
 // Fits the orthographic camera so the bottom edge of the screen spans 6.1 world units; keeps it per run.
 #pragma once
 
-#include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
+#include "game/state/game_manager.h"
 
 namespace game {
 
@@ -21,24 +21,20 @@ public:
     engine::Ref<engine::Camera> mainCam;
     engine::Ref<engine::Transform> leftSide;
     engine::Ref<engine::Transform> rightSide;
-    static inline float cameraSize = 0.0f;
+    static inline float& cameraSize = Game_Manager::Instance().camera_properties_check.cameraSize;
+    // The screen `cameraSize` was fitted on: a window of another size is fitted again.
+    static glm::ivec2 fitted_for() {
+        const auto& r = Game_Manager::Instance().camera_properties_check;
+        return {r.fitted_width, r.fitted_height};
+    }
 
     void awake() override;
+    // The width fit from the camera's current size, for this screen: at the run's first wake, and again when
+    // the window takes another size.
+    void Refit();
 
 private:
     float place_markers(engine::Camera& main);
-};
-
-// Switches off the animator on its object when asked: a clip's closing event calls it, so the
-// animation plays again the next time the animator is enabled.
-class AnimatorControl : public engine::ComponentT<AnimatorControl>, public engine::AnimationEventReceiver {
-public:
-    engine::Ref<engine::Animator> _Animator;
-    void start() override;
-    void Disable_Animator();
-    void on_animation_event(std::string_view name) override {
-        if (name == "Disable_Animator") Disable_Animator();
-    }
 };
 
 // Scene-building helper: names and tags the children of a holder "Q1", "Q2", ... in child order.

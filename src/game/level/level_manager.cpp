@@ -1,14 +1,18 @@
 // Level controller: registration, difficulty bands, layout choice, test controls, sounds, level end.
 #include "game/level/level_manager.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "game/level/ad_calls.h"
+#include "game/board/engine_draw.h"
 #include "engine/url.h"
-#include "game/frontend/scene_loading.h"
+#include "game/ads/ad_calls.h"
+#include "game/ads/rewarded_video.h"
+#include "game/level/scene_loading.h"
 #include "game/level/camera_properties_check.h"
 #include "game/level/sound_manager.h"
 #include "game/state/game_manager.h"
@@ -19,9 +23,26 @@
 namespace game {
 using engine::Ref;
 
+// The rewarded videos (a folder below this one) reach the live controller through these two steps.
+void levelManager::provide_reward_steps() {
+    RewardedVideo::LevelNext = [] {
+        auto lm = Instance;
+        if (!lm) return false;
+        lm->NextBtn();
+        return true;
+    };
+    RewardedVideo::LevelLoadScene = [](int scene) {
+        auto lm = Instance;
+        if (!lm) return false;
+        lm->LoadScene(scene);
+        return true;
+    };
+}
+
 void levelManager::awake() {
     if (!Instance) Instance = Ref<levelManager>(this);
     else engine::destroy(game_object()); // takes effect at the end of the frame; the steps below still run
+    provide_reward_steps();
 
     engine::time().time_scale = 1.0f;
     engine::Engine::current().audio().set_master_volume(1.0f);
@@ -33,7 +54,8 @@ void levelManager::awake() {
         prefs.set_int(keys::AddOns, 0);
         prefs.set_int(keys::Max_Slice, 0);
     }
-    level_id = prefs.get_int(keys::MySelected_Level);
+    const auto& pending = Game_Manager::Instance().Next_Board_Level;
+    level_id = pending ? std::clamp(*pending, 0, keys::kMaxLevel) : keys::read_int(prefs, keys::MySelected_Level);
     if (Instance.get() == this) seed_board();
     Set_Level();
     nextlevel = level_id + 1;
@@ -47,13 +69,17 @@ void levelManager::seed_board() {
     const std::uint64_t seed =
         gm.Next_Board_Seed ? *gm.Next_Board_Seed : static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
     gm.Next_Board_Seed.reset();
+    gm.Next_Board_Level.reset();
     engine::random().seed(seed);
     gm.Board_Level = level_id;
     gm.Board_Seed = seed;
 }
 
 void levelManager::Restart(int x) {
-    Game_Manager::Instance().Next_Board_Seed = Game_Manager::Instance().Board_Seed;
+    auto& gm = Game_Manager::Instance();
+    gm.Next_Board_Seed = gm.Board_Seed;
+    // The board in play, also when a link opened it without storing its level.
+    gm.Next_Board_Level = gm.Board_Level;
     LoadScene(x);
 }
 
@@ -61,32 +87,12 @@ void levelManager::Set_Level() {
     for (auto& g : Graph)
         if (g) g->set_active(false);
 
-    auto& rnd = engine::random();
-    const int id = level_id;
-    if (id < 0) {
-        // keeps the values it has
-    } else if (id <= 4) {
-        Max_Slice = 2, AddOns = 0, GraphNo = 0;
-    } else if (id <= 9) {
-        Max_Slice = 2, AddOns = rnd.range(1, 2), GraphNo = 1;
-    } else if (id <= 14) {
-        Max_Slice = 2, AddOns = rnd.range(3, 4), GraphNo = 2;
-    } else if (id <= 25) {
-        Max_Slice = 3, AddOns = rnd.range(4, 5), GraphNo = 3;
-    } else if (id <= 36) {
-        Max_Slice = 3, AddOns = rnd.range(5, 6), GraphNo = 4;
-    } else if (id <= 49) {
-        Max_Slice = 3, AddOns = rnd.range(7, 7), GraphNo = 5;
-    } else if (id <= 79) {
-        Max_Slice = 4, AddOns = rnd.range(4, 8), GraphNo = 6;
-    } else if (id <= 99) {
-        Max_Slice = 4, AddOns = rnd.range(5, 9), GraphNo = 7;
-    } else {
-        // From here the slice count is drawn too, always before the extras.
-        int addon_max = id <= 124 ? 10 : id <= 139 ? 11 : id <= 159 ? 12 : id <= 179 ? 13 : id <= 199 ? 14 : 15;
-        Max_Slice = rnd.range(2, 4);
-        AddOns = rnd.range(0, addon_max);
-        GraphNo = id <= 124 ? 8 : 9;
+    board::EngineDraw draw(engine::random());
+    // A level below 0 keeps the values the fields have.
+    if (const auto rules = board::level_rules(level_id, draw)) {
+        Max_Slice = rules->slices;
+        AddOns = rules->addons;
+        GraphNo = rules->layout;
     }
 
     auto& prefs = engine::prefs();
@@ -100,31 +106,31 @@ void levelManager::SetSliceCount(int count) { engine::prefs().set_int(keys::Max_
 
 void levelManager::Increase_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns) + 1;
+    AddOns = keys::read_int(prefs, keys::AddOns) + 1;
     prefs.set_int(keys::AddOns, AddOns);
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::Decrease_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns);
+    AddOns = keys::read_int(prefs, keys::AddOns);
     if (AddOns >= 1) {
         AddOns -= 1;
         prefs.set_int(keys::AddOns, AddOns);
     }
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::IncreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level) + 1;
+    level_id = keys::read_int(prefs, keys::MySelected_Level) + 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
 }
 
 void levelManager::DecreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level);
+    level_id = keys::read_int(prefs, keys::MySelected_Level);
     if (level_id > 0) level_id -= 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
@@ -300,7 +306,7 @@ void levelManager::NextBtn() {
 
 void levelManager::Reward(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/level/level_settings.h"
+#include "game/state/game_manager.h"
 
 namespace engine {
 class AudioSource;
@@ -21,7 +22,7 @@ namespace game {
 class levelManager : public engine::ComponentT<levelManager> {
 public:
     // The controller of the current gameplay scene; none once its scene is gone.
-    static inline engine::Ref<levelManager> Instance;
+    static inline engine::Ref<levelManager>& Instance = Game_Manager::Instance().level_manager.Instance;
 
     bool Is_TestMode = false;
     int level_id = 0;
@@ -130,6 +131,7 @@ public:
     void TimeBased_Calculation();
 
 private:
+    static void provide_reward_steps();
     void seed_board();
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     void show_level_number();

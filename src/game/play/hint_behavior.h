@@ -1,6 +1,8 @@
 // The hint button: shows the solver's next move from the current position, or that there is none.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,7 @@ public:
     engine::Ref<Sandwich_Behavior> Play;
     engine::Ref<engine::GameObject> _Undo;       // pulses when there is no way on
     engine::Ref<engine::GameObject> Arrow;       // an image over the stack to move, pointing the way
+    std::array<int, 4> Arrow_Sprites{};          // the arrow's sprite for each direction (up, right, down, left)
     engine::Ref<engine::GameObject> NoWay_Label; // "No way from here: undo"
     float Pulse_Speed = 6.0f;                    // radians a second
     float Pulse_Size = 0.12f;                    // the largest growth, as a share of the normal size
@@ -37,11 +40,10 @@ private:
 
     Shown shown_ = Shown::Nothing;
     std::optional<board::Move> move_;
-    int move_count_ = 0;
+    std::uint64_t version_ = 0; // of the session position the hint is about
     float phase_ = 0.0f;
     engine::Ref<engine::Transform> base_;              // the stack's base node
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse
-    engine::Vec2 undo_min_{0.0f}, undo_max_{0.0f};    // the Undo button's own offsets
 };
 
 } // namespace game

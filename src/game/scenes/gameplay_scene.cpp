@@ -10,20 +10,25 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
-#include "game/board/board_code_label.h"
+#include "game/frontend/board_code_label.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
+#include "game/board/level_rules.h"
+#include "game/level/board_framing.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
 #include "game/level/level_manager.h"
+#include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
+#include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
+#include "game/play/keyboard_play.h"
 #include "game/play/quarter_model.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/board_layouts.h"
@@ -42,9 +47,11 @@ using engine::Vec4;
 
 namespace {
 
-// How high the HUD's top row sits. In a landscape window the screen is short for the row's height, and at the
-// portrait height a 140-high button would reach past the top edge.
-float top_row() { return engine::ui_wide(engine::Engine::current().screen_size()) ? 0.93f : 0.95f; }
+// Where a HUD widget stands in a landscape window: beside the board, which takes the screen's height there. The
+// left column holds the shop, help, hint and undo; the right one pause, the level, the clock and skip.
+void landscape(GameObject& o, float ax, float ay, float w, float h) {
+    o.get_component<engine::UiRect>()->set_landscape_box(ax, ay, w, h);
+}
 
 // The editor shows a rewarded-video request as the rewarded-video object's call with the reward it
 // selects; from a gameplay scene the request finds that object (kept from the menu) at the press.
@@ -149,6 +156,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& play_obj = s.create("Sandwich_Behavior");
     auto& play = play_obj.add_component<Sandwich_Behavior>();
+    play_obj.add_component<Board_Voice>().Play = Ref<Sandwich_Behavior>(play);
     Ref<Sandwich_Behavior> pr(play);
     Ref<levelManager> lr(lm);
 
@@ -163,16 +171,22 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.2f, 560, 150, "Tap to eat!",
                            SNACK_WIRE(pr, Sandwich_Behavior, TapToEat));
     play._TapToEat = Ref<GameObject>(tap);
+    landscape(tap, 0.5f, 0.12f, 560, 150);
     auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo",
                             SNACK_WIRE(pr, Sandwich_Behavior, Undo));
     play._Undo = Ref<GameObject>(undo);
+    landscape(undo, 0.09f, 0.2f, 200, 150);
     build_hint(s, canvas, play, undo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
     play._Skip = Ref<GameObject>(skip);
-    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, top_row(), 140, 140, "||", {});
+    landscape(skip, 0.9f, 0.2f, 200, 150);
+    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
-    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, top_row(), 140, 140, "Shop", {});
+    setting.get_component<engine::Button>()->label = "Pause";
+    landscape(setting, 0.95f, 0.88f, 140, 140);
+    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
+    landscape(inventory, 0.05f, 0.88f, 140, 140);
 
     // One bite per tap: a crunch, and for the first three a few crumbs where the bite was taken (the
     // bitten quarter itself disappears from the stack). The last leaves the empty plate clean.
@@ -206,8 +220,10 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     Ref<Hint_Behavior> hr(hint);
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
-    ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
-               sprite::Hint);
+    hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
+    auto& button = ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
+                              sprite::Hint);
+    landscape(button, 0.09f, 0.5f, 150, 150);
     auto& arrow = s.create("Arrow", &canvas);
     arrow.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 150, 150);
     auto& image = arrow.add_component<engine::Image>();
@@ -218,9 +234,13 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     hint.Arrow = Ref<GameObject>(arrow);
     // On a plate of its own, as the HUD's texts are: any piece could lie under it.
     auto& no_way = ui::plate(s, "NoWay_Label", canvas, 0.5f, 0.19f, 760, 100);
+    landscape(no_way, 0.5f, 0.1f, 760, 100);
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
+    auto& keys = s.create("Keyboard_Play").add_component<Keyboard_Play>();
+    keys.Play = Ref<Sandwich_Behavior>(play);
+    keys.Hint = hr;
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
@@ -236,11 +256,10 @@ GameObject& dialog(Scene& s, const std::string& name, GameObject& canvas, const 
 // Panels, banners, the level label, the clock and the loading screen, wired to the controller.
 void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const GameplaySceneOptions& o) {
     Ref<levelManager> lr(lm);
-    const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
+        return ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
     s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
@@ -249,10 +268,13 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
         return ui::plate(s, name, canvas, ax, ay, w, h);
     };
-    auto& level_plate = plate("LevelPlate", 0.5f, top_row(), 220, 120);
+    auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
+    landscape(level_plate, 0.86f, 0.88f, 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    auto& help = ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    help.get_component<engine::Button>()->label = "Help";
+    landscape(help, 0.12f, 0.88f, 140, 140);
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
@@ -263,12 +285,22 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
-    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    // Home banks what Next banks (the coins and the next level) before it goes to the menu; so does Escape.
+    auto& home = ui::button(s, "Home", complete, 0.17f, 0.22f, 270, 130, "Home", SNACK_WIRE(lr, levelManager, NextBtn));
+    auto* hb = home.get_component<engine::Button>();
+    hb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    hb->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->close_call = hb->calls();
+    complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
+        if (hr) hr->click();
+    };
+    complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
+    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
@@ -306,16 +338,18 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const char* names[] = {"Msg_TimeUp", "Msg_DoneInTime", "Msg_HurryUp"};
     for (int i = 0; i < 3; ++i) {
         auto& b = ui::panel(s, names[i], canvas, {0.5f, 0.78f}, {0.5f, 0.78f}, {0.12f, 0.1f, 0.09f, 1.0f});
-        // Below the clock; in a landscape window beside the board.
-        if (wide) b.get_component<engine::UiRect>()->set_box(0.865f, 0.62f, 540, 120);
-        else b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
-        ui::label(s, "Text", b, 0.5f, 0.5f, wide ? 500 : 800, 100, texts[i], 56.0f);
+        // Below the clock; in a landscape window beside the board, under the clock.
+        b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
+        landscape(b, 0.9f, 0.45f, 400, 120);
+        auto& text = ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
+        landscape(text.game_object(), 0.5f, 0.5f, 380, 100);
         b.get_component<engine::Image>()->raycast_target = false;
         b.set_active(false);
         lm.Msgs.emplace_back(b);
     }
 
-    auto& clock = plate("timer_display", wide ? 0.865f : 0.78f, wide ? 0.8f : 0.88f, 260, 100);
+    auto& clock = plate("timer_display", 0.78f, 0.88f, 260, 100);
+    landscape(clock, 0.9f, 0.65f, 260, 100);
     lm.min = Ref<engine::Text>(ui::label(s, "min", clock, 0.3f, 0.5f, 110, 100, "00", 60.0f));
     ui::label(s, "colon", clock, 0.5f, 0.5f, 30, 100, ":", 60.0f);
     lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
@@ -339,6 +373,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
     ui::modal(loading);
+    loading.get_component<engine::ModalPanel>()->title = "Loading";
     loading.set_active(false);
     lm.Loading_Panel = Ref<GameObject>(loading);
     lm.Is_Load_Bar = true;
@@ -346,15 +381,6 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 }
 
 } // namespace
-
-// A player who knows the solution needs about a second and a half per move with the jumps. 30 s
-// (the hurry-up mark) plus 3 s per move of the band's largest board leave room for that and not for
-// trying and undoing; at least 60 s, so the hurry-up banner belongs to the second half of the level.
-int timed_budget_seconds(int band) {
-    static const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
-    int pieces = band >= 0 && band < 10 ? largest[band] : 19;
-    return std::max(60, 30 + 3 * (pieces - 1));
-}
 
 void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     // Camera first: it fits itself when it wakes, before the level controller applies the size.
@@ -391,7 +417,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& settings_obj = s.create("Level_Settings");
     auto& settings = settings_obj.add_component<Level_Settings>();
     settings.is_TimeBased = options.timed;
-    for (int band = 0; band < 10; ++band) settings.Band_Times.push_back(timed_budget_seconds(band));
+    for (int layout = 0; layout < board::k_layout_count; ++layout) settings.Band_Times.push_back(board::budget_seconds(layout));
     settings.Band_Instructions = {
         "Put the filling between the two slices.",
         "Two slices, a little more filling: bread never lands on bread.",
@@ -424,6 +450,14 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     for (auto& o : s.objects())
         if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) cells.Plate = Ref<GameObject>(play->Plate->game_object());
     build_level_ui(s, lm, canvas, options);
+
+    // The board in the screen's free area, kept clear of the HUD's rows (columns in landscape) and the banner.
+    auto& framing = s.create("Board_Framing").add_component<Board_Framing>();
+    framing.Cam = Ref<engine::Camera>(cam);
+    framing.Fit = Ref<CameraPropertiesCheck>(fit);
+    for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
+        for (auto& o : s.objects())
+            if (o->name == name) framing.Hud.emplace_back(o.get());
 }
 
 } // namespace game

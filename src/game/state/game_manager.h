@@ -1,11 +1,27 @@
-// The game-wide record of one run: flags and values shared by scenes, never saved.
+// The record of one run: the game-wide flags and values shared by scenes, and everything else that lives for
+// the run. Never saved.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/object.h"
+#include "game/board/play_session.h"
+#include "sdk/ads/ads.h"
+
+namespace engine {
+class AudioSource;
+}
+
 namespace game {
+
+class Graph_Creation;
+class levelManager;
+class MobAdsNetwork;
+class ServerIconAD;
 
 class Game_Manager {
 public:
@@ -30,13 +46,64 @@ public:
     std::uint64_t Board_Seed = 0;
     // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
     std::optional<std::uint64_t> Next_Board_Seed;
+    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
+    // a restart), leaving the stored progress as it was; none: the stored level.
+    std::optional<int> Next_Board_Level;
+    // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
+    // finds it where it was left.
+    board::PlaySession Session;
+    // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
+    // rather than dealing a fresh one; the play component reads it once.
+    bool Board_Resume = false;
+
+    // What the game's classes keep for the run, one block for each class, under the class's own names. Each
+    // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`
+    // is `Instance().item_selection.ReturnScene`), so a new run is one assignment of this record and none of
+    // them can be left out of it.
+    struct {
+        engine::Ref<Graph_Creation> Current;
+    } graph_creation;
+    struct {
+        float cameraSize = 0.0f;
+        int fitted_width = 0, fitted_height = 0; // the screen cameraSize was fitted on
+    } camera_properties_check;
+    struct {
+        engine::Ref<engine::AudioSource> clickSound;
+        engine::Ref<engine::AudioSource> BG_Music;
+    } sound_manager;
+    struct {
+        engine::Ref<levelManager> Instance;
+    } level_manager;
+    struct {
+        int ReturnScene = 0;
+    } item_selection;
+    struct {
+        std::string RewardedVideoUnitID = sdk::ads::kTestRewardedUnit;
+        std::string RewardedInterstitialFinal;
+        std::string adUnitId;
+        std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
+        bool FirstTimeFlag = false;
+        bool load_pending = false; // a load asked for and not yet answered
+        std::function<bool(int)> LoadingScreen;
+        std::function<bool()> LevelNext;
+        std::function<bool(int)> LevelLoadScene;
+    } rewarded_video;
+    struct {
+        engine::Ref<ServerIconAD> serverAdInstance;
+    } server_icon_ad;
+    struct {
+        std::shared_ptr<sdk::ads::BannerView> bannerView;
+        std::shared_ptr<sdk::ads::InterstitialAd> interstitial;
+        std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
+        engine::Ref<MobAdsNetwork> instance;
+    } mob_ads_network;
 
 private:
     friend void reset_run_state();
     Game_Manager() = default;
 };
 
-// Puts every per-run static back to its start value, as a new process would see it.
+// Starts a new run: the whole record back to its start values, as a new process would see it.
 // Tools and tests use it to simulate a restart inside one process.
 void reset_run_state();
 

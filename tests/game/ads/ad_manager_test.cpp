@@ -61,7 +61,7 @@ TEST_F(ManagerTest, ConsentChoiceReachesThePartnersAndEveryRequest) {
     };
     for (const Case& c : cases) {
         app.reset();
-        game::reset_ads_run_state();
+        game::reset_run_state();
         open(services_table(), 0);
         if (c.stored) engine().prefs().set_int(game::keys::ConsentSet, *c.stored);
         start_up();
@@ -219,7 +219,7 @@ TEST_F(ManagerTest, StartLogsThePackageNameAndRateUsOpensTheEncodedStorePage) {
     mgr().RateUs();
     EXPECT_EQ(app->platform().take_opened_urls(), (std::vector<std::string>{"market://details?id=com.x%20y%26z"}));
     app.reset();
-    game::reset_ads_run_state();
+    game::reset_run_state();
     engine::BuildTable t;
     t.add(0, "Manager", [](engine::Scene& s) { s.create("M").add_component<MobAdsNetwork>(); });
     open(std::move(t), 0);

@@ -15,7 +15,6 @@
 #include "engine/settings.h"
 #include "engine/ui.h"
 #include "engine/web.h"
-#include "game/ads/ads_state.h"
 #include "game/state/game_manager.h"
 #include "platform/headless/headless_app.h"
 #include "sdk/ads/ads.h"
@@ -53,14 +52,12 @@ struct AdsFixture : ::testing::Test {
 
     AdsFixture() {
         game::reset_run_state();
-        game::reset_ads_run_state();
         settings.set("reachable", "1");
         settings.set("ads_fill", "latency=0.3-1;seed=7");
         settings.set("fetchURL", "");
     }
     ~AdsFixture() override {
         app.reset(); // the engine's end joins the ad network's worker
-        game::reset_ads_run_state();
         game::reset_run_state();
     }
 

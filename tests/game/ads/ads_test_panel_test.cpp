@@ -62,7 +62,7 @@ TEST_F(PanelTest, BannerAndInterstitialButtonsReachTheManager) {
 
 TEST_F(PanelTest, AnalyticsStartsWithTheMenuAndSendsOneDesignEvent) {
     app.reset();
-    game::reset_ads_run_state();
+    game::reset_run_state();
     analytics->take_events();
     engine::BuildTable t;
     t.add(0, "Services", game::build_ad_services);

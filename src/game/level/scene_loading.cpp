@@ -1,5 +1,5 @@
 // The shared loading routine.
-#include "game/frontend/scene_loading.h"
+#include "game/level/scene_loading.h"
 
 #include <cfenv>
 #include <algorithm>

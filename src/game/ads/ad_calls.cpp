@@ -1,5 +1,5 @@
 // The level controller's calls to the ad manager and the store page.
-#include "game/level/ad_calls.h"
+#include "game/ads/ad_calls.h"
 
 #include "engine/settings.h"
 #include "engine/url.h"

@@ -1,0 +1,96 @@
+// The board's side of the focus ring: its stacks on screen, the move of a picked stack, undo and hint keys.
+#include "game/play/keyboard_play.h"
+
+#include <algorithm>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "game/board/graph_information.h"
+#include "game/board/play_session.h"
+
+namespace game {
+using engine::Ref;
+using engine::Transform;
+
+void Keyboard_Play::start() {
+    Ref<Keyboard_Play> self(*this);
+    engine::FocusBoard board;
+    board.cells = [self] { return self ? self->cells() : std::vector<engine::FocusCell>{}; };
+    board.can_pick = [self](glm::ivec2) { return self && self->Play && !self->Play->sandwich_ready(); };
+    board.move = [self](glm::ivec2 cell, engine::FocusDir d) { return self ? self->Move_Stack(cell, d) : std::nullopt; };
+    board.start = [self] { return self ? self->start_cell() : std::nullopt; };
+    engine::ui_focus().set_board(*this, std::move(board));
+}
+
+void Keyboard_Play::on_destroy() {
+    if (engine::Engine::exists()) engine::ui_focus().clear_board(*this);
+}
+
+std::vector<engine::FocusCell> Keyboard_Play::cells() const {
+    std::vector<engine::FocusCell> out;
+    auto* cam = engine::Camera::main();
+    if (!cam || !Play || !Play->bound() || Play->sandwich_ready()) return out;
+    const board::Position& at = Sandwich_Behavior::session().position();
+    for (std::size_t i = 0; i < at.cells.size(); ++i) {
+        const board::Cell& cell = at.cells[i];
+        if (cell.stack.empty()) continue;
+        Ref<Transform> node = Play->node_of_cell(static_cast<int>(i));
+        auto* info = node ? node->game_object().get_component<GraphInformation>() : nullptr;
+        if (!info || info->ObjStack.empty() || !info->ObjStack.back()) continue;
+        // Round the whole stack: its base and its top piece as the camera shows them, a cell wide.
+        const engine::Vec3 base = cam->world_to_screen(node->position());
+        const engine::Vec3 top = cam->world_to_screen(info->ObjStack.back()->position());
+        const engine::Vec3 side = cam->world_to_screen(node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
+        const float half = std::max(8.0f, glm::distance(engine::Vec2(base), engine::Vec2(side)));
+        const float x0 = std::min(base.x, top.x) - half, x1 = std::max(base.x, top.x) + half;
+        const float y0 = std::min(base.y, top.y) - half, y1 = std::max(base.y, top.y) + half;
+        out.push_back({{cell.col, cell.row}, {x0, y0, x1 - x0, y1 - y0}});
+    }
+    return out;
+}
+
+std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
+    if (Hint && Hint->shown_move()) return glm::ivec2(Hint->shown_move()->col, Hint->shown_move()->row);
+    // The stack the hint would show: the first move of a way to the end from here.
+    if (auto m = Sandwich_Behavior::session().hint()) return glm::ivec2(m->col, m->row);
+    return std::nullopt;
+}
+
+std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::FocusDir dir) {
+    Sandwich_Behavior* play = Play.get();
+    if (!play) return std::nullopt;
+    const board::PlaySession& session = Sandwich_Behavior::session();
+    const std::size_t before = session.moves().size();
+    // The directions are named in the same order.
+    if (!play->Try_Move(cell.x, cell.y, static_cast<board::Dir>(static_cast<int>(dir))) || session.moves().size() <= before)
+        return std::nullopt;
+    const board::Cell& onto = session.position().cells[static_cast<std::size_t>(session.history().back().onto)];
+    return glm::ivec2(onto.col, onto.row);
+}
+
+void Keyboard_Play::update() {
+    auto& in = engine::input();
+    if (in.blocked || engine::ui_topmost_blocking_panel()) return;
+    if ((in.key_down(engine::Key::U) || in.key_down(engine::Key::Backspace)) && Play) {
+        engine::Focus& focus = engine::ui_focus();
+        focus.drop_pick();
+        // The ring follows the stack that comes back, where a move by the keys would start again.
+        const board::PlaySession& session = Sandwich_Behavior::session();
+        const std::size_t before = session.moves().size();
+        const int from = session.history().empty() ? -1 : session.history().back().from;
+        Play->Undo();
+        if (session.moves().size() < before && from >= 0 && focus.kind() == engine::Focus::Kind::Cell) {
+            const board::Cell& back = session.position().cells[static_cast<std::size_t>(from)];
+            focus.focus_cell({back.col, back.row});
+        }
+    }
+    if (in.key_down(engine::Key::H) && Hint) {
+        Hint->Hint();
+        if (const auto& m = Hint->shown_move()) {
+            engine::ui_focus().focus_cell({m->col, m->row});
+            engine::ui_focus().set_visible(true);
+        }
+    }
+}
+
+} // namespace game
