@@ -65,6 +65,7 @@ public:
     } graph_creation;
     struct {
         float cameraSize = 0.0f;
+        int fitted_width = 0, fitted_height = 0; // the screen cameraSize was fitted on
     } camera_properties_check;
     struct {
         engine::Ref<engine::AudioSource> clickSound;
