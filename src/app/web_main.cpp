@@ -137,9 +137,10 @@ public:
         // The accessible layer comes after the first picture; the tree is read again only when something changed.
         if (frames_drawn_ > 0 && !first_picture_now) {
             access_.start(engine_->accessibility(), [this] { platform_.wake(); });
-            access_.sync(engine_->accessibility(), drew_ || input || asked, engine_->screen_size(), platform_.css_to_px());
+            access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
-        if (input || drew_ || art_left || asked) still_frames_ = 0;
+        // A tree the page has not had yet keeps the loop at its pace until it is sent.
+        if (input || drew_ || art_left || asked || access_.waiting()) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
