@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/accessibility.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
@@ -107,6 +108,42 @@ void BM_IdleGameplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleGameplayFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// The same idle frame with the accessible tree's listener on (/1), as the browser runs it after its first picture:
+// the panels' titles are watched every frame.
+void BM_IdleGameplayFrameListened(benchmark::State& state) {
+    engine::Log::set_stderr_enabled(false);
+    lab::SessionOptions o;
+    o.level = 250;
+    o.seed = 7;
+    lab::Session s(o);
+    s.engine().accessibility().set_enabled(state.range(0) != 0);
+    s.app().frames(10);
+    for (auto _ : state) s.app().frame();
+}
+BENCHMARK(BM_IdleGameplayFrameListened)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// Reading the accessible tree of a 19-piece board (its buttons and cells), as the browser does after a frame that
+// changed the picture.
+void BM_AccessibleTreeOfLargestBoard(benchmark::State& state) {
+    engine::Log::set_stderr_enabled(false);
+    lab::SessionOptions o;
+    o.level = 250;
+    o.seed = largest_board_seed();
+    lab::Session s(o);
+    lab::Driver d(s);
+    if (!d.click("levelManager.Tutorial_Ok()")) state.SkipWithError("no tutorial to close");
+    s.app().frames(10);
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        auto tree = s.engine().accessibility().tree();
+        cells = tree.cells.size();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+    if (cells != 19) state.SkipWithError("not the 19 cells of the largest board");
+}
+BENCHMARK(BM_AccessibleTreeOfLargestBoard)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
 // Frames while a 15-node stack jumps over (a move), then back (its undo), again and again.
 void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
     engine::Log::set_stderr_enabled(false);
@@ -128,8 +165,12 @@ void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
         }
     }
     auto* bi = base->game_object().get_component<game::GraphInformation>();
-    for (auto* t : nodes) {
-        if (t == base || t == target || bi->ObjStack.size() >= 15) continue;
+    std::vector<engine::Transform*> pile;
+    for (auto* t : nodes)
+        if (t != base && t != target && pile.size() < 14) pile.push_back(t);
+    // An ingredient on top, so the stack may go onto whatever the target holds.
+    std::stable_partition(pile.begin(), pile.end(), [](engine::Transform* t) { return t->game_object().tag == "Slice"; });
+    for (auto* t : pile) {
         auto* info = t->game_object().get_component<game::GraphInformation>();
         engine::Vec3 below = bi->ObjStack.back()->local_position;
         t->local_position = below + engine::Vec3(0, 0.3f, 0);
@@ -139,13 +180,11 @@ void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
         t->game_object().get_component<engine::BoxCollider>()->set_enabled(false);
         bi->ObjStack.emplace_back(*t);
     }
-    auto start_move = [&] {
-        play->Obj_ToMove = engine::Ref<engine::Transform>(base);
-        play->Obj_ToMove_Info = engine::Ref<game::GraphInformation>(bi);
-        play->Obj_ToWards_Info = engine::Ref<game::GraphInformation>(target->game_object().get_component<game::GraphInformation>());
-        play->Is_InputEnabled = false;
-        play->Move(engine::Ref<engine::Transform>(target));
-    };
+    // The session takes the piled board as its start, so it decides the move as it would any other.
+    auto& session = game::Sandwich_Behavior::session();
+    session.begin(session.code(), s.scene_position());
+    auto* cell = base->game_object().get_component<game::BoardCell>();
+    auto start_move = [&] { play->Try_Move(cell->col, cell->row, game::board::Dir::Right); };
     for (auto _ : state) {
         if (play->Is_InputEnabled) {
             state.PauseTiming();

@@ -21,11 +21,19 @@ ScreenRect UiRect::rect() const {
         parent = ScreenRect{0, 0, static_cast<float>(s.x), static_cast<float>(s.y)};
     }
     // Offsets are pixels of the 1080 x 1920 reference screen, scaled to this one.
-    const float k = ui_scale(Engine::current().screen_size());
-    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x * k;
-    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y * k;
-    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x * k;
-    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y * k;
+    const auto screen = Engine::current().screen_size();
+    const float k = ui_scale(screen);
+    const bool turned = landscape && ui_wide(screen);
+    const Vec2 amin = turned ? landscape->anchor_min : anchor_min, amax = turned ? landscape->anchor_max : anchor_max;
+    const Vec2 omin = turned ? landscape->offset_min : offset_min, omax = turned ? landscape->offset_max : offset_max;
+    float x0 = parent.x + parent.w * amin.x + omin.x * k;
+    float y0 = parent.y + parent.h * amin.y + omin.y * k;
+    float x1 = parent.x + parent.w * amax.x + omax.x * k;
+    float y1 = parent.y + parent.h * amax.y + omax.y * k;
+    if (scale != 1.0f) {
+        const float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1), hw = 0.5f * (x1 - x0) * scale, hh = 0.5f * (y1 - y0) * scale;
+        return ScreenRect{cx - hw, cy - hh, 2 * hw, 2 * hh};
+    }
     return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -53,10 +61,8 @@ void collect_rects(const GameObject& o, std::vector<UiRect*>& out) {
     for (auto* child : o.transform().children()) collect_rects(child->game_object(), out);
 }
 
-// The topmost widget under `p` in `root`'s subtree that takes presses.
-GameObject* hit_in(const GameObject& root, Vec2 p) {
-    std::vector<UiRect*> rects;
-    collect_rects(root, rects);
+// The topmost widget under `p` among `rects` (a subtree in drawing order) that takes presses.
+GameObject* hit_among(const std::vector<UiRect*>& rects, Vec2 p) {
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         GameObject& o = (*it)->game_object();
         auto* b = o.get_component<Button>();
@@ -65,6 +71,29 @@ GameObject* hit_in(const GameObject& root, Vec2 p) {
         if ((*it)->rect().contains(p)) return &o;
     }
     return nullptr;
+}
+
+// The topmost widget under `p` in `root`'s subtree that takes presses.
+GameObject* hit_in(const GameObject& root, Vec2 p) {
+    std::vector<UiRect*> rects;
+    collect_rects(root, rects);
+    return hit_among(rects, p);
+}
+
+// The subtrees a press may reach now, topmost first (see ui_press_widget).
+std::vector<const GameObject*> press_roots() {
+    std::vector<const GameObject*> out;
+    auto& in = Engine::current().input();
+    auto canvases = ui_canvases();
+    if (in.blocked) {
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+            if ((*it)->sort_order >= Canvas::kOverlayOrder) out.push_back(&(*it)->game_object());
+    } else if (ModalPanel* top = ui_topmost_blocking_panel()) {
+        out.push_back(&top->game_object());
+    } else {
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) out.push_back(&(*it)->game_object());
+    }
+    return out;
 }
 
 Button* as_button(GameObject* o) {
@@ -162,18 +191,23 @@ ModalPanel* ui_topmost_blocking_panel() {
 }
 
 GameObject* ui_press_widget(Vec2 p) {
-    auto& in = Engine::current().input();
-    auto canvases = ui_canvases();
-    if (in.blocked) {
-        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-            if ((*it)->sort_order >= Canvas::kOverlayOrder)
-                if (GameObject* hit = (*it)->hit_at(p)) return hit;
-        return nullptr;
+    // While blocked only the overlays take the pointer; else the topmost blocking panel alone, or every canvas
+    // (overlays are not up then, or input would be blocked).
+    for (const GameObject* root : press_roots())
+        if (GameObject* hit = hit_in(*root, p)) return hit;
+    return nullptr;
+}
+
+UiPressMap::UiPressMap() {
+    for (const GameObject* root : press_roots()) {
+        layers_.emplace_back();
+        collect_rects(*root, layers_.back());
     }
-    // Overlays are not up (input would be blocked), so only canvases below them are left.
-    if (ModalPanel* top = ui_topmost_blocking_panel()) return hit_in(top->game_object(), p);
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (GameObject* hit = (*it)->hit_at(p)) return hit;
+}
+
+GameObject* UiPressMap::widget_at(Vec2 p) const {
+    for (const auto& rects : layers_)
+        if (GameObject* hit = hit_among(rects, p)) return hit;
     return nullptr;
 }
 

@@ -22,6 +22,7 @@ commands:
         frames N | seconds T | press X Y | move X Y | release
         swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
         key NAME down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        resize W H           the window takes that size in pixels (a phone turning), then one frame
         key NAME down|up     a key: escape, up, down, left, right, enter, space, tab, shift, u,
                              backspace, h, 0 ... 9, dash
         pad BUTTON down|up   a game pad's a, b, x, y, up, down, left, right, lb, rb, start, back;
@@ -33,7 +34,8 @@ commands:
         a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
       "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), "focus" (the keyboard
+      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      banner while it shows, null otherwise), "focus" (the keyboard
       ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
       "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
       the last dump) ...
@@ -45,11 +47,12 @@ commands:
       with --levels, go on through the next button and the loading screen, K levels in all;
       with --keys, play it with the keys alone (the ring to each stack, Enter, an arrow; Enter on the
       tap-to-eat button) and print the drive script of key lines that does the same
-  stats --from A --to B --seeds N [--json F] [--plot F.png]
+  stats --from A --to B --seeds N [--json F] [--plot F.png] [--jobs N]
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
-      --plot draws them with gnuplot
+      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core),
+      the same figures whatever N
   ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
       {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
     else if (args.command == "solve") rc = lab::cmd_solve(args);
     else if (args.command == "play") rc = lab::cmd_play(args);
     else if (args.command == "stats")
-        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot"}, {}));
+        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot", "jobs"}, {}));
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + lab::printable(args.command) + "'");

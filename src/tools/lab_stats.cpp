@@ -2,6 +2,7 @@
 #include "tools/lab_stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -10,29 +11,30 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include "engine/log.h"
-#include "game/board/graph_creation.h"
 #include "game/board/board_code.h"
+#include "game/board/level_rules.h"
 #include "game/board/solver.h"
-#include "tools/lab_session.h"
+#include "game/scenes/board_layouts.h"
 
 extern char** environ;
 
 namespace lab {
 
 namespace {
+// Keeps a timed result alive so the timed call is not optimised away.
+volatile bool solve_sink = false;
+void benchmark_sink(bool value) { solve_sink = value; }
 // About an hour on one core: beyond that a mistyped range is likelier than a wish.
 constexpr std::int64_t kMaxStatsBoards = 10'000'000;
 
-// The difficulty bands of the level setup, by their first level.
-constexpr int kBandFirst[] = {0, 5, 10, 15, 26, 37, 50, 80, 100, 125, 140, 160, 180, 200};
-
-int band_last(std::size_t band) {
-    return band + 1 < std::size(kBandFirst) ? kBandFirst[band + 1] - 1 : INT_MAX;
+int band_last(int band) {
+    return band + 1 < game::board::band_count() ? game::board::band_first_level(band + 1) - 1 : INT_MAX;
 }
 
 Spread spread_of(std::vector<double> values) {
@@ -46,46 +48,71 @@ std::string levels_label(const BandStats& b) {
 }
 } // namespace
 
-std::vector<BandStats> board_stats(int from, int to, int seeds) {
+BoardFigures board_figures(int level, std::uint64_t seed) {
+    BoardFigures f;
+    const auto code_board = game::board_of_code({level, seed});
+    if (!code_board) return f;
+    f.generated = true;
+    f.solvable_first_draw = code_board->board.draws == 1;
+    const game::board::Position& position = code_board->board.position;
+    f.opening_moves = static_cast<int>(game::board::legal_moves(position).size());
+    // The generator's own check is the verdict. A timing over 10 us is taken twice more and the best kept: now
+    // and then a run takes a preemption or a page fault, which says nothing about the board; a run below that
+    // cannot make a board look slow.
+    game::board::SolveResult result = code_board->board.check ? *code_board->board.check : game::board::solve(position);
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark_sink(game::board::solve(position).solved);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double took = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        f.solve_us = run == 0 ? took : std::min(f.solve_us, took);
+        if (f.solve_us <= 10.0) break;
+    }
+    f.solved = result.solved;
+    f.solution_moves = static_cast<int>(result.moves.size());
+    return f;
+}
+
+std::vector<BandStats> board_stats(int from, int to, int seeds, int jobs) {
     std::vector<BandStats> out;
-    for (std::size_t band = 0; band < std::size(kBandFirst); ++band) {
-        const int first = std::max(from, kBandFirst[band]), last = std::min(to, band_last(band));
+    std::vector<BoardFigures> figures;
+    for (int band = 0; band < game::board::band_count(); ++band) {
+        const int first = std::max(from, game::board::band_first_level(band)), last = std::min(to, band_last(band));
         if (first > last) continue;
+        // The band's boards in order, level by level and seed by seed; board i is level first + i / seeds.
+        const std::size_t count = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(seeds);
+        figures.assign(count, BoardFigures{});
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                figures[i] = board_figures(first + static_cast<int>(i / static_cast<std::size_t>(seeds)),
+                                           i % static_cast<std::size_t>(seeds) + 1);
+        };
+        {
+            std::vector<std::thread> helpers;
+            for (int j = 1; j < jobs && static_cast<std::size_t>(j) < count; ++j) helpers.emplace_back(work);
+            work();
+            for (std::thread& t : helpers) t.join();
+        }
+
         BandStats b;
         b.first_level = first;
         b.last_level = last;
         std::vector<double> lengths, openings, times;
-        for (int level = first; level <= last; ++level) {
-            for (int seed = 1; seed <= seeds; ++seed) {
-                SessionOptions o;
-                o.level = level;
-                o.seed = static_cast<std::uint64_t>(seed);
-                Session s(o);
-                auto* gen = s.generator();
-                if (!gen) continue;
-                ++b.boards;
-                if (gen->draws() == 1) ++b.solvable_first_draw;
-                const game::board::Position position = s.position();
-                openings.push_back(static_cast<double>(game::board::legal_moves(position).size()));
-                // The best of three runs: a single one now and then takes a preemption or a page fault, which
-                // says nothing about the board.
-                game::board::SolveResult result;
-                double us = 0;
-                for (int run = 0; run < 3; ++run) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    result = game::board::solve(position);
-                    const auto t1 = std::chrono::steady_clock::now();
-                    const double took = std::chrono::duration<double, std::micro>(t1 - t0).count();
-                    us = run == 0 ? took : std::min(us, took);
-                }
-                if (times.empty() || us > b.solve_us_worst) {
-                    b.solve_us_worst = us;
-                    b.worst_board = game::board::format_board_code({level, static_cast<std::uint64_t>(seed)});
-                }
-                times.push_back(us);
-                if (result.solved) lengths.push_back(static_cast<double>(result.moves.size()));
-                else ++b.unsolvable;
+        for (std::size_t i = 0; i < count; ++i) {
+            const BoardFigures& f = figures[i];
+            if (!f.generated) continue;
+            ++b.boards;
+            if (f.solvable_first_draw) ++b.solvable_first_draw;
+            openings.push_back(static_cast<double>(f.opening_moves));
+            if (times.empty() || f.solve_us > b.solve_us_worst) {
+                b.solve_us_worst = f.solve_us;
+                b.worst_board = game::board::format_board_code(
+                    {first + static_cast<int>(i / static_cast<std::size_t>(seeds)), i % static_cast<std::size_t>(seeds) + 1});
             }
+            times.push_back(f.solve_us);
+            if (f.solved) lengths.push_back(static_cast<double>(f.solution_moves));
+            else ++b.unsolvable;
         }
         b.solution_moves = spread_of(lengths);
         b.opening_moves = spread_of(openings);
@@ -210,11 +237,22 @@ int cmd_stats(Args& args) {
     else if (const std::int64_t boards = (*to - *from + 1) * *seeds; boards > kMaxStatsBoards)
         args.errors.push_back("stats would generate " + std::to_string(boards) + " boards (levels x seeds); at most " +
                               std::to_string(kMaxStatsBoards) + " in one run");
+    // Node's build of the lab has no threads: one job there.
+#ifdef __EMSCRIPTEN__
+    constexpr std::int64_t kMaxJobs = 1;
+#else
+    constexpr std::int64_t kMaxJobs = 1024;
+#endif
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto jobs = args.has("jobs") ? args.integer("jobs") : std::optional<std::int64_t>(std::min(cores, kMaxJobs));
+    if (args.has("jobs") && jobs && (*jobs < 1 || *jobs > kMaxJobs))
+        args.errors.push_back("--jobs needs a count from 1 to " + std::to_string(kMaxJobs));
     if (args.has("json") && args.text("json").empty()) args.errors.push_back("--json needs a file");
     if (args.has("plot") && args.text("plot").empty()) args.errors.push_back("--plot needs a file");
     if (!args.errors.empty()) return 2;
     engine::Log::set_stderr_enabled(false);
-    const auto bands = board_stats(static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds));
+    const auto bands =
+        board_stats(static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds), static_cast<int>(*jobs));
     std::cout << stats_table(bands) << std::flush;
     if (!std::cout) {
         std::cerr << "snackstack-lab: cannot write the table to stdout\n";

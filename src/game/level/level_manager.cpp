@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/board/engine_draw.h"
 #include "engine/url.h"
 #include "game/ads/ad_calls.h"
 #include "game/ads/rewarded_video.h"
@@ -86,32 +87,12 @@ void levelManager::Set_Level() {
     for (auto& g : Graph)
         if (g) g->set_active(false);
 
-    auto& rnd = engine::random();
-    const int id = level_id;
-    if (id < 0) {
-        // keeps the values it has
-    } else if (id <= 4) {
-        Max_Slice = 2, AddOns = 0, GraphNo = 0;
-    } else if (id <= 9) {
-        Max_Slice = 2, AddOns = rnd.range(1, 2), GraphNo = 1;
-    } else if (id <= 14) {
-        Max_Slice = 2, AddOns = rnd.range(3, 4), GraphNo = 2;
-    } else if (id <= 25) {
-        Max_Slice = 3, AddOns = rnd.range(4, 5), GraphNo = 3;
-    } else if (id <= 36) {
-        Max_Slice = 3, AddOns = rnd.range(5, 6), GraphNo = 4;
-    } else if (id <= 49) {
-        Max_Slice = 3, AddOns = rnd.range(7, 7), GraphNo = 5;
-    } else if (id <= 79) {
-        Max_Slice = 4, AddOns = rnd.range(4, 8), GraphNo = 6;
-    } else if (id <= 99) {
-        Max_Slice = 4, AddOns = rnd.range(5, 9), GraphNo = 7;
-    } else {
-        // From here the slice count is drawn too, always before the extras.
-        int addon_max = id <= 124 ? 10 : id <= 139 ? 11 : id <= 159 ? 12 : id <= 179 ? 13 : id <= 199 ? 14 : 15;
-        Max_Slice = rnd.range(2, 4);
-        AddOns = rnd.range(0, addon_max);
-        GraphNo = id <= 124 ? 8 : 9;
+    board::EngineDraw draw(engine::random());
+    // A level below 0 keeps the values the fields have.
+    if (const auto rules = board::level_rules(level_id, draw)) {
+        Max_Slice = rules->slices;
+        AddOns = rules->addons;
+        GraphNo = rules->layout;
     }
 
     auto& prefs = engine::prefs();

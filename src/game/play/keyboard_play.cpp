@@ -5,44 +5,12 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "game/board/board_reader.h"
-#include "game/board/graph_creation.h"
 #include "game/board/graph_information.h"
-#include "game/board/solver.h"
+#include "game/board/play_session.h"
 
 namespace game {
 using engine::Ref;
 using engine::Transform;
-
-namespace {
-// The live stacks' base nodes with their cells.
-struct Base {
-    Transform* node;
-    GraphInformation* info;
-    glm::ivec2 cell;
-};
-std::vector<Base> bases() {
-    std::vector<Base> out;
-    if (!Graph_Creation::Current) return out;
-    for (Transform* t : board::board_nodes(*Graph_Creation::Current)) {
-        auto* info = t->game_object().get_component<GraphInformation>();
-        auto* cell = t->game_object().get_component<BoardCell>();
-        if (!info || !cell || info->IsMoved || info->ObjStack.empty()) continue;
-        out.push_back({t, info, {cell->col, cell->row}});
-    }
-    return out;
-}
-
-Ref<Transform> GraphInformation::*link_of(engine::FocusDir d) {
-    switch (d) {
-    case engine::FocusDir::Up: return &GraphInformation::MyNeighbour_Up;
-    case engine::FocusDir::Down: return &GraphInformation::MyNeighbour_Down;
-    case engine::FocusDir::Left: return &GraphInformation::MyNeighbour_Left;
-    case engine::FocusDir::Right: break;
-    }
-    return &GraphInformation::MyNeighbour_Right;
-}
-} // namespace
 
 void Keyboard_Play::start() {
     Ref<Keyboard_Play> self(*this);
@@ -61,44 +29,43 @@ void Keyboard_Play::on_destroy() {
 std::vector<engine::FocusCell> Keyboard_Play::cells() const {
     std::vector<engine::FocusCell> out;
     auto* cam = engine::Camera::main();
-    if (!cam || !Play || Play->sandwich_ready()) return out;
-    for (const Base& b : bases()) {
+    if (!cam || !Play || !Play->bound() || Play->sandwich_ready()) return out;
+    const board::Position& at = Sandwich_Behavior::session().position();
+    for (std::size_t i = 0; i < at.cells.size(); ++i) {
+        const board::Cell& cell = at.cells[i];
+        if (cell.stack.empty()) continue;
+        Ref<Transform> node = Play->node_of_cell(static_cast<int>(i));
+        auto* info = node ? node->game_object().get_component<GraphInformation>() : nullptr;
+        if (!info || info->ObjStack.empty() || !info->ObjStack.back()) continue;
         // Round the whole stack: its base and its top piece as the camera shows them, a cell wide.
-        const engine::Vec3 base = cam->world_to_screen(b.node->position());
-        const engine::Vec3 top = cam->world_to_screen(b.info->ObjStack.back()->position());
-        const engine::Vec3 side = cam->world_to_screen(b.node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
+        const engine::Vec3 base = cam->world_to_screen(node->position());
+        const engine::Vec3 top = cam->world_to_screen(info->ObjStack.back()->position());
+        const engine::Vec3 side = cam->world_to_screen(node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
         const float half = std::max(8.0f, glm::distance(engine::Vec2(base), engine::Vec2(side)));
         const float x0 = std::min(base.x, top.x) - half, x1 = std::max(base.x, top.x) + half;
         const float y0 = std::min(base.y, top.y) - half, y1 = std::max(base.y, top.y) + half;
-        out.push_back({b.cell, {x0, y0, x1 - x0, y1 - y0}});
+        out.push_back({{cell.col, cell.row}, {x0, y0, x1 - x0, y1 - y0}});
     }
     return out;
 }
 
 std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
     if (Hint && Hint->shown_move()) return glm::ivec2(Hint->shown_move()->col, Hint->shown_move()->row);
-    if (!Graph_Creation::Current) return std::nullopt;
     // The stack the hint would show: the first move of a way to the end from here.
-    if (auto m = board::next_move(board::read_board(*Graph_Creation::Current))) return glm::ivec2(m->col, m->row);
+    if (auto m = Sandwich_Behavior::session().hint()) return glm::ivec2(m->col, m->row);
     return std::nullopt;
 }
 
 std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::FocusDir dir) {
     Sandwich_Behavior* play = Play.get();
-    if (!play || !play->Is_InputEnabled || play->isDragging || play->Obj_ToMove || play->sandwich_ready()) return std::nullopt;
-    const auto all = bases();
-    auto it = std::find_if(all.begin(), all.end(), [&](const Base& b) { return b.cell == cell; });
-    if (it == all.end()) return std::nullopt;
-    // What a swipe's press and travel would have set, then the same move check.
-    play->Obj_ToMove = Ref<Transform>(*it->node);
-    play->Obj_ToMove_Info = Ref<GraphInformation>(*it->info);
-    play->Is_InputEnabled = false;
-    Ref<Transform> target = (*it->info).*link_of(dir);
-    const int before = play->Move_Count;
-    play->CheckValidMove(target);
-    if (play->Move_Count == before || !target) return std::nullopt;
-    auto* to = target->game_object().get_component<BoardCell>();
-    return to ? std::optional<glm::ivec2>(glm::ivec2(to->col, to->row)) : std::nullopt;
+    if (!play) return std::nullopt;
+    const board::PlaySession& session = Sandwich_Behavior::session();
+    const std::size_t before = session.moves().size();
+    // The directions are named in the same order.
+    if (!play->Try_Move(cell.x, cell.y, static_cast<board::Dir>(static_cast<int>(dir))) || session.moves().size() <= before)
+        return std::nullopt;
+    const board::Cell& onto = session.position().cells[static_cast<std::size_t>(session.history().back().onto)];
+    return glm::ivec2(onto.col, onto.row);
 }
 
 void Keyboard_Play::update() {
@@ -108,11 +75,14 @@ void Keyboard_Play::update() {
         engine::Focus& focus = engine::ui_focus();
         focus.drop_pick();
         // The ring follows the stack that comes back, where a move by the keys would start again.
-        Ref<Transform> back = Play->MovedObject.empty() ? Ref<Transform>() : Play->MovedObject.back();
-        const int before = Play->Move_Count;
+        const board::PlaySession& session = Sandwich_Behavior::session();
+        const std::size_t before = session.moves().size();
+        const int from = session.history().empty() ? -1 : session.history().back().from;
         Play->Undo();
-        if (Play->Move_Count < before && back && focus.kind() == engine::Focus::Kind::Cell)
-            if (auto* cell = back->game_object().get_component<BoardCell>()) focus.focus_cell({cell->col, cell->row});
+        if (session.moves().size() < before && from >= 0 && focus.kind() == engine::Focus::Kind::Cell) {
+            const board::Cell& back = session.position().cells[static_cast<std::size_t>(from)];
+            focus.focus_cell({back.col, back.row});
+        }
     }
     if (in.key_down(engine::Key::H) && Hint) {
         Hint->Hint();

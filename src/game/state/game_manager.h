@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/object.h"
+#include "game/board/play_session.h"
 #include "sdk/ads/ads.h"
 
 namespace engine {
@@ -46,6 +47,12 @@ public:
     // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
     // a restart), leaving the stored progress as it was; none: the stored level.
     std::optional<int> Next_Board_Level;
+    // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
+    // finds it where it was left.
+    board::PlaySession Session;
+    // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
+    // rather than dealing a fresh one; the play component reads it once.
+    bool Board_Resume = false;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`
@@ -56,6 +63,7 @@ public:
     } graph_creation;
     struct {
         float cameraSize = 0.0f;
+        int fitted_width = 0, fitted_height = 0; // the screen cameraSize was fitted on
     } camera_properties_check;
     struct {
         engine::Ref<engine::AudioSource> clickSound;
