@@ -48,7 +48,8 @@ add_custom_command(OUTPUT ${SNACK_SITE_ATLAS}
           ${SNACK_SITE_ATLAS}
   DEPENDS ${SNACK_WEB_GEN}/font-basic.atlas ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py)
 
-add_executable(snackstack app/web_main.cpp platform/web/web_platform.cpp ${SNACK_WEB_GEN}/embedded_font.cpp)
+add_executable(snackstack app/web_main.cpp platform/web/web_platform.cpp platform/web/web_access.cpp
+               ${SNACK_WEB_GEN}/embedded_font.cpp)
 # The GL and html5 script libraries leave out what the game never uses (extensions enabled for it, GL error tracking,
 # ES-style version strings, prefixed extension names, pooled uniform buffers, a workaround for pages asking for WebGL 2,
 # fullscreen and pointer-lock requests deferred to a gesture): their bytes count in the first frame's 300 KB.
@@ -81,6 +82,6 @@ add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
           --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
   DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
-          ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js
+          ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

@@ -195,8 +195,9 @@ bool DesktopApp::start(std::string* error) {
     game::reset_run_state();
     engine_ = std::make_unique<engine::Engine>(platform_, game::make_build_table(), std::move(prefs));
     engine_->set_render([this] { render_step(); });
+    // A board named on the command line is for this run: the progress stored stays as it was.
     game::start_run(*engine_, options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene), options_.level,
-                    options_.seed);
+                    options_.seed, game::RunLevel::ThisRunOnly);
     phase("first scene loaded");
     // The icons the first picture shows: taken from the painter, or painted here if it has not reached them.
     take_icons();
@@ -282,6 +283,7 @@ bool DesktopApp::frame() {
         // The first picture was drawn with one UI program; the dearer-to-build split ones get ready now.
         renderer_.warm_up();
         platform_.start_audio(engine_->audio());
+        platform_.start_pads();
         platform_.set_window_icon(make_app_icon(64));
         if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)
             full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "engine/accessibility.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
@@ -21,6 +22,7 @@
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
 #include "platform/web/storage_analytics.h"
+#include "platform/web/web_access.h"
 #include "platform/web/web_platform.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
@@ -76,6 +78,8 @@ public:
     bool start(std::string* error) {
         const platform::PageOptions page = platform::WebPlatform::page_options();
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
+        for (const std::string& name : page.refused)
+            engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
         if (!platform_.open(error)) return false;
         snack_mark("snack:context");
         std::string why;
@@ -104,7 +108,8 @@ public:
         engine_->set_render([this] { render_step(); });
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
-                        page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed);
+                        page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
+                        game::RunLevel::ThisRunOnly);
         snack_mark("snack:scene");
         return true;
     }
@@ -120,6 +125,8 @@ public:
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
         const bool input = platform_.take_input();
+        // A button or a move from the page's accessible layer runs as a click or a swipe would, before the step.
+        const bool asked = access_.run_requests(engine_->accessibility());
         drew_ = false;
         engine_->step();
         snack_stepped();
@@ -127,7 +134,12 @@ public:
         // in the call that drew the first picture: the page shows a picture only once that call has returned.
         const bool first_picture_now = drew_ && frames_drawn_ == 1;
         const bool art_left = first_picture_now || make_late_art();
-        if (input || drew_ || art_left) still_frames_ = 0;
+        // The accessible layer comes after the first picture; the tree is read again only when something changed.
+        if (frames_drawn_ > 0 && !first_picture_now) {
+            access_.start(engine_->accessibility(), [this] { platform_.wake(); });
+            access_.sync(engine_->accessibility(), drew_ || input || asked, engine_->screen_size(), platform_.css_to_px());
+        }
+        if (input || drew_ || art_left || asked) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -236,6 +248,7 @@ private:
     }
 
     platform::WebPlatform platform_;
+    platform::WebAccess access_;
     render::Renderer renderer_;
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/audio.h"
@@ -40,6 +41,8 @@ Engine::Engine(Platform& platform, BuildTable table, std::unique_ptr<PrefBackend
     add_system(particles_.get());
     add_system(audio_.get());
     // ---- end effects services ----
+    accessibility_ = make_accessibility();
+    add_system(accessibility_.get());
 }
 
 Engine::~Engine() {
@@ -238,7 +241,7 @@ void Engine::end_of_frame() {
     }
     // Closing the holes moves every later component, so only once they are many.
     if (components_.holes() > 64 && components_.holes() * 4 > components_.size()) components_.compact();
-    if (prefs_) prefs_->flush_if_dirty();
+    if (prefs_) prefs_->flush_when_due(time_.unscaled_time);
 }
 
 void Engine::remove_system(FrameSystem* system) {

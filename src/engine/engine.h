@@ -38,6 +38,8 @@ class TweenManager;
 class AudioMixer;
 class AnimatorSystem;
 class ParticleManager;
+class Accessibility;
+class Focus;
 
 // Something the engine advances once per frame after the update pass (step 6).
 class FrameSystem {
@@ -70,13 +72,18 @@ public:
     AudioMixer& audio() { return *audio_; }
     AnimatorSystem& animators();  // defined in animator.cpp
     ParticleManager& particles(); // defined in particles.cpp
+    Accessibility& accessibility(); // defined in accessibility.cpp
+    Focus& focus();               // keyboard and pad focus; defined in focus.cpp
 
 private:
     // Held as their FrameSystem base and made by their own files, so this file needs no more headers.
     static std::unique_ptr<FrameSystem> make_animator_system();
     static std::unique_ptr<FrameSystem> make_particle_manager();
+    static std::unique_ptr<FrameSystem> make_accessibility();
     std::unique_ptr<FrameSystem> animators_;
     std::unique_ptr<FrameSystem> particles_;
+    std::unique_ptr<FrameSystem> accessibility_;
+    std::unique_ptr<Focus> focus_;
 
 public:
     // ---- end effects services ----

@@ -3,7 +3,9 @@
 
 #include "engine/compat.h"
 #include "engine/log.h"
+#include "engine/safe_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <atomic>
@@ -107,96 +109,13 @@ bool same_value(const PrefValue& a, const PrefValue& b) {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-enum class ReadResult { Ok, Missing, Failed };
+using safe_file::ReadResult;
 
 ReadResult read_file(const fs::path& path, std::string& out, std::string& error) {
-    out.clear();
-    // Without blocking: a FIFO planted under the name would otherwise hold start-up for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        error = "cannot open: " + errno_text(errno);
-        return ReadResult::Failed;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "cannot read: Is a directory" : "not a regular file";
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot read: " + errno_text(errno);
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > k_max_file_bytes) {
-            error = "larger than " + std::to_string(k_max_file_bytes) + " bytes";
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-    }
-    ::close(fd);
-    return ReadResult::Ok;
+    return safe_file::read(path, out, k_max_file_bytes, error);
 }
 
 constexpr std::string_view k_temp_infix = ".tmp.";
-
-// Creates a new file beside `target` under a name nobody else has, never through a link planted there
-// (O_EXCL fails on any existing name, a symlink included). Returns the descriptor, or -1 with `error` set.
-int create_unique_temp(const fs::path& target, fs::path& temp, std::string& error) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[48];
-        std::snprintf(tag, sizeof tag, "%ld.%u.%lx", static_cast<long>(::getpid()), counter++,
-                      static_cast<unsigned long>(std::time(nullptr)) ^ static_cast<unsigned long>(attempt * 7919));
-        temp = target;
-        temp += std::string(k_temp_infix) + tag;
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) {
-            error = "could not create " + temp.string() + ": " + errno_text(errno);
-            return -1;
-        }
-    }
-    error = "could not create a temporary file beside " + target.string() + ": every name was taken";
-    return -1;
-}
-
-// Writes `bytes` to a new temporary file beside `target` and waits until they reach the disk. On success
-// `temp` names it, for the caller to rename into place; on failure nothing is left behind.
-bool write_synced_temp(const fs::path& target, std::string_view bytes, fs::path& temp, std::string& error) {
-    const int fd = create_unique_temp(target, temp, error);
-    if (fd < 0) return false;
-    const auto fail = [&](const char* what) {
-        error = std::string("could not ") + what + " " + temp.string() + ": " + errno_text(errno);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("sync");
-    // close() is where some filesystems report a failed write-back.
-    if (::close(fd) != 0) {
-        error = "could not close " + temp.string() + ": " + errno_text(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 // Temporary files of runs that died before renaming them. unlink() removes a name, never what a link points to.
 void remove_stale_temps(const fs::path& dir) {
@@ -226,21 +145,7 @@ bool sync_dir(const fs::path& dir, std::string& error) {
     return true;
 }
 
-// Renames a damaged file out of the way under a name no other file has. Returns the new path.
-std::optional<fs::path> set_aside(const fs::path& path, std::string& error) {
-    const std::string base =
-        path.string() + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    for (int n = 0; n < 1000; ++n) {
-        const fs::path target = n == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec))) continue;
-        if (::rename(path.c_str(), target.c_str()) == 0) return target;
-        error = errno_text(errno);
-        return std::nullopt;
-    }
-    error = "no free name";
-    return std::nullopt;
-}
+using safe_file::set_aside;
 
 enum class FileState { Good, Missing, Damaged };
 
@@ -372,6 +277,7 @@ std::optional<PrefMap> decode_prefs(std::string_view text, std::string* error) {
 // ---- memory backend -------------------------------------------------------------------------------
 
 bool MemoryPrefBackend::save(const PrefMap& values, std::string& error) {
+    ++attempts_;
     if (fail_saves_) {
         error = "memory backend set to fail saves";
         return false;
@@ -442,7 +348,7 @@ void FilePrefBackend::back_up_primary() {
         const ReadResult read = read_file(primary, text, error);
         if (read == ReadResult::Missing) return;
         if (read == ReadResult::Failed) return warn(primary.string() + ": " + error);
-        if (!write_synced_temp(backup_path(), text, staging, error)) {
+        if (!safe_file::write_temp(backup_path(), text, staging, error)) {
             staging.clear();
             return warn(error);
         }
@@ -459,7 +365,7 @@ bool FilePrefBackend::save(const PrefMap& values, std::string& error) {
         return false;
     }
     fs::path temp;
-    if (!write_synced_temp(file_path(), encode_prefs(values), temp, error)) return false;
+    if (!safe_file::write_temp(file_path(), encode_prefs(values), temp, error)) return false;
     if (primary_good_) back_up_primary();
     if (::rename(temp.c_str(), file_path().c_str()) != 0) {
         error = "could not replace " + file_path().string() + ": " + errno_text(errno);
@@ -515,16 +421,23 @@ bool PrefStore::flush() {
             Log::info("prefs: saved after " + std::to_string(failed_flushes_) + " failed attempt" +
                       (failed_flushes_ == 1 ? "" : "s"));
         failed_flushes_ = 0;
-        last_failure_.clear();
         dirty_ = false;
         return true;
     }
-    ++failed_flushes_;
-    if (error != last_failure_) {
+    // Each try names a fresh temporary file, so the reasons never read the same twice: only the first is logged.
+    if (++failed_flushes_ == 1)
         Log::error("prefs: save failed, keeping " + std::to_string(values_.size()) +
-                   " values in memory and retrying on the next flush: " + error);
-        last_failure_ = error;
-    }
+                   " values in memory and trying again every few seconds: " + error);
+    return false;
+}
+
+bool PrefStore::flush_when_due(double now) {
+    if (!dirty_) return true;
+    if (failed_flushes_ > 0 && now < retry_at_) return false;
+    if (flush()) return true;
+    double pause = 1.0;
+    for (int k = 1; k < failed_flushes_ && pause < kMaxRetryPause; ++k) pause *= 2;
+    retry_at_ = now + std::min(pause, kMaxRetryPause);
     return false;
 }
 

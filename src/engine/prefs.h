@@ -42,11 +42,13 @@ public:
     void set_fail_saves(bool fail) { fail_saves_ = fail; }
     const PrefMap& stored() const { return stored_; }
     int save_count() const { return save_count_; } // successful saves only
+    int attempts() const { return attempts_; }      // every save asked for, failed ones included
 
 private:
     PrefMap stored_;
     bool fail_saves_ = false;
     int save_count_ = 0;
+    int attempts_ = 0;
 };
 
 // Stores `dir/prefs.txt`, with the previous good copy kept as `dir/prefs.txt.bak`.
@@ -99,9 +101,17 @@ public:
     // Saves every value through the backend, dirty or not. On failure the values stay in
     // memory, the store stays dirty, and the next flush tries again.
     bool flush();
-    // What the engine calls after a frame that changed a value and on quit, pause and
-    // focus loss. True when there was nothing to save or the save worked.
+    // What the engine calls on quit, pause and focus loss. True when there was nothing to save
+    // or the save worked.
     bool flush_if_dirty() { return !dirty_ || flush(); }
+    // What the engine calls at the end of every frame, `now` in seconds of real time: as
+    // flush_if_dirty, but after a failed save the next try waits a pause that doubles from one
+    // second up to kMaxRetryPause, so a store that cannot be written costs a try every few
+    // seconds, not every frame. False while it waits.
+    bool flush_when_due(double now);
+    static constexpr double kMaxRetryPause = 5.0;
+    // Saves that failed in a row.
+    int failed_flushes() const { return failed_flushes_; }
 
     const PrefMap& values() const { return values_; }
     PrefBackend& backend() { return *backend_; }
@@ -112,9 +122,10 @@ private:
     std::unique_ptr<PrefBackend> backend_;
     PrefMap values_;
     bool dirty_ = false;
-    // A failing disk would otherwise log every frame: repeat a failure only when its reason changes.
+    // A failing disk would otherwise log every try: the first failure is logged, the rest are counted and
+    // the count logged when a save works again.
     int failed_flushes_ = 0;
-    std::string last_failure_;
+    double retry_at_ = 0;
 };
 
 // The text form of prefs.txt, exposed for tools and tests:

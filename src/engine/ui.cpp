@@ -2,6 +2,7 @@
 #include "engine/ui.h"
 
 #include "engine/engine.h"
+#include "engine/focus.h"
 #include "engine/ui_scale.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void route_pointer() {
     const bool down = in.blocked ? in.overlay_pointer_down() : in.pointer_down();
     const bool up = in.blocked ? in.overlay_pointer_up() : in.pointer_up();
     const Vec2 at = in.blocked ? in.overlay_pointer_position() : in.pointer_position();
-    if (down) r.pressed = Ref<Button>(ui_press_target(at));
+    if (down) r.pressed = Ref<Button>(ui_press_target(in.blocked ? at : in.pointer_press_position()));
     if (up) {
         Button* b = r.pressed.get();
         r.pressed.reset();
@@ -112,6 +113,8 @@ void route_escape() {
     if (in.key_down(Key::Escape)) {
         ModalPanel* top = ui_topmost_blocking_panel();
         r.escape = top ? Router::Escape::Panel : Router::Escape::Screen;
+        // A stack picked up with the keys is put down first; the screen sees the next Escape.
+        if (!top && ui_focus().drop_pick()) r.escape = Router::Escape::Panel;
         if (top && top->close) {
             auto close = top->close; // the close may destroy the panel
             close();
@@ -130,6 +133,7 @@ Button* Canvas::button_at(Vec2 p) const { return as_button(hit_at(p)); }
 void Canvas::update() {
     route_escape();
     route_pointer();
+    ui_route_focus_keys();
 }
 
 std::vector<Canvas*> ui_canvases() {
@@ -157,21 +161,23 @@ ModalPanel* ui_topmost_blocking_panel() {
     return all.empty() ? nullptr : all.back();
 }
 
-Button* ui_press_target(Vec2 p) {
+GameObject* ui_press_widget(Vec2 p) {
     auto& in = Engine::current().input();
     auto canvases = ui_canvases();
     if (in.blocked) {
         for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
             if ((*it)->sort_order >= Canvas::kOverlayOrder)
-                if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+                if (GameObject* hit = (*it)->hit_at(p)) return hit;
         return nullptr;
     }
     // Overlays are not up (input would be blocked), so only canvases below them are left.
-    if (ModalPanel* top = ui_topmost_blocking_panel()) return as_button(hit_in(top->game_object(), p));
+    if (ModalPanel* top = ui_topmost_blocking_panel()) return hit_in(top->game_object(), p);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (GameObject* hit = (*it)->hit_at(p)) return as_button(hit);
+        if (GameObject* hit = (*it)->hit_at(p)) return hit;
     return nullptr;
 }
+
+Button* ui_press_target(Vec2 p) { return as_button(ui_press_widget(p)); }
 
 bool ui_pointer_taken(Vec2 p) {
     auto& in = Engine::current().input();

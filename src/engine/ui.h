@@ -61,6 +61,7 @@ public:
         std::function<void()> fn;
     };
     bool interactable = true;
+    std::string label; // what a screen reader calls it; empty: its captions say it
     std::vector<Listener> listeners;
 
     void on_click(std::string call, std::function<void()> fn) { listeners.push_back({std::move(call), std::move(fn)}); }
@@ -76,7 +77,9 @@ public:
 class ModalPanel : public ComponentT<ModalPanel> {
 public:
     std::string close_call; // as a scene editor shows it; empty: Escape leaves the panel up
+    std::string title;      // what a screen reader says as it comes up; empty: its first text outside its buttons
     std::function<void()> close;
+    Ref<Button> first_focus; // where the keyboard's ring goes as the panel comes up; none: its first button
 };
 
 // Root of a UI tree. The canvases together turn a press and release over the same button into a click:
@@ -103,6 +106,8 @@ std::vector<Canvas*> ui_canvases();
 // The blocking panels that are up, in drawing order (below the overlays; the last is the topmost).
 std::vector<ModalPanel*> ui_blocking_panels();
 ModalPanel* ui_topmost_blocking_panel();
+// The widget a press at `p` reaches this frame, across every canvas (see Canvas), usable button or not.
+GameObject* ui_press_widget(Vec2 p);
 // The button a press at `p` reaches this frame, across every canvas (see Canvas).
 Button* ui_press_target(Vec2 p);
 // A press at `p` belongs to the UI, not to the board: input is blocked, a blocking panel is up, or a

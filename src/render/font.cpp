@@ -13,6 +13,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/safe_file.h"
 #include "render/font_check.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -58,6 +59,8 @@ namespace {
 constexpr int kPadding = 4;
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistScale = 128.0f / kPadding;
+// The largest atlas record read_record accepts (4096 x 4096 texels, 4096 glyphs), with room for its key.
+constexpr std::size_t kMaxCacheBytes = 4096u * 4096u + (1u << 20);
 // The largest glyph bitmap at the atlas size, padding included; real glyphs are about 40.
 constexpr int kMaxGlyphPx = 128;
 } // namespace
@@ -177,22 +180,11 @@ std::string Font::atlas_record() const {
 }
 
 void Font::write_cache(const std::string& file) const {
-    const std::string out = atlas_record();
-    // A whole file or none: written aside, then renamed over.
-    std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    {
-        // stdio rather than a file stream: streams would bring iostreams and their locale into the browser build.
-        std::FILE* o = std::fopen(tmp.c_str(), "wb");
-        if (!o) return;
-        const bool written = std::fwrite(out.data(), 1, out.size(), o) == out.size();
-        if (std::fclose(o) != 0 || !written) {
-            std::remove(tmp.c_str());
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
+    // A whole file or none, under a fresh name renamed over the old: never written through a planted link. A
+    // cache need not reach the disk before the game goes on: a torn one fails its checksum and is made again.
+    std::string error;
+    if (!engine::safe_file::replace(file, atlas_record(), error, false))
+        engine::Log::warning("font: could not write the atlas cache: " + error);
 }
 
 bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir,
@@ -264,15 +256,19 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
     std::string cache_file;
     if (!cache_dir.empty()) {
         cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key_)) + ".atlas";
-        if (std::FILE* in = std::fopen(cache_file.c_str(), "rb")) {
-            std::string bytes;
-            char buf[16384];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
-            std::fclose(in);
+        std::string bytes, why;
+        switch (engine::safe_file::read(cache_file, bytes, kMaxCacheBytes, why)) {
+        case engine::safe_file::ReadResult::Missing: break;
+        case engine::safe_file::ReadResult::Failed:
+            // Made again below, and the new one renamed over whatever has the name.
+            engine::Log::warning("font: atlas cache " + cache_file + " not used: " + why);
+            break;
+        case engine::safe_file::ReadResult::Ok:
             if (read_record(bytes)) {
                 from_cache_ = true;
                 return true;
             }
+            break;
         }
     }
 

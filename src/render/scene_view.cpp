@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/camera.h"
+#include "engine/focus.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "engine/ui_scale.h"
@@ -119,6 +120,28 @@ std::vector<Vec3> sibling_bites(const GameObject& o) {
     return out;
 }
 
+// The keyboard's ring, above everything: a dark frame with a bright one inside, so it reads on any colour; a
+// picked stack's ring is green and wider.
+void add_focus_ring(const engine::Focus& focus, SceneView& v) {
+    const std::optional<engine::ScreenRect> at = focus.ring();
+    if (!at) return;
+    // Never thinner than a few pixels: a small window's scale would make it a hairline.
+    const float k = v.ui_scale, pad = std::max(4.0f, 14.0f * k);
+    const bool picked = focus.picked();
+    const float bright = std::max(picked ? 5.0f : 3.5f, (picked ? 13.0f : 9.0f) * k), edge = std::max(2.0f, 3.0f * k);
+    const float dark = bright + 2.0f * edge;
+    auto frame = [&](float grow, float width, Vec4 colour) {
+        UiItem it;
+        it.kind = UiItem::Kind::Panel;
+        it.rect = {at->x - grow, at->y - grow, at->w + 2 * grow, at->h + 2 * grow};
+        it.colour = colour;
+        it.outline = std::max(1.0f, width);
+        v.ui.push_back(it);
+    };
+    frame(pad + edge, dark, {0.10f, 0.06f, 0.03f, 1.0f});
+    frame(pad, bright, picked ? Vec4(0.30f, 0.95f, 0.45f, 1.0f) : Vec4(1.0f, 0.86f, 0.16f, 1.0f));
+}
+
 } // namespace
 
 SceneView collect_view(engine::Engine& engine) {
@@ -187,6 +210,7 @@ SceneView collect_view(engine::Engine& engine) {
         walk_ui(*m, engine.input(), v.ui_scale, v.ui, nullptr);
     }
     for (; i < canvases.size(); ++i) walk_ui(*canvases[i].second, engine.input(), v.ui_scale, v.ui, nullptr);
+    add_focus_ring(engine.focus(), v);
     return v;
 }
 

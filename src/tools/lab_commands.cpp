@@ -11,6 +11,7 @@
 #include "game/level/level_manager.h"
 #include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
+#include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
@@ -116,8 +117,17 @@ int cmd_play(Args& args) {
                 return 1;
             }
         }
+        if (args.has("keys") && !levels) {
+            KeyPlayResult r = keyplay(s, d);
+            if (!r.ok) {
+                std::cout << "failed: " << r.failure << "\n";
+                return 1;
+            }
+            std::cout << r.script;
+            return 0;
+        }
         PlayResult r = autoplay(s, d);
-        int index = s.engine().prefs().get_int("MySelected_Level");
+        int index = game::keys::read_int(s.engine().prefs(), game::keys::MySelected_Level);
         if (!r.ok) {
             std::cout << "level " << index + 1 << " failed: " << r.failure << "\n";
             return 1;

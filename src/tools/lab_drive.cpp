@@ -4,12 +4,15 @@
 #include "tools/lab_args.h"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "engine/accessibility.h"
 #include "engine/audio.h"
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
@@ -30,6 +33,8 @@ struct Driver::Recorders {
 
 Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
     sdk::set_vibration_device(rec_->vibration);
+    // Scripts hear what a screen reader would (dump's "said").
+    s_.engine().accessibility().set_enabled(true);
 }
 
 Driver::~Driver() { sdk::set_vibration_device(nullptr); }
@@ -71,6 +76,20 @@ json visible_texts() {
     return out;
 }
 
+json rect_json(const engine::ScreenRect& q) { return json::array({q.x, q.y, q.w, q.h}); }
+
+// What the browser mirrors as DOM elements: the buttons a press reaches, the panel holding the input, the cells.
+json accessible_json(const engine::AccessibleTree& t) {
+    json buttons = json::array();
+    for (const auto& b : t.buttons) buttons.push_back({{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}});
+    json cells = json::array();
+    for (const auto& c : t.cells) cells.push_back({{"cell", {c.col, c.row}}, {"name", c.name}, {"rect", rect_json(c.rect)}});
+    return {{"modal", t.modal},
+            {"dialog", t.modal ? json(t.dialog) : json(nullptr)},
+            {"buttons", buttons},
+            {"grid", t.cells.empty() ? json(nullptr) : json{{"cols", t.cols}, {"rows", t.rows}, {"cells", cells}}}};
+}
+
 json rect_json(const engine::GameObject& o) {
     if (auto* r = o.get_component<engine::UiRect>()) {
         auto q = r->rect();
@@ -100,6 +119,14 @@ json Driver::dump() {
         else if (const auto& m = hint.shown_move())
             j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
     }
+    engine::Focus& focus = e.focus();
+    focus.update(); // as the next frame finds it: a panel that came up in this frame's routines has the ring
+
+    if (const engine::Button* b = focus.button()) j["focus"] = b->game_object().name;
+    else if (auto c = focus.cell()) j["focus"] = {c->x, c->y};
+    else j["focus"] = nullptr;
+    j["picked"] = focus.picked();
+    j["focus_visible"] = focus.visible();
     json stacks = json::array();
     for (auto& st : s_.stacks())
         stacks.push_back({{"cell", {st.col, st.row}}, {"screen", {st.screen.x, st.screen.y}}, {"kinds", st.kinds}});
@@ -115,6 +142,8 @@ json Driver::dump() {
                            {"rect", rect_json(b->game_object())}});
     j["buttons"] = buttons;
     j["texts"] = visible_texts();
+    j["a11y"] = accessible_json(e.accessibility().tree());
+    j["said"] = e.accessibility().take_announcements();
     j["web_open"] = engine::web_open_urls().size();
     j["log"] = rec_->log.take_texts();
     j["vibrations"] = rec_->vibration->take_vibrations();
@@ -197,6 +226,22 @@ bool at_end(std::istringstream& in) {
     std::string rest;
     return !(in >> rest);
 }
+std::string key_names() {
+    std::string out;
+    for (std::size_t i = 0; i < engine::kKeyCount; ++i) out += (i ? ", " : "") + std::string(engine::key_name(static_cast<engine::Key>(i)));
+    return out;
+}
+std::optional<engine::PadButton> pad_button_from_name(const std::string& name) {
+    static const std::map<std::string, engine::PadButton> names{
+        {"a", engine::PadButton::A},          {"b", engine::PadButton::B},
+        {"x", engine::PadButton::X},          {"y", engine::PadButton::Y},
+        {"up", engine::PadButton::Up},        {"down", engine::PadButton::Down},
+        {"left", engine::PadButton::Left},    {"right", engine::PadButton::Right},
+        {"lb", engine::PadButton::LeftShoulder}, {"rb", engine::PadButton::RightShoulder},
+        {"start", engine::PadButton::Start},  {"back", engine::PadButton::Back}};
+    auto it = names.find(name);
+    return it == names.end() ? std::nullopt : std::optional<engine::PadButton>(it->second);
+}
 } // namespace
 
 bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& error) {
@@ -250,9 +295,22 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         if (!click(name)) return error = "no active button '" + name + "'", false;
     } else if (cmd == "key") {
         std::string k, state;
-        if (!(in >> k >> state) || k != "escape" || (state != "down" && state != "up") || !at_end(in))
-            return error = "key needs: escape down|up", false;
-        p.key(engine::Key::Escape, state == "down");
+        const auto key = (in >> k) ? engine::key_from_name(k) : std::nullopt;
+        if (!key || !(in >> state) || (state != "down" && state != "up") || !at_end(in))
+            return error = "key needs NAME down|up, NAME one of: " + key_names(), false;
+        p.key(*key, state == "down");
+    } else if (cmd == "pad") {
+        std::string b, state;
+        const auto button = (in >> b) ? pad_button_from_name(b) : std::nullopt;
+        if (!button || !(in >> state) || (state != "down" && state != "up") || !at_end(in))
+            return error = "pad needs a|b|x|y|up|down|left|right|lb|rb|start|back down|up", false;
+        p.pad_button(*button, state == "down");
+    } else if (cmd == "stick") {
+        float sx = 0, sy = 0;
+        if (!read_float(in, sx) || !read_float(in, sy) || std::abs(sx) > 1 || std::abs(sy) > 1 || !at_end(in))
+            return error = "stick needs X Y, each from -1 to 1 (y down)", false;
+        p.pad_axis(engine::PadAxis::LeftX, sx);
+        p.pad_axis(engine::PadAxis::LeftY, sy);
     } else if (cmd == "set-pref") {
         std::string key, type, value;
         if (!(in >> key >> type >> value) || !at_end(in)) return error = "set-pref needs KEY int|float VALUE", false;
@@ -281,6 +339,29 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         if (!(in >> std::ws).eof() && (!read_float(in, limit) || !(limit > 0.0f) || limit > 600.0f || !at_end(in)))
             return error = "wait-web takes at most SECONDS, more than 0 and at most 600", false;
         return wait_web(limit, error);
+    } else if (cmd == "a11y-press") {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r')) name.pop_back();
+        if (name.empty()) return error = "a11y-press needs a button's accessible name", false;
+        auto& access = s_.engine().accessibility();
+        bool pressed = false;
+        for (const auto& b : access.tree().buttons)
+            if (b.name == name) {
+                pressed = access.press(b.slot, b.generation);
+                break;
+            }
+        if (!pressed) return error = "no usable accessible button '" + name + "'", false;
+        app.frame();
+    } else if (cmd == "a11y-move") {
+        int col = 0, row = 0;
+        std::string dir;
+        if (!(in >> col >> row >> dir) || !at_end(in) || !game::board::parse_dir(dir))
+            return error = "a11y-move needs COL ROW up|down|left|right", false;
+        const auto d = static_cast<engine::StepDir>(*game::board::parse_dir(dir));
+        if (!s_.engine().accessibility().move(col, row, d))
+            return error = "no move can start at cell " + std::to_string(col) + " " + std::to_string(row), false;
+        app.frame();
     } else if (cmd == "hint") {
         if (!at_end(in)) return error = "hint takes no arguments", false;
         if (!tap("Hint")) return error = "no active button 'Hint'", false;

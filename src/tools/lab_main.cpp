@@ -21,19 +21,30 @@ commands:
       run a script from stdin against the real headless scene (default scene 3), one command a line:
         frames N | seconds T | press X Y | move X Y | release
         swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
-        key escape down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        key NAME down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        key NAME down|up     a key: escape, up, down, left, right, enter, space, tab, shift, u,
+                             backspace, h, 0 ... 9, dash
+        pad BUTTON down|up   a game pad's a, b, x, y, up, down, left, right, lb, rb, start, back;
+        stick X Y            its left stick (-1 .. 1, y down): they reach the game as the keys they stand for
         hint                 a real tap on the Hint button
         wait-web [SECONDS]   step frames in real time (60 a second) until no web request is open;
                              after SECONDS (default 10) an error naming the open requests
+        a11y-press NAME      press the button a screen reader calls NAME (as the browser's DOM button does)
+        a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
       "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), prefs, log, sounds ...
+      move is shown, "none" while it says there is no way, null otherwise), "focus" (the keyboard
+      ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
+      "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
+      the last dump) ...
       '#' starts a comment; a bad line is reported with its number (exit 2)
   solve --level L --seed S
       print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"
   play --level L --seed S [--levels K]
       solve the board, make every move as a real swipe, eat, and wait for the success panel;
-      with --levels, go on through the next button and the loading screen, K levels in all
+      with --levels, go on through the next button and the loading screen, K levels in all;
+      with --keys, play it with the keys alone (the ring to each stack, Enter, an arrow; Enter on the
+      tap-to-eat button) and print the drive script of key lines that does the same
   stats --from A --to B --seeds N [--json F] [--plot F.png]
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
@@ -64,7 +75,7 @@ options:
 int main(int argc, char** argv) {
     engine::Log::set_stderr_level(engine::LogLevel::Error);
     lab::Args args = lab::parse_args(argc, argv, {"level", "seed", "width", "height", "scene", "data-dir", "levels"},
-                                     {"help"});
+                                     {"help", "keys"});
     if (args.has("help") || args.command == "help") {
         std::fputs(kUsage, stdout);
         return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/lab_drive.h"
 
@@ -16,6 +17,22 @@ struct PlayResult {
 
 // Plays the level the session has loaded, to its success panel.
 PlayResult autoplay(Session& session, Driver& driver);
+
+// One key a player presses in keyplay, and whether what it starts (a move, the last bite) is waited for before
+// the next one.
+struct KeyPress {
+    std::string key; // engine key name: "right", "enter", ...
+    bool wait = false;
+};
+struct KeyPlayResult : PlayResult {
+    std::vector<KeyPress> keys;
+    std::string script; // the same as `drive` lines: key down and up, and the frames stepped between
+};
+
+// Plays the level with the keys alone, to its success panel, as a player who watches the ring: Enter closes the
+// tutorial, the arrows take the ring to each stack of the solution, Enter picks it and an arrow moves it, then the
+// ring goes to the tap-to-eat button and Enter eats.
+KeyPlayResult keyplay(Session& session, Driver& driver);
 
 // Closes a full-screen ad that is showing, as a player would once its close button appears.
 bool close_full_screen_ad(Session& session, Driver& driver, std::string& failure);

@@ -31,7 +31,7 @@ Session::Session(const SessionOptions& o) {
     if (!dir.empty()) backend = std::make_unique<engine::FilePrefBackend>(dir);
     app_ = std::make_unique<platform::HeadlessApp>(game::make_build_table(), std::move(backend),
                                                    glm::ivec2{o.width, o.height});
-    game::start_run(engine(), o.scene, o.level, o.seed);
+    game::start_run(engine(), o.scene, o.level, o.seed, o.level_from);
     app_->frame();
 }
 
@@ -105,7 +105,7 @@ game::board::Position Session::scene_position() const {
 nlohmann::json Session::generate_json() const {
     nlohmann::json j;
     auto lm = game::levelManager::Instance;
-    j["level"] = lm ? lm->level_id : engine::Engine::current().prefs().get_int(game::keys::MySelected_Level);
+    j["level"] = lm ? lm->level_id : game::keys::read_int(engine::Engine::current().prefs(), game::keys::MySelected_Level);
     j["layout"] = lm ? lm->GraphNo : -1;
     j["max_slice"] = lm ? lm->Max_Slice : 0;
     j["addons"] = lm ? lm->AddOns : 0;

@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless_app.h"
 #include "game/board/board_model.h"
+#include "game/state/start_run.h"
 
 namespace game {
 class Graph_Creation;
@@ -31,6 +32,7 @@ struct SessionOptions {
     int height = 1920;
     std::string data_dir;      // empty: the store lives in memory
     bool temp_data_dir = false; // a fresh temporary folder, removed afterwards
+    game::RunLevel level_from = game::RunLevel::Store; // ThisRunOnly: as a link or the desktop opens `level`
 };
 
 struct StackView {

@@ -2,6 +2,7 @@
 // at the points the lab reports, and screenshots show the start, the middle and the success panel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -467,6 +468,91 @@ struct Desk {
     }
     std::string log_text() const { return e2e::read_file(log.string()); }
 };
+
+// ---- played with the keyboard: real X key presses, the ring seen on the screen ----
+
+// Pixels of the window within `tol` of `rgb` (0-255), every other pixel of every other row.
+int count_colour(const Window& w, const e2e::Image& img, std::array<int, 3> rgb, int tol) {
+    int n = 0;
+    for (int y = 0; y < w.h_; y += 2)
+        for (int x = 0; x < w.w_; x += 2) {
+            const std::uint8_t* p = img.at(w.x_ + x, w.y_ + y);
+            n += std::abs(p[0] - rgb[0]) <= tol && std::abs(p[1] - rgb[1]) <= tol && std::abs(p[2] - rgb[2]) <= tol;
+        }
+    return n;
+}
+
+// X's names of the keys the lab presses.
+std::string x_key(const std::string& key) {
+    static const std::map<std::string, std::string> names{{"up", "Up"},       {"down", "Down"},   {"left", "Left"},
+                                                          {"right", "Right"}, {"enter", "Return"}, {"space", "space"},
+                                                          {"tab", "Tab"},     {"escape", "Escape"}, {"u", "u"},
+                                                          {"h", "h"},         {"backspace", "BackSpace"}};
+    auto it = names.find(key);
+    return it == names.end() ? key : it->second;
+}
+
+class DesktopKeys : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DesktopKeys, PlaysALevelWithRealKeyPresses) {
+    const Case c = GetParam();
+    // The keys a player presses, found headless at the same window size (the same board in the same place).
+    lab::KeyPlayResult plan;
+    std::optional<PanelLook> panel;
+    {
+        lab::SessionOptions o;
+        o.level = c.level;
+        o.seed = static_cast<std::uint64_t>(c.seed);
+        o.width = c.width;
+        o.height = c.height;
+        lab::Session s(o);
+        lab::Driver d(s);
+        plan = lab::keyplay(s, d);
+        ASSERT_TRUE(plan.ok) << plan.failure;
+        auto lm = game::levelManager::Instance;
+        ASSERT_TRUE(lm && lm->LevelComplete_Panel);
+        panel = PanelLook{lm->LevelComplete_Panel->get_component<engine::UiRect>()->rect(),
+                          lm->LevelComplete_Panel->get_component<engine::Image>()->colour};
+    }
+    Desk k;
+    std::string error;
+    if (!k.start(c, {"--level", std::to_string(c.level), "--seed", std::to_string(c.seed)}, error)) {
+        if (error.rfind("missing:", 0) == 0) GTEST_SKIP() << error;
+        FAIL() << error;
+    }
+    const std::array<int, 3> ring{255, 219, 41}, picked{77, 242, 115};
+    e2e::Image now = k.w->shot((k.dir / "start.png").string());
+    const int ring_before = count_colour(*k.w, now, ring, 10);
+    bool saw_ring = false, saw_pick = false;
+    int step = 0;
+    for (const lab::KeyPress& press : plan.keys) {
+        SCOPED_TRACE("key " + std::to_string(step) + " " + press.key);
+        k.w->key(x_key(press.key));
+        // Every key shows: the ring moves or turns green, a stack jumps, a panel closes, a bite goes.
+        now = k.w->change_then_settle(now, k.scratch);
+        if (count_colour(*k.w, now, ring, 10) > ring_before + 40 && !saw_ring) {
+            saw_ring = true;
+            k.w->shot((k.dir / "ring.png").string());
+        }
+        if (count_colour(*k.w, now, picked, 10) > 40 && !saw_pick) {
+            saw_pick = true;
+            k.w->shot((k.dir / "picked.png").string());
+        }
+        ++step;
+    }
+    EXPECT_TRUE(saw_ring) << "the focus ring never showed";
+    EXPECT_TRUE(saw_pick) << "a picked stack's ring never showed";
+    const engine::Vec3 want(panel->colour);
+    now = k.w->wait_for(k.scratch, [&](const e2e::Image& img) { return share_matching(*k.w, img, panel->rect, want, 40) >= 0.4; });
+    k.w->shot((k.dir / "success.png").string());
+    EXPECT_GE(share_matching(*k.w, now, panel->rect, want, 40), 0.4) << "no success panel after the keys:\n" << k.log_text();
+    ASSERT_TRUE(k.game->running()) << k.log_text();
+    EXPECT_EQ(k.game->stop(5.0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DesktopKeys,
+                         ::testing::Values(Case{"keys_level12_540x960", 12, 7, 540, 960}, Case{"keys_level4_960x540", 4, 2, 960, 540}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The lab's view of a state: a drive script on scene `scene` ending in a dump.
 json lab_state(const Case& c, int scene, const std::string& script) {

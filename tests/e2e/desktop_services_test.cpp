@@ -49,7 +49,7 @@ TEST(AppArgs, ABoardCodeOpensItsLevelAndSeed) {
         if (std::string(form) == "--board") args.push_back("12-3");
         const auto r = app::parse_app_args(args);
         ASSERT_TRUE(r.ok()) << r.errors.front();
-        EXPECT_EQ(r.options.level, 12);
+        EXPECT_EQ(r.options.level, 11) << "the code's 12 is the level screen's 12, index 11";
         EXPECT_EQ(r.options.seed, 3u);
     }
     struct Bad {
@@ -58,7 +58,8 @@ TEST(AppArgs, ABoardCodeOpensItsLevelAndSeed) {
     };
     for (const Bad& bad : std::vector<Bad>{
              {{"--board", "12"}, "--board needs a board code LEVEL-SEED like 12-3: A level, one dash and a seed, like 12-3"},
-             {{"--board", "1000001-1"}, "--board needs a board code LEVEL-SEED like 12-3: Levels go from 0 to 1000000"},
+             {{"--board", "1000002-1"}, "--board needs a board code LEVEL-SEED like 12-3: Levels go from 1 to 1000001"},
+             {{"--board", "0-1"}, "--board needs a board code LEVEL-SEED like 12-3: Levels go from 1 to 1000001"},
              {{"--board", "12-3", "--seed", "4"}, "--board names the level and the seed: not with --level or --seed"},
              {{"--level", "2", "--board=12-3"}, "--board names the level and the seed: not with --level or --seed"},
              {{"--board"}, "--board needs a board code"}}) {

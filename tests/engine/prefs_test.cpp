@@ -388,6 +388,43 @@ TEST_F(PrefFileTest, FailedWriteIsLoggedKeptAndRetried) {
     }
 }
 
+// A store that cannot be written, saved from the frame loop: 20 s at 60 frames a second, a value changed every
+// other frame. Tries come after pauses of 1, 2, 4, then 5 s, the failure is logged once, and the values wait.
+TEST(PrefStore, AStoreThatCannotBeWrittenIsTriedAgainAfterGrowingPausesAndLoggedOnce) {
+    auto owned = std::make_unique<MemoryPrefBackend>();
+    MemoryPrefBackend* backend = owned.get();
+    PrefStore store(std::move(owned));
+    backend->set_fail_saves(true);
+    LogCapture log;
+    double now = 0;
+    std::vector<double> tried_at;
+    for (int frame = 0; frame < 1200; ++frame, now += 1.0 / 60) {
+        if (frame % 2 == 0) store.set_int("coins", frame);
+        const int before = backend->attempts();
+        store.flush_when_due(now);
+        if (backend->attempts() > before) tried_at.push_back(now);
+    }
+    const std::vector<double> expected = {0, 1, 3, 7, 12, 17};
+    ASSERT_EQ(tried_at.size(), expected.size()) << ::testing::PrintToString(tried_at);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(tried_at[i], expected[i], 0.05) << i;
+    EXPECT_EQ(lines_containing(log, "prefs: save failed"), 1) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(store.get_int("coins"), 1198);
+    EXPECT_TRUE(store.dirty());
+
+    // The disk comes back: the next due try saves everything, says how many failed, and the pause starts over.
+    backend->set_fail_saves(false);
+    for (; now < 25; now += 1.0 / 60) store.flush_when_due(now);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(backend->stored().at("coins"), PrefValue(1198));
+    EXPECT_TRUE(log.contains("prefs: saved after 6 failed attempts")) << ::testing::PrintToString(log.texts());
+    backend->set_fail_saves(true);
+    store.set_int("coins", 1);
+    EXPECT_FALSE(store.flush_when_due(now));
+    EXPECT_FALSE(store.flush_when_due(now + 0.9));
+    EXPECT_EQ(backend->attempts(), 8);
+    EXPECT_EQ(lines_containing(log, "prefs: save failed"), 2);
+}
+
 // Names in the data folder are not to be trusted: someone may have planted a link or a FIFO under any of them.
 TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
     fs::create_directories(dir_);
@@ -406,21 +443,27 @@ TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
     EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
 
-    // A primary replaced by a link to a good prefs file elsewhere: read, but never made the backup.
+    // A primary replaced by a link to a good prefs file elsewhere: not followed, set aside as it is, the backup
+    // read instead, and the file it points to never touched.
     const fs::path elsewhere = root_ / "elsewhere.txt";
     write_bytes(elsewhere, encode_prefs({{"score", 7}}));
     fs::remove(primary());
     fs::create_symlink(elsewhere, primary());
     {
+        LogCapture log;
         PrefStore store = open_store();
-        EXPECT_EQ(store.get_int("score"), 7);
+        EXPECT_EQ(store.get_int("score"), 2);
+        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file (a link, not followed)); set aside as"), 1)
+            << ::testing::PrintToString(log.texts());
         store.set_int("score", 8);
         ASSERT_TRUE(store.flush());
     }
+    const auto aside = entries_starting_with(dir_, "prefs.txt.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside[0])));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup())));
-    EXPECT_EQ(decode_prefs(read_bytes(backup())), (PrefMap{{"score", 2}}));
     EXPECT_EQ(decode_prefs(read_bytes(primary())), (PrefMap{{"score", 8}}));
-    EXPECT_EQ(read_bytes(elsewhere), encode_prefs({{"score", 7}})) << "the link is replaced, not written through";
+    EXPECT_EQ(read_bytes(elsewhere), encode_prefs({{"score", 7}})) << "the link is set aside, never written through";
 }
 
 // Opening a FIFO for reading waits for a writer: start-up would hang. It is set aside like any damage.
@@ -449,7 +492,7 @@ TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
             continue;
         }
         EXPECT_EQ(loading.get(), 1) << "the backup is used";
-        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file); set aside as prefs.txt.corrupt-"), 1)
+        EXPECT_EQ(lines_containing(log, "is damaged (not a regular file ("), 1)
             << ::testing::PrintToString(log.texts());
         EXPECT_FALSE(fs::exists(fs::symlink_status(primary())));
         EXPECT_EQ(entries_starting_with(dir_, "prefs.txt.corrupt-").size(), 1u);

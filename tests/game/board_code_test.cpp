@@ -2,9 +2,16 @@
 // code, the code opens that very board again, and Restart brings back the board from its start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "engine/ui.h"
+#include "game/board/board_code.h"
 #include "game/board/board_model.h"
 #include "game/frontend/board_code_entry.h"
 #include "game/level/level_manager.h"
@@ -49,11 +56,15 @@ TEST(BoardCodes, AFreshBoardsCodeOpensThatBoardAgain) {
             EXPECT_LT(seed, static_cast<std::uint64_t>(game::levelManager::k_fresh_seeds));
             first = s.position();
             shown = pause_code(s, d);
+            // The code's level is the number the level screen shows.
+            EXPECT_EQ(shown, "Board " + game::levelManager::Instance->DisplayLevel_Text->text + "-" + std::to_string(seed));
         }
-        EXPECT_EQ(shown, "Board " + std::to_string(level) + "-" + std::to_string(seed));
+        EXPECT_EQ(shown, "Board " + std::to_string(level + 1) + "-" + std::to_string(seed));
+        const auto read = game::board::parse_board_code(shown.substr(6));
+        ASSERT_TRUE(read.code) << shown;
         lab::SessionOptions again;
-        again.level = level;
-        again.seed = seed;
+        again.level = read.code->level;
+        again.seed = read.code->seed;
         lab::Session s(again);
         EXPECT_EQ(stacks_of(s.position()), stacks_of(first)) << "level " << level << " seed " << seed;
     }
@@ -88,14 +99,60 @@ TEST(BoardCodes, RestartBringsBackTheBoardFromItsStart) {
     s.app().frame();
     EXPECT_EQ(stacks_of(s.position()), start);
     EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 9u);
-    EXPECT_EQ(pause_code(s, d), "Board 30-9");
+    EXPECT_EQ(pause_code(s, d), "Board 31-9");
+}
+
+// A link (or the desktop's command line) opens a board for this run: the stored level stays as it was, on disk
+// too; Restart brings that board back, and the next level start without one is the stored level's.
+TEST(BoardCodes, ABoardOpenedForThisRunOnlyLeavesTheStoredLevelAsItWas) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-link-board-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "prefs.txt") << engine::encode_prefs({{"MySelected_Level", 42}});
+    const auto stored = [&] {
+        std::ifstream in(dir / "prefs.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto values = engine::decode_prefs(text);
+        return values && values->count("MySelected_Level") ? std::get<std::int32_t>(values->at("MySelected_Level")) : -1;
+    };
+    {
+        lab::SessionOptions o;
+        o.data_dir = dir.string();
+        o.level = 0;
+        o.seed = 1;
+        o.level_from = game::RunLevel::ThisRunOnly;
+        lab::Session s(o);
+        lab::Driver d(s);
+        d.click("levelManager.Tutorial_Ok()");
+        s.app().frame();
+        EXPECT_EQ(pause_code(s, d), "Board 1-1");
+        EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 42);
+
+        ASSERT_TRUE(d.click("levelManager.Pause()"));
+        s.app().frame();
+        auto old = game::levelManager::Instance;
+        ASSERT_TRUE(d.click("Restart"));
+        for (int i = 0; i < 600 && game::levelManager::Instance == old; ++i) s.app().frame();
+        ASSERT_NE(game::levelManager::Instance, old);
+        s.app().frame();
+        EXPECT_EQ(pause_code(s, d), "Board 1-1") << "Restart brings back the linked board";
+
+        old = game::levelManager::Instance;
+        old->LoadScene(3);
+        for (int i = 0; i < 600 && game::levelManager::Instance == old; ++i) s.app().frame();
+        ASSERT_NE(game::levelManager::Instance, old);
+        EXPECT_EQ(game::levelManager::Instance->level_id, 42) << "a start without a link plays the stored level";
+    }
+    EXPECT_EQ(stored(), 42);
+    fs::remove_all(dir);
 }
 
 TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     game::board::Position expected;
     {
         lab::SessionOptions o;
-        o.level = 12;
+        o.level = 11; // the level screen's "12"
         o.seed = 3;
         lab::Session s(o);
         expected = s.position();
@@ -131,7 +188,8 @@ TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
-    EXPECT_EQ(game::levelManager::Instance->level_id, 12);
+    EXPECT_EQ(game::levelManager::Instance->level_id, 11);
+    EXPECT_EQ(game::levelManager::Instance->DisplayLevel_Text->text, "12") << "the level the code names";
     EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
     EXPECT_EQ(stacks_of(s.position()), stacks_of(expected));
 }
@@ -147,7 +205,7 @@ TEST(BoardCodes, AWrongCodeStaysOnTheScreenWithItsReason) {
         ASSERT_TRUE(d.click(key));
     s.app().frames(200);
     EXPECT_FALSE(game::levelManager::Instance);
-    EXPECT_EQ(s.engine().find("Code_Error")->get_component<engine::Text>()->text, "Levels go from 0 to 1000000");
+    EXPECT_EQ(s.engine().find("Code_Error")->get_component<engine::Text>()->text, "Levels go from 1 to 1000001");
     ASSERT_TRUE(d.click("Close"));
     s.app().frame();
     EXPECT_FALSE(s.engine().find("Code_Panel"));

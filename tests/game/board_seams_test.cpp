@@ -15,6 +15,7 @@
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/start_run.h"
 #include "tools/lab_checks.h"
 #include "tools/lab_drive.h"
 
@@ -206,4 +207,19 @@ TEST(BoardSeams, ABadStoredRecordStartsAFreshBoardWithOneLogLine) {
         EXPECT_TRUE(same_board(Sandwich_Behavior::session().position(), Sandwich_Behavior::session().start())) << c.what;
         EXPECT_TRUE(lab::board_invariant_errors(s).empty()) << c.what;
     }
+}
+
+TEST(BoardSeams, ABoardOpenedForTheVisitStoresNothing) {
+    TempDir dir;
+    {
+        lab::SessionOptions o = options(30, 9, dir.path.string());
+        o.level_from = game::RunLevel::ThisRunOnly; // as a link or the desktop's --board opens it
+        lab::Session s(o);
+        lab::Driver d(s);
+        play_moves(s, d, 2);
+        s.app().frame();
+        EXPECT_EQ(Sandwich_Behavior::session().moves().size(), 2u) << "played as any board";
+    }
+    const engine::PrefMap stored = engine::FilePrefBackend(dir.path).load();
+    for (const char* key : {game::keys::Board_Level, game::keys::Board_Moves}) EXPECT_EQ(stored.count(key), 0u) << key;
 }

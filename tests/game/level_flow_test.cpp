@@ -127,6 +127,35 @@ TEST_F(Flow, NextStoresTheFollowingLevelPaysAndLoadsItBehindTheLoadingScreen) {
     EXPECT_EQ(levelManager::Instance->DisplayLevel_Text->text, "8");
 }
 
+// Leaving the success panel for the menu keeps what the level earned: Home and Escape bank the coins and
+// the next level as Next does; the failure panel's Home only goes to the menu.
+TEST_F(Flow, HomeAndEscapeOnTheSuccessPanelBankWhatNextBanks) {
+    for (bool by_key : {false, true}) {
+        open(6);
+        s->engine().prefs().set_int("MyBalance", 10);
+        solve_and_eat();
+        frames(62);
+        ASSERT_TRUE(shown(lm().LevelComplete_Panel));
+        if (by_key) {
+            s->app().platform().key(engine::Key::Escape, true);
+            frames(1);
+            s->app().platform().key(engine::Key::Escape, false);
+        } else {
+            ASSERT_TRUE(d->tap("Home"));
+        }
+        EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 35) << by_key;
+        EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 7) << by_key;
+        s->app().seconds(3.0);
+        EXPECT_FALSE(levelManager::Instance) << "the menu has no level controller";
+        EXPECT_TRUE(s->engine().find("Script_Menu")) << by_key;
+    }
+    open(6, 4);
+    lm().GameOver();
+    ASSERT_TRUE(d->tap("Home"));
+    EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 0);
+    EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 6);
+}
+
 TEST(Loading, PercentAndBarFormulas) {
     using B = game::LoadingDisplay::Bar;
     struct Case {

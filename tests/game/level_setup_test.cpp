@@ -1,12 +1,18 @@
 // Level setup: difficulty bands, layout choice, the generated board and the camera fit, on the real scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <set>
+
+#include <unistd.h>
 
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "game/board/board_code.h"
 #include "game/board/graph_information.h"
 #include "game/board/engine_draw.h"
 #include "game/board/graph_creation.h"
@@ -16,6 +22,7 @@
 #include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
 #include "game/state/game_manager.h"
+#include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_session.h"
 
@@ -196,21 +203,27 @@ TEST(LevelSetup, SameArgumentsGiveTheSameBoard) {
     EXPECT_EQ(a, b);
 }
 
-TEST(LevelSetup, NegativeIndexKeepsTheFieldValuesAndPlacesNothingWithoutSlices) {
-    engine::LogCapture log;
+// A stored index is never negative when read (see AStoredLevelOutsideItsRange...); the band choice itself keeps
+// the fields as they were for one, and still stores and switches on with them.
+TEST(LevelSetup, ANegativeIndexKeepsTheFieldValues) {
     SessionOptions o;
-    o.level = -3;
+    o.level = 0;
     Session s(o);
     auto lm = levelManager::Instance;
     ASSERT_TRUE(lm);
-    EXPECT_EQ(lm->Max_Slice, 0);
-    EXPECT_EQ(lm->AddOns, 0);
-    EXPECT_EQ(lm->GraphNo, 0);
-    EXPECT_EQ(engine::prefs().get_int("Max_Slice"), 0);
-    EXPECT_TRUE(s.stacks().empty());
-    bool logged = false;
-    for (auto& t : log.texts()) logged |= t.find("Max_Slice") != std::string::npos;
-    EXPECT_TRUE(logged);
+    lm->Max_Slice = 3;
+    lm->AddOns = 5;
+    lm->GraphNo = 4;
+    lm->level_id = -3;
+    lm->Set_Level();
+    EXPECT_EQ(lm->Max_Slice, 3);
+    EXPECT_EQ(lm->AddOns, 5);
+    EXPECT_EQ(lm->GraphNo, 4);
+    EXPECT_EQ(engine::prefs().get_int("Max_Slice"), 3);
+    EXPECT_EQ(engine::prefs().get_int("AddOns"), 5);
+    ASSERT_GT(lm->Graph.size(), 4u);
+    EXPECT_TRUE(lm->Graph[4]->active_self());
+    EXPECT_FALSE(lm->Graph[0]->active_self());
 }
 
 TEST(LevelSetup, LinksToRemovedNodesReadNoneAfterTheGeneratingFrame) {
@@ -531,4 +544,62 @@ TEST(CameraFit, TheLargestBoardsFitEveryWindowAndNoButtonCoversANode) {
                 }
             EXPECT_GE(nodes, 20);
         }
+}
+
+// Stored values are outside input: a planted or damaged level index opens a board inside the level range.
+TEST(LevelSetup, AStoredLevelOutsideItsRangeOpensTheNearestLevelsBoard) {
+    engine::Log::set_stderr_enabled(false);
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-stored-level-" + std::to_string(::getpid()));
+    struct Case {
+        int stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{std::numeric_limits<int>::max(), "1000001"}, Case{std::numeric_limits<int>::min(), "1"},
+                          Case{-1, "1"}, Case{41, "42"}}) {
+        SCOPED_TRACE(c.stored);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "prefs.txt") << engine::encode_prefs({{"MySelected_Level", c.stored}});
+        SessionOptions o;
+        o.data_dir = dir.string();
+        o.seed = 5;
+        Session s(o);
+        auto lm = levelManager::Instance;
+        ASSERT_TRUE(lm);
+        ASSERT_TRUE(lm->DisplayLevel_Text);
+        EXPECT_EQ(lm->DisplayLevel_Text->text, c.shown);
+        auto j = s.generate_json();
+        EXPECT_GT(j["total_items"].get<int>(), 0);
+        EXPECT_EQ(static_cast<int>(j["pieces"].size()), j["total_items"].get<int>()) << "the board is filled";
+    }
+    fs::remove_all(dir);
+}
+
+TEST(StoredValues, EveryNumberIsReadInsideItsRange) {
+    using game::keys::read_float;
+    using game::keys::read_int;
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(game::keys::range_of(game::keys::MySelected_Level).max, game::board::k_max_level)
+        << "as far as board codes and links go";
+    struct Case {
+        const char* key;
+        int stored, read;
+    };
+    const Case cases[] = {
+        {"MySelected_Level", kMax, 1'000'000}, {"MySelected_Level", kMin, 0},   {"MySelected_Level", 7, 7},
+        {"MyBalance", kMax, 1'000'000'000},     {"MyBalance", -5, 0},            {"MyBalance", 250, 250},
+        {"Max_Slice", 0, 2},                     {"Max_Slice", kMax, 4},          {"AddOns", -1, 0},
+        {"AddOns", 99, 14},                      {"Unlocked_ItemCount", kMin, 0}, {"MySelected_Item", kMax, 10'000},
+        {"MySelected_Mode", -3, 0},              {"Music", kMin, kMin},           {"Unlocked_3", 5, 5},
+    };
+    for (const Case& c : cases) {
+        engine::PrefStore prefs(std::make_unique<engine::MemoryPrefBackend>(engine::PrefMap{{c.key, c.stored}}));
+        EXPECT_EQ(read_int(prefs, c.key), c.read) << c.key << " " << c.stored;
+    }
+    for (float stored : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -4.0f, 1e30f}) {
+        engine::PrefStore prefs(std::make_unique<engine::MemoryPrefBackend>(engine::PrefMap{{"CameraSize", stored}}));
+        const float v = read_float(prefs, "CameraSize");
+        EXPECT_TRUE(v >= 0.0f && v <= 1000.0f) << stored << " read as " << v;
+    }
 }

@@ -287,6 +287,47 @@ TEST_F(PlayFixture, ASwipeUnderABlockingPanelMovesNothing) {
     }
 }
 
+// A browser that idles while the picture stands still sees the first touches after a pause late, several in one
+// frame: a press with its moves, or with its release too. The swipe still acts from where the finger landed.
+TEST_F(PlayFixture, ASwipeWhoseTouchesArriveInOneFrameAfterResumeMoves) {
+    for (bool lifted_in_that_frame : {true, false}) {
+        open(12, 5);
+        auto m = find_move(true);
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(d->click("levelManager.Pause()"));
+        frames(2);
+        ASSERT_TRUE(d->tap("Resume"));
+        frames(20);
+        auto at = *s->cell_screen_point(m->col, m->row);
+        auto& p = s->app().platform();
+        p.press(at);
+        p.move(at + offset(m->dir, 30.0f));
+        p.move(at + offset(m->dir, 70.0f));
+        if (lifted_in_that_frame) p.release();
+        frames(1);
+        if (!lifted_in_that_frame) {
+            frames(1);
+            p.release();
+        }
+        frames(60);
+        EXPECT_EQ(play->Move_Count, 1) << lifted_in_that_frame;
+        EXPECT_TRUE(play->Is_InputEnabled) << lifted_in_that_frame;
+        EXPECT_FALSE(play->isDragging) << lifted_in_that_frame;
+    }
+    // A tap lifted in the frame that brought it holds nothing: the next swipe starts afresh.
+    open(12, 5);
+    auto m = find_move(true);
+    auto at = *s->cell_screen_point(m->col, m->row);
+    auto& p = s->app().platform();
+    p.press(at);
+    p.release();
+    frames(1);
+    EXPECT_FALSE(play->isDragging);
+    ASSERT_TRUE(d->swipe(m->col, m->row, dir_name(m->dir), 80));
+    frames(60);
+    EXPECT_EQ(play->Move_Count, 1);
+}
+
 TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {
     open(3, 21);
     SolveResult sol = solve(s->position());

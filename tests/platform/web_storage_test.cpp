@@ -107,19 +107,22 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
         std::optional<std::uint64_t> seed;
     };
     const Case cases[] = {
-        {"#board=12-3", "", 12, 3},
-        {"#board=0", "", 0, std::nullopt},
-        {"#x=1&board=7-18446744073709551615", "", 7, 18446744073709551615ull},
+        // A code's level is the one the screens show; ?level= takes the index, as --level does.
+        {"#board=12-3", "", 11, 3},
+        {"#board=1", "", 0, std::nullopt},
+        {"#board=0-3", "", std::nullopt, std::nullopt},
+        {"#board=1000001-2", "", 1000000, 2},
+        {"#x=1&board=7-18446744073709551615", "", 6, 18446744073709551615ull},
         {"", "?level=12&seed=3", 12, 3},
         {"", "?seed=3&level=4", 4, 3},
         {"", "?level=4", 4, std::nullopt},
-        {"#board=5-1", "?level=9&seed=9", 5, 1},
+        {"#board=5-1", "?level=9&seed=9", 4, 1},
         {"", "", std::nullopt, std::nullopt},
         {"#board=", "", std::nullopt, std::nullopt},
         {"#board=-1-3", "", std::nullopt, std::nullopt},
         {"#board=12-", "", std::nullopt, std::nullopt},
         {"#board=12-x", "", std::nullopt, std::nullopt},
-        {"#board=1000001", "", std::nullopt, std::nullopt},
+        {"#board=1000002", "", std::nullopt, std::nullopt},
         {"", "?level=99999999999", std::nullopt, std::nullopt},
         {"", "?level=3&seed=18446744073709551616", std::nullopt, std::nullopt},
         {"", "?level=+3", std::nullopt, std::nullopt},
@@ -135,16 +138,29 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
     }
 }
 
-TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesSettings) {
+// A link is anyone's: it may change how the game behaves for the visit, never where it sends the player or its
+// requests.
+TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothingElsewhere) {
     auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad");
     EXPECT_FALSE(o.board);
     EXPECT_EQ(o.seed, 9u);
-    EXPECT_EQ(o.settings, (std::vector<std::string>{"fetchURL=http://127.0.0.1:8765/feed.json", "reachable=0"}));
-    auto b = parse_page_options("#board=4-2", "?seed=9&set=x=%zz%4");
+    EXPECT_EQ(o.settings, (std::vector<std::string>{"reachable=0"}));
+    EXPECT_EQ(o.refused, (std::vector<std::string>{"fetchURL"}));
+    auto b = parse_page_options("#board=4-2", "?seed=9&set=ads_fill=%zz%4");
     ASSERT_TRUE(b.board);
     EXPECT_EQ(b.seed, 2u) << "the board's own seed";
-    EXPECT_EQ(b.settings, (std::vector<std::string>{"x=%zz%4"})) << "a malformed escape stays as it is";
+    EXPECT_EQ(b.settings, (std::vector<std::string>{"ads_fill=%zz%4"})) << "a malformed escape stays as it is";
     EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+
+    const std::string hostile = "?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=store_web_host=attacker.example"
+                                "&set=app_id=com.attacker&set=PackageName=com.attacker&set=BannerID=x&set=InterstitialIds=x"
+                                "&set=RewardedVideoId=x&set=RewardedVideoUnitID=x&set=desktop.url_opener=sh"
+                                "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none";
+    auto h = parse_page_options("", hostile);
+    EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none"}));
+    EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
+                                                   "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",
+                                                   "desktop.url_opener", "privacy_url"}));
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {

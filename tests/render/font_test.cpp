@@ -105,6 +105,61 @@ TEST_F(FontTest, CacheGivesTheSameAtlasAndSurvivesDamage) {
     std::filesystem::remove_all(dir);
 }
 
+// The cache folder is not to be trusted: whatever is planted under the cache's names is never followed or written
+// through, never blocks and is never read past the largest atlas; the atlas is made again and the name replaced.
+TEST_F(FontTest, WhatIsPlantedUnderTheCacheNamesIsNotFollowedNotBlockingAndReplaced) {
+    namespace fs = std::filesystem;
+    const auto root = fs::temp_directory_path() / ("snackstack-font-planted-" + std::to_string(::getpid()));
+    const fs::path dir = root / "cache", victim = root / "victim";
+    fs::remove_all(root);
+    Font made;
+    ASSERT_TRUE(made.load(path_, nullptr, Font::Coverage::Basic, dir.string()));
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    const fs::path cache = fs::directory_iterator(dir)->path();
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& cache, const fs::path& victim);
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/zero", c); }},
+        {"FIFO", [](const fs::path& c, const fs::path&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
+        {"link to another file", [](const fs::path& c, const fs::path& v) { fs::create_symlink(v, c); }},
+        // The names the cache was once written under, beside a damaged cache that is made again.
+        {"links at the old temporary names", [](const fs::path& c, const fs::path& v) {
+             std::ofstream(c) << "damaged";
+             for (const std::string& tail : {".tmp" + std::to_string(::getpid()), std::string(".tmp")})
+                 fs::create_symlink(v, c.string() + tail);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        { std::ofstream(victim) << "precious"; }
+        c.plant(cache, victim);
+        engine::LogCapture log;
+        auto loading = std::async(std::launch::async, [&] {
+            Font f;
+            return f.load(path_, nullptr, Font::Coverage::Basic, dir.string()) && !f.from_cache() && f.atlas() == made.atlas();
+        });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int w = ::open(cache.c_str(), O_WRONLY | O_NONBLOCK);
+            loading.wait();
+            if (w >= 0) ::close(w);
+            ADD_FAILURE() << "loading blocked";
+            continue;
+        }
+        EXPECT_TRUE(loading.get()) << "the atlas is made again";
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "precious");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache))) << "the name is replaced by a good cache";
+        Font again;
+        ASSERT_TRUE(again.load(path_, nullptr, Font::Coverage::Basic, dir.string()));
+        EXPECT_TRUE(again.from_cache());
+    }
+    fs::remove_all(root);
+}
+
 // A record baked at build time is taken only by the load it was made for: the same font (file or bytes
 // under the same name) at the same settings, undamaged. Any other load passes it over and builds as before.
 // A built-in font (its tables checked when the program was built) loads as its bytes do, and takes the record baked

@@ -1,12 +1,19 @@
 // Analytics: JSON Lines on the writer thread, the size cap with one rotation, and the recorder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log.h"
 #include "sdk/analytics/analytics.h"
 
 using namespace sdk::analytics;
@@ -73,6 +80,60 @@ TEST(Analytics, FileStaysUnderItsCapWithOneRotation) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+// Names in the data folder are not to be trusted: a link there is never written through, and nothing planted
+// under the name (a FIFO above all: opening it for writing waits for a reader) holds the game.
+TEST(Analytics, WhatIsPlantedUnderTheFileNamesIsSetAsideNeverFollowedAndNeverBlocks) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* planted; // the file name that gets it
+        void (*plant)(const fs::path& at, const fs::path& victim);
+    };
+    const Case cases[] = {
+        {"link to another file", "analytics.jsonl", [](const fs::path& at, const fs::path& v) { fs::create_symlink(v, at); }},
+        {"FIFO", "analytics.jsonl", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"folder", "analytics.jsonl", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "x"); }},
+        {"link as the rotated file", "analytics.jsonl.1",
+         [](const fs::path& at, const fs::path& v) { fs::create_symlink(v, at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path data = dir.path / "data", victim = dir.path / "victim";
+        fs::create_directories(data);
+        std::ofstream(victim) << "precious\n";
+        c.plant(data / c.planted, victim);
+        engine::LogCapture log;
+        auto writing = std::async(std::launch::async, [&] {
+            FileAnalytics a(data, 400);
+            for (int i = 0; i < 12; ++i) a.design_event("event" + std::to_string(i), i);
+        }); // the destructor writes what is queued
+        if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a blocked writer go, so the failure is reported instead of hanging the run.
+            const int r = ::open((data / c.planted).c_str(), O_RDONLY | O_NONBLOCK);
+            writing.wait();
+            if (r >= 0) ::close(r);
+            ADD_FAILURE() << "the writer blocked";
+            continue;
+        }
+        std::ifstream in(victim);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "precious\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "analytics.jsonl")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "analytics.jsonl.1")));
+        const auto lines = read_lines(data / "analytics.jsonl");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["name"], "event11");
+        if (std::string(c.planted) == "analytics.jsonl") {
+            int aside = 0, lines_logged = 0;
+            for (auto& e : fs::directory_iterator(data)) aside += e.path().filename().string().starts_with("analytics.jsonl.corrupt-");
+            for (auto& t : log.texts()) lines_logged += t.find("set aside as analytics.jsonl.corrupt-") != std::string::npos;
+            EXPECT_EQ(aside, 1);
+            EXPECT_EQ(lines_logged, 1) << ::testing::PrintToString(log.texts());
+        }
+    }
 }
 
 TEST(Analytics, AFullQueueDropsAndCountsInsteadOfWaiting) {

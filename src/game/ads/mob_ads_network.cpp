@@ -61,7 +61,7 @@ void MobAdsNetwork::InitializeAds() {
     auto& prefs = engine::prefs();
     if (prefs.has_key(keys::ConsentSet)) {
         // Agreement switches all four partners on, the first one's restriction switch included.
-        const bool agreed = prefs.get_int(keys::ConsentSet) == 1;
+        const bool agreed = keys::read_int(prefs, keys::ConsentSet) == 1;
         net.set_partner1_restrict_data_collection(agreed);
         net.set_partner2_has_user_consent(agreed);
         net.set_partner3_gdpr_consent(agreed);
@@ -102,7 +102,7 @@ engine::Routine MobAdsNetwork::DelayedInitialization() {
 sdk::ads::AdRequest MobAdsNetwork::CreateAdRequest() const {
     sdk::ads::AdRequest request;
     request.add_keyword("game");
-    if (engine::prefs().get_int(keys::ConsentSet) != 1) request.add_extra("npa", "1");
+    if (keys::read_int(engine::prefs(), keys::ConsentSet) != 1) request.add_extra("npa", "1");
     return request;
 }
 

@@ -50,6 +50,7 @@ void RewardedVideo::CreateAndLoadRewardedAd() {
     h.attach(rewardedAd->on_failed_to_show, self, &RewardedVideo::HandleRewardedAdFailedToShow);
     h.attach(rewardedAd->on_earned_reward, self, &RewardedVideo::HandleUserEarnedReward);
     h.attach(rewardedAd->on_closed, self, &RewardedVideo::HandleRewardedAdClosed);
+    load_pending = true;
     rewardedAd->load(CreateAdRequest());
 }
 
@@ -62,9 +63,13 @@ void RewardedVideo::ShowRewardedAd() {
     if (AdFailed_Available) AdFailed_Available->set_active(true);
 }
 
-void RewardedVideo::HandleRewardedAdLoaded() { Log::info("RewardedAdLoaded event received"); }
+void RewardedVideo::HandleRewardedAdLoaded() {
+    load_pending = false;
+    Log::info("RewardedAdLoaded event received");
+}
 
 void RewardedVideo::HandleRewardedAdFailedToLoad(std::string message) {
+    load_pending = false;
     Log::info("RewardedAdFailedToLoad event received with message: " + message);
 }
 
@@ -75,7 +80,12 @@ void RewardedVideo::HandleRewardedAdFailedToShow(std::string message) {
     if (AdFailed_Available) AdFailed_Available->set_active(true);
 }
 
-void RewardedVideo::HandleRewardedAdClosed() { Log::info("RewardedAdClosed event received"); }
+// A shown video is spent, whatever it paid (a skip pays with a scene change and no collect button): the
+// next one loads now, or every offer would say there is no video until the game starts again.
+void RewardedVideo::HandleRewardedAdClosed() {
+    Log::info("RewardedAdClosed event received");
+    CreateAndLoadRewardedAd();
+}
 
 void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
     auto& gm = Game_Manager::Instance();
@@ -100,7 +110,7 @@ void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
 
 void RewardedVideo::Reward_Simple(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText_Simple");
     if (RewardText_Simple) RewardText_Simple->text = std::to_string(Amount);
@@ -111,7 +121,7 @@ void RewardedVideo::Reward_Simple(int Amount) {
 void RewardedVideo::Reward_Special(int Amount) {
     TempBalance = Amount * 10;
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + TempBalance;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + TempBalance;
     prefs.set_int(keys::MyBalance, MyBalance);
     Log::info("RewardText");
     if (RewardText_Special) RewardText_Special->text = std::to_string(TempBalance);
@@ -128,7 +138,8 @@ void RewardedVideo::Collect(std::string Reward_Type) {
         load_reward_scene();
         StopAllAudio();
     }
-    CreateAndLoadRewardedAd();
+    // The close has already asked for the next video: dropping it for another would only make the player wait.
+    if (!load_pending && !(rewardedAd && rewardedAd->is_loaded())) CreateAndLoadRewardedAd();
 }
 
 void RewardedVideo::StopAllAudio() {
@@ -139,7 +150,7 @@ void RewardedVideo::advance_level() {
     if (LevelNext && LevelNext()) return;
     // The menu, where the offers live, has no level controller: store the next level as NextBtn would.
     auto& prefs = engine::prefs();
-    prefs.set_int(keys::MySelected_Level, prefs.get_int(keys::MySelected_Level) + 1);
+    prefs.set_int(keys::MySelected_Level, keys::read_int(prefs, keys::MySelected_Level) + 1);
 }
 
 void RewardedVideo::load_reward_scene() {

@@ -30,6 +30,7 @@ public:
     static inline std::string& adUnitId = Game_Manager::Instance().rewarded_video.adUnitId;
     static inline std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().rewarded_video.rewardedAd;
     static inline bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
+    static inline bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;

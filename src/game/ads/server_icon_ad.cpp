@@ -24,6 +24,17 @@ constexpr std::size_t kMaxFeedEntries = 64;
 constexpr std::size_t kIconBudgetBytes = 16u << 20;
 constexpr int kMaxIconDownloads = 4;
 int icon_downloads = 0; // in flight, over every fetcher of the process
+// A server that keeps failing is asked again at once, then after pauses that double up to a minute, so that
+// many players cannot keep a failing server down.
+constexpr double kFirstRetryPause = 1.0;
+constexpr double kMaxRetryPause = 60.0;
+}
+
+double ServerIconAD::retry_pause(int failures) {
+    if (failures <= 1) return 0.0;
+    double pause = kFirstRetryPause;
+    for (int k = 2; k < failures && pause < kMaxRetryPause; ++k) pause *= 2;
+    return pause < kMaxRetryPause ? pause : kMaxRetryPause;
 } // namespace
 
 void ServerIconAD::awake() {
@@ -61,8 +72,12 @@ engine::Routine ServerIconAD::FetchAds(std::string url) {
         if (request->network_error() || request->status() != 200) {
             Log::info("webRequest.isNetworkError");
             Log::info(request->error().empty() ? "HTTP " + std::to_string(request->status()) : request->error());
-            continue; // at once, without a wait
+            // Real time: a paused game must not stretch the pause into hammering once it resumes.
+            if (const double pause = retry_pause(++failedFetches); pause > 0)
+                co_await engine::wait_seconds_realtime(pause);
+            continue;
         }
+        failedFetches = 0;
         const std::string& body = request->text();
         auto entries = feed_entries(body, kMaxFeedEntries);
         const std::size_t listed = feed_entry_count(body);

@@ -23,6 +23,10 @@ public:
     engine::Ref<engine::GameObject> moreGamesButton;
     // Bytes of decoded icon pixels the records hold; an icon that would take it past the budget is dropped.
     std::size_t iconBytes = 0;
+    // Failed feed requests in a row; a success clears it.
+    int failedFetches = 0;
+    // Seconds before asking again after `failures` failures in a row: 0 after the first, then 1, 2, 4 ... 60.
+    static double retry_pause(int failures);
 
     void awake() override;
     void start() override;

@@ -1,4 +1,4 @@
-// Board codes: "L-S", the level index and the seed of the shared random draw that together name one board.
+// Board codes: "L-S", the level as the player sees it and the seed of the shared random draw: one board.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@ namespace game::board {
 // The highest level index the game opens (the desktop and lab --level take the same range).
 inline constexpr int k_max_level = 1'000'000;
 
+// `level` is the level's index (as --level and "MySelected_Level" take it); the code's text carries the number
+// the screens show, one more, so "3-869011" is the board of the level screen's "3".
 struct BoardCode {
     int level = 0;
     std::uint64_t seed = 0;

@@ -22,6 +22,8 @@ std::optional<Move> decode(int value) {
 } // namespace
 
 void store_board(engine::PrefStore& prefs, const PlaySession& session) {
+    // A board a link opened for the visit changes nothing stored.
+    if (Game_Manager::Instance().Board_Visit) return;
     if (!session.active() || session.finished()) {
         prefs.set_int(keys::Board_Level, -1);
         return;
@@ -63,7 +65,7 @@ std::optional<StoredBoard> stored_board(const engine::PrefStore& prefs, std::str
 
 void drop_board(engine::PrefStore& prefs) {
     Game_Manager::Instance().Session.clear();
-    prefs.set_int(keys::Board_Level, -1);
+    if (!Game_Manager::Instance().Board_Visit) prefs.set_int(keys::Board_Level, -1);
 }
 
 } // namespace game::board

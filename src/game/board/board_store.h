@@ -18,7 +18,8 @@ struct StoredBoard {
     std::vector<Move> moves; // as made, oldest first
 };
 
-// Writes the session's code and moves; a finished or inactive session leaves no board to take up.
+// Writes the session's code and moves; a finished or inactive session leaves no board to take up. A board
+// opened for a visit (`Game_Manager::Board_Visit`) writes nothing.
 void store_board(engine::PrefStore& prefs, const PlaySession& session);
 // The stored board, none when there is none. Stored values come from outside: a record that is not whole or
 // holds values no move has sets `problem` (when given) and reads as none.

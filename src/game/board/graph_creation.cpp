@@ -19,9 +19,9 @@ bool has_piece(const Ref<Transform>& node) { return node && node->child_count() 
 
 void Graph_Creation::start() {
     auto& prefs = engine::prefs();
-    Max_Slice = prefs.get_int(keys::Max_Slice);
-    AddOns = prefs.get_int(keys::AddOns);
-    Max_Gap = prefs.get_int(keys::Max_Gap);
+    Max_Slice = keys::read_int(prefs, keys::Max_Slice);
+    AddOns = keys::read_int(prefs, keys::AddOns);
+    Max_Gap = keys::read_int(prefs, keys::Max_Gap);
     Min_Item = Max_Slice - 1;
     Max_Item = AddOns + Max_Slice - 1;
     Total_Items = Max_Slice + Max_Item;

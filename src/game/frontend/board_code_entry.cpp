@@ -41,6 +41,7 @@ void Board_Code_Entry::Enter() {
     show();
     engine::prefs().set_int(keys::MySelected_Level, read.code->level);
     Game_Manager::Instance().Next_Board_Seed = read.code->seed;
+    Game_Manager::Instance().Next_Board_Level.reset(); // the level just stored, not one a link gave
     Close();
     if (Selection) Selection->LoadScene(Gameplay_Scene);
 }

@@ -8,11 +8,11 @@
 namespace game {
 
 void BalanceLabel::update() {
-    if (Label) Label->text = std::to_string(engine::prefs().get_int(keys::MyBalance));
+    if (Label) Label->text = std::to_string(keys::read_int(engine::prefs(), keys::MyBalance));
 }
 
 void SoundStateIcon::update() {
-    if (Icon) Icon->sprite = engine::prefs().get_int(keys::Sound) != 0 ? Off : On;
+    if (Icon) Icon->sprite = keys::read_int(engine::prefs(), keys::Sound) != 0 ? Off : On;
 }
 
 void PromoButtonVisibility::update() {

@@ -20,7 +20,7 @@ void Script_ItemSelection::start() {
     auto list = items_of(*this);
     list.apply_switches(Lock_Items, Unlock_Items, Unlock_Limited, No_Of_Items);
     engine::prefs().set_int(list.key(0), 1);
-    Unlocked_ItemCount = engine::prefs().get_int(keys::Unlocked_ItemCount);
+    Unlocked_ItemCount = keys::read_int(engine::prefs(), keys::Unlocked_ItemCount);
     ItemPrice();
     ItemStatus();
     // The look in use is marked as the shop opens, not only after a new choice.
@@ -35,7 +35,7 @@ void Script_ItemSelection::offer(bool can_buy) {
 }
 
 void Script_ItemSelection::ItemPrice() {
-    MyBalance = engine::prefs().get_int(keys::MyBalance);
+    MyBalance = keys::read_int(engine::prefs(), keys::MyBalance);
     if (Balance_Text) Balance_Text->text = std::to_string(MyBalance);
     const int n = Unlocked_ItemCount, L = static_cast<int>(Item.size());
     if (n >= 0 && n <= 44) Item_Price = 100 + 25 * n;
@@ -55,7 +55,7 @@ void Script_ItemSelection::update() {
     if (IsTesting) {
         IsTesting = false;
         prefs.set_int(keys::MyBalance, 999999);
-        MyBalance = prefs.get_int(keys::MyBalance);
+        MyBalance = keys::read_int(prefs, keys::MyBalance);
     }
     if (Reset) {
         Reset = false;
@@ -65,7 +65,7 @@ void Script_ItemSelection::update() {
         prefs.set_int(keys::Unlocked_ItemCount, 0);
         prefs.set_int(items_of(*this).key(0), 1);
     }
-    MyBalance = prefs.get_int(keys::MyBalance);
+    MyBalance = keys::read_int(prefs, keys::MyBalance);
     Balance_Text->text = std::to_string(MyBalance);
     offer(!(MyBalance < Item_Price || Unlocked_ItemCount >= static_cast<int>(Item.size()) - 1));
 }
@@ -84,10 +84,10 @@ void Script_ItemSelection::UnlockRandom() {
         RandomNumer = engine::random().range(0, L);
         UnlockOnce = false;
         if (L == 0) return;
-        if (engine::prefs().get_int(list.key(RandomNumer)) == 1) {
+        if (keys::read_int(engine::prefs(), list.key(RandomNumer)) == 1) {
             UnlockOnce = true;
             bool any_locked = false;
-            for (int i = 0; i < L && !any_locked; ++i) any_locked = engine::prefs().get_int(list.key(i)) == 0;
+            for (int i = 0; i < L && !any_locked; ++i) any_locked = keys::read_int(engine::prefs(), list.key(i)) == 0;
             if (!any_locked) return;
             continue;
         }

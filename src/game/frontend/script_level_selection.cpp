@@ -7,6 +7,7 @@
 #include "game/level/scene_loading.h"
 #include "game/frontend/unlock_list.h"
 #include "game/level/sound_manager.h"
+#include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
 namespace game {
@@ -32,6 +33,7 @@ void Script_LevelSelection::Selected_Status() { levels_of(*this).show_selected(k
 void Script_LevelSelection::Set_Level(int Level_Id) {
     play_ClickSound();
     engine::prefs().set_int(keys::MySelected_Level, Level_Id);
+    Game_Manager::Instance().Next_Board_Level.reset(); // the player's choice wins over a link's board
     Selected_Status();
 }
 

@@ -41,13 +41,13 @@ void Script_Menu::start() {
     engine::time().time_scale = 1.0f;
     engine::Engine::current().audio().set_master_volume(1.0f);
     show(Loading, false);
-    if (engine::prefs().get_int(keys::Concent) == 1) {
+    if (keys::read_int(engine::prefs(), keys::Concent) == 1) {
         show(menu, true);
         invoke(&Script_Menu::Banner_Ad, 1.0);
     } else {
         show(Concent, true);
     }
-    if (engine::prefs().get_int(keys::Music) != 0) StopAllAudio();
+    if (keys::read_int(engine::prefs(), keys::Music) != 0) StopAllAudio();
     else if (BG_Music) BG_Music->play();
 }
 
@@ -76,10 +76,10 @@ void Script_Menu::SettingsStatus() {
     auto& prefs = engine::prefs();
     if (Music)
         if (auto* img = Music->game_object().get_component<engine::Image>())
-            img->sprite = prefs.get_int(keys::Music) != 0 ? V_OFF : V_ON;
+            img->sprite = keys::read_int(prefs, keys::Music) != 0 ? V_OFF : V_ON;
     if (Sound)
         if (auto* img = Sound->game_object().get_component<engine::Image>())
-            img->sprite = prefs.get_int(keys::Sound) != 0 ? S_OFF : S_ON;
+            img->sprite = keys::read_int(prefs, keys::Sound) != 0 ? S_OFF : S_ON;
 }
 
 void Script_Menu::ExitYes() {

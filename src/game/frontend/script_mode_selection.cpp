@@ -43,8 +43,8 @@ void Script_ModeSelection::LoadScene() {
     play_ClickSound();
     if (Loading) Loading->set_active(true);
     // Mode 0 plays the classic scene, mode 1 the timed one; another stored mode loads nothing.
-    if (engine::prefs().get_int(keys::MySelected_Mode) == 0) start_load(3);
-    if (engine::prefs().get_int(keys::MySelected_Mode) == 1) start_load(4);
+    if (keys::read_int(engine::prefs(), keys::MySelected_Mode) == 0) start_load(3);
+    if (keys::read_int(engine::prefs(), keys::MySelected_Mode) == 1) start_load(4);
 }
 
 void Script_ModeSelection::LoadScene(int SceneId) {

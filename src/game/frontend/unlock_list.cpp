@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/prefs.h"
+#include "game/state/pref_keys.h"
 
 namespace game {
 
@@ -30,7 +31,7 @@ void UnlockList::show_status() const {
     for (int i = 0; i < size(); ++i) {
         auto& b = (*buttons)[static_cast<std::size_t>(i)];
         if (!b) continue;
-        bool open = engine::prefs().get_int(key(i)) == 1;
+        bool open = keys::read_int(engine::prefs(), key(i)) == 1;
         b->interactable = open;
         if (auto* lock = b->game_object().child(0)) lock->set_active(!open);
     }
@@ -41,7 +42,7 @@ void UnlockList::show_selected(const std::string& selected_key) const {
     for (auto& b : *buttons)
         if (b)
             if (auto* marker = b->game_object().child(1)) marker->set_active(false);
-    int chosen = engine::prefs().get_int(selected_key);
+    int chosen = keys::read_int(engine::prefs(), selected_key);
     if (chosen >= 0 && chosen < size())
         if (auto& b = (*buttons)[static_cast<std::size_t>(chosen)])
             if (auto* marker = b->game_object().child(1)) marker->set_active(true);

@@ -23,7 +23,7 @@ float CameraPropertiesCheck::place_markers(Camera& main) {
 void CameraPropertiesCheck::awake() {
     auto& prefs = engine::prefs();
     prefs.set_float(keys::CameraSize, cameraSize);
-    float stored = prefs.get_float(keys::CameraSize);
+    float stored = keys::read_float(prefs, keys::CameraSize);
     if (stored != 0.0f) {
         cameraSize = stored;
         if (mainCam) mainCam->orthographic_size = stored;

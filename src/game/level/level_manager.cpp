@@ -1,6 +1,8 @@
 // Level controller: registration, difficulty bands, layout choice, test controls, sounds, level end.
 #include "game/level/level_manager.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -53,7 +55,8 @@ void levelManager::awake() {
         prefs.set_int(keys::AddOns, 0);
         prefs.set_int(keys::Max_Slice, 0);
     }
-    level_id = prefs.get_int(keys::MySelected_Level);
+    const auto& pending = Game_Manager::Instance().Next_Board_Level;
+    level_id = pending ? std::clamp(*pending, 0, keys::kMaxLevel) : keys::read_int(prefs, keys::MySelected_Level);
     if (Instance.get() == this) seed_board();
     Set_Level();
     nextlevel = level_id + 1;
@@ -72,6 +75,8 @@ void levelManager::seed_board() {
         // A board asked for by its code (a link, --board, --level with --seed, Restart) starts from its start.
         seed = *gm.Next_Board_Seed;
         session.clear();
+        // Opened by a link or the command line for this run only: what it does is not stored.
+        gm.Board_Visit = gm.Next_Board_Level.has_value();
     } else if (session.active() && !session.finished() && session.code().level == level_id) {
         // Back from the shop, or laid out again: the board of this run, where it was left.
         seed = session.code().seed;
@@ -79,14 +84,17 @@ void levelManager::seed_board() {
     } else if (const auto stored = board::stored_board(engine::prefs(), &problem); stored && stored->code.level == level_id) {
         // The board a killed app or a reload left unfinished.
         session.clear();
+        gm.Board_Visit = false;
         seed = stored->code.seed;
         gm.Board_Resume = true;
     } else {
         if (!problem.empty()) engine::Log::warning("stored board: " + problem + "; a fresh board");
         session.clear();
+        gm.Board_Visit = false;
         seed = static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
     }
     gm.Next_Board_Seed.reset();
+    gm.Next_Board_Level.reset();
     engine::random().seed(seed);
     gm.Board_Level = level_id;
     gm.Board_Seed = seed;
@@ -94,6 +102,8 @@ void levelManager::seed_board() {
 
 void levelManager::Restart(int x) {
     auto& gm = Game_Manager::Instance();
+    // The board in play, also when a link opened it without storing its level.
+    gm.Next_Board_Level = gm.Board_Level;
     if (gm.Session.active() && gm.Session.code() == board::BoardCode{gm.Board_Level, gm.Board_Seed}) {
         // The session takes the board back to its start; the scene shows it so.
         gm.Session.restart();
@@ -127,31 +137,31 @@ void levelManager::SetSliceCount(int count) { engine::prefs().set_int(keys::Max_
 
 void levelManager::Increase_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns) + 1;
+    AddOns = keys::read_int(prefs, keys::AddOns) + 1;
     prefs.set_int(keys::AddOns, AddOns);
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::Decrease_Addons() {
     auto& prefs = engine::prefs();
-    AddOns = prefs.get_int(keys::AddOns);
+    AddOns = keys::read_int(prefs, keys::AddOns);
     if (AddOns >= 1) {
         AddOns -= 1;
         prefs.set_int(keys::AddOns, AddOns);
     }
-    if (Adonss) Adonss->text = std::to_string(prefs.get_int(keys::AddOns));
+    if (Adonss) Adonss->text = std::to_string(keys::read_int(prefs, keys::AddOns));
 }
 
 void levelManager::IncreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level) + 1;
+    level_id = keys::read_int(prefs, keys::MySelected_Level) + 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
 }
 
 void levelManager::DecreaseLevel() {
     auto& prefs = engine::prefs();
-    level_id = prefs.get_int(keys::MySelected_Level);
+    level_id = keys::read_int(prefs, keys::MySelected_Level);
     if (level_id > 0) level_id -= 1;
     prefs.set_int(keys::MySelected_Level, level_id);
     show_level_number();
@@ -334,7 +344,7 @@ void levelManager::NextBtn() {
 
 void levelManager::Reward(int Amount) {
     auto& prefs = engine::prefs();
-    MyBalance = prefs.get_int(keys::MyBalance) + Amount;
+    MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;
     prefs.set_int(keys::MyBalance, MyBalance);
 }
 

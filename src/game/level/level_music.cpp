@@ -7,7 +7,7 @@
 namespace game {
 
 void LevelMusic::start() {
-    if (Music && engine::prefs().get_int(keys::Music) == 0) Music->play();
+    if (Music && keys::read_int(engine::prefs(), keys::Music) == 0) Music->play();
 }
 
 } // namespace game

@@ -10,7 +10,7 @@
 namespace game {
 
 void sound::play_gated(const engine::Ref<engine::AudioSource>& source) {
-    if (engine::prefs().get_int(keys::Sound) != 0) return;
+    if (keys::read_int(engine::prefs(), keys::Sound) != 0) return;
     if (source) source->play();
     Vibration::Vibrate(20);
 }
@@ -26,7 +26,7 @@ void sound::stop_all() {
 void sound::music_toggle(const engine::Ref<engine::AudioSource>& click, const engine::Ref<engine::AudioSource>& music) {
     play_gated(click);
     auto& prefs = engine::prefs();
-    if (prefs.get_int(keys::Music) != 0) {
+    if (keys::read_int(prefs, keys::Music) != 0) {
         prefs.set_int(keys::Music, 0);
         if (music) music->play();
     } else {
@@ -38,7 +38,7 @@ void sound::music_toggle(const engine::Ref<engine::AudioSource>& click, const en
 void sound::sound_toggle(const engine::Ref<engine::AudioSource>& click) {
     play_gated(click);
     auto& prefs = engine::prefs();
-    if (prefs.get_int(keys::Sound) == 0) {
+    if (keys::read_int(prefs, keys::Sound) == 0) {
         prefs.set_int(keys::Sound, 1);
     } else {
         prefs.set_int(keys::Sound, 0);

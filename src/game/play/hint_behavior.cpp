@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "engine/accessibility.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "game/board/graph_information.h"
+#include "game/play/piece_names.h"
 
 namespace game {
 using engine::Ref;
@@ -27,6 +29,7 @@ void Hint_Behavior::Hint() {
     move_ = session.hint();
     if (!move_) {
         shown_ = Shown::NoWay;
+        engine::announce("No way from here: undo");
         if (NoWay_Label) NoWay_Label->set_active(true);
         if (_Undo)
             if (auto* r = _Undo->get_component<engine::UiRect>()) undo_min_ = r->offset_min, undo_max_ = r->offset_max;
@@ -34,6 +37,9 @@ void Hint_Behavior::Hint() {
     }
     shown_ = Shown::Move;
     base_ = Play->node_of_cell(session.position().find_cell(move_->col, move_->row));
+    if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
+        engine::announce("Hint: " + top_name(*info) + " in column " + std::to_string(move_->col + 1) + ", row " +
+                         std::to_string(move_->row + 1) + ", move " + board::dir_name(move_->dir));
     if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
         for (const auto& node : info->ObjStack)
             if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/accessibility.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -18,6 +19,7 @@
 #include "game/board/board_store.h"
 #include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
+#include "game/play/piece_names.h"
 #include "game/state/game_manager.h"
 
 namespace game {
@@ -40,6 +42,13 @@ void play_through_controller(const Ref<engine::AudioSource>& clip) {
 
 engine::BoxCollider* collider_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
+}
+
+// The board as the session holds it now, for what is said after a move or an undo.
+std::optional<board::Position> position_now() {
+    const board::PlaySession& session = Game_Manager::Instance().Session;
+    if (!session.active()) return std::nullopt;
+    return session.position();
 }
 } // namespace
 
@@ -140,15 +149,17 @@ void Sandwich_Behavior::update() {
     }
     if (Is_InputEnabled) {
         // A finger on a dialog or a button never moves a stack: the UI is asked first.
-        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(in.pointer_position())) {
+        // From where the finger landed: after an idle pause a frame may bring the press with its moves.
+        const Vec2 pressed_at = in.pointer_press_position();
+        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(pressed_at)) {
             if (auto* cam = engine::Camera::main()) {
-                ray = cam->screen_point_to_ray(in.pointer_position());
+                ray = cam->screen_point_to_ray(pressed_at);
                 hit = engine::Engine::current().physics().raycast(ray, 100.0f);
                 if (hit && hit->transform) {
                     const std::string& tag = hit->transform->game_object().tag;
                     if (board::is_piece_tag(tag) && !Obj_ToMove) {
                         Obj_ToMove = hit->transform;
-                        startTouch = in.pointer_position();
+                        startTouch = pressed_at;
                         isDragging = true;
                         if (!Obj_ToMove_Info) Obj_ToMove_Info = Ref<GraphInformation>(info_of(Obj_ToMove));
                     }
@@ -173,6 +184,8 @@ void Sandwich_Behavior::update() {
                 Is_InputEnabled = false;
             }
         }
+        // A press lifted in the frame that brought it, short of a swipe, leaves nothing held.
+        if (Is_InputEnabled && in.pointer_down() && in.pointer_up()) ReSetTouch();
     }
     struct Flag {
         bool* set;
@@ -243,6 +256,7 @@ void Sandwich_Behavior::refuse(const Ref<Transform>& target) {
     };
     // Both tops are slices, or the session would not have refused: each wobbles.
     Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back(), target_top = Obj_ToWards_Info->ObjStack.back();
+    if (moving_top && target_top) engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
     if (moving_top && board::kind_of_node(*moving_top) == board::Kind::Slice) {
         ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
         if (ToMove_Animator) ToMove_Animator->set_enabled(true);
@@ -266,6 +280,7 @@ void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
 engine::Routine Sandwich_Behavior::waitforJump_Move() {
     // The two node components stay fixed for the whole move, whatever happens to the fields.
     Ref<GraphInformation> from = Obj_ToMove_Info, to = Obj_ToWards_Info;
+    const std::string said = top_name(*from) + " onto " + top_name(*to);
     auto& tweens = engine::Engine::current().tweens();
     int i = static_cast<int>(from->ObjStack.size());
     while (i > 0) {
@@ -285,6 +300,12 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     from->ObjStack.clear();
     ++finished_moves_;
     ReSetTouch();
+    if (const auto position = position_now()) {
+        // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
+        engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        if (ready_) engine::announce("Sandwich ready: tap to eat");
+        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
+    }
 }
 
 void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
@@ -353,6 +374,7 @@ engine::Routine Sandwich_Behavior::waitforJump_Undo() {
     t_Moved_StackCount = t_ToWards_StackCount = 0;
     undo_home_ = -1;
     ++finished_undos_;
+    if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
 }
 
 void Sandwich_Behavior::SetReadySandwich() {
@@ -382,6 +404,7 @@ bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
 
 void Sandwich_Behavior::TapToEat() {
     ++TapCount;
+    if (TapCount < 4) engine::announce("Bite " + std::to_string(TapCount) + " of 4");
     if (Eat_Particle) Eat_Particle->play();
     auto lm = levelManager::Instance;
     if (TapCount >= 1 && TapCount <= 4) {

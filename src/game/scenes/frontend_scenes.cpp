@@ -73,6 +73,7 @@ LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
         spin_img->fill_amount = 0.0f;
     }
     ui::modal(p); // nothing of the screen before is pressed while the next one loads
+    p.get_component<engine::ModalPanel>()->title = "Loading";
     p.set_active(false);
     return {&p, &status, bar_img, spin_img};
 }
@@ -177,19 +178,25 @@ void build_menu_scene(Scene& s) {
     speaker_state.On = sprite::SoundOn;
     speaker_state.Off = sprite::SoundOff;
     p = at({0.12f, 0.95f}, {0.05f, 0.9f});
-    ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, RateUsButton), sprite::Star);
+    auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
+    said_as(ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, RateUsButton), sprite::Star),
+            "Rate us");
     p = at({0.5f, 0.95f}, {0.75f, 0.88f});
     coin_balance(s, menu, p);
     p = at({0.25f, 0.13f}, {0.62f, 0.22f});
     ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", SNACK_WIRE(r, Script_Menu, Policy));
     const float reward_y = wide() ? 0.43f : 0.2f;
     const float reward_x[3] = {wide() ? 0.6f : 0.2f, wide() ? 0.75f : 0.5f, wide() ? 0.9f : 0.8f};
-    ui::button(s, "FreeCoins", menu, reward_x[0], reward_y, 300, 130, "+100",
-               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Simple_Reward"), sprite::Coin);
-    ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next",
-               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Special_Reward"));
-    ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip",
-               SNACK_WIRE(r, Script_Menu, Ad_Handler, "Skip_Reward"), sprite::Next);
+    // The captions are short for the picture; a screen reader says what the video pays.
+    said_as(ui::button(s, "FreeCoins", menu, reward_x[0], reward_y, 300, 130, "+100",
+                       SNACK_WIRE(r, Script_Menu, Ad_Handler, "Simple_Reward"), sprite::Coin),
+            "Watch a video: 100 coins");
+    said_as(ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next",
+                       SNACK_WIRE(r, Script_Menu, Ad_Handler, "Special_Reward")),
+            "Watch a video: 250 coins and the next level");
+    said_as(ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip",
+                       SNACK_WIRE(r, Script_Menu, Ad_Handler, "Skip_Reward"), sprite::Next),
+            "Watch a video: skip a level");
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
@@ -272,7 +279,9 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
         ui::button(s, key == '-' ? "Key_dash" : "Key_" + label, panel, ax, ay, 220, 120, label,
                    SNACK_WIRE_VALUES(e, Board_Code_Entry, Type, key));
     }
-    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase));
+    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase))
+        .get_component<engine::Button>()
+        ->label = "Erase";
     ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
     ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
     ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
@@ -305,6 +314,7 @@ void build_level_selection_scene(Scene& s) {
             float ax = 0.17f + 0.33f * static_cast<float>(k % 3), ay = 0.88f - 0.25f * static_cast<float>(k / 3);
             auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
                                   SNACK_WIRE_VALUES(r, Script_LevelSelection, Set_Level, level));
+            b.get_component<engine::Button>()->label = "Level " + std::to_string(level + 1);
             c.Level.emplace_back(*b.get_component<engine::Button>());
         }
         tray.set_active(t == 0);
@@ -320,9 +330,12 @@ void build_level_selection_scene(Scene& s) {
     }
     const float y = wide() ? 0.35f : 0.17f;
     ui::button(s, "Previous", canvas, wide() ? 0.62f : 0.15f, y, 200, 130, "<",
-               SNACK_WIRE(r, Script_LevelSelection, Previous));
-    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">",
-               SNACK_WIRE(r, Script_LevelSelection, Next));
+               SNACK_WIRE(r, Script_LevelSelection, Previous))
+        .get_component<engine::Button>()
+        ->label = "Previous levels";
+    ui::button(s, "Next", canvas, wide() ? 0.94f : 0.85f, y, 200, 130, ">", SNACK_WIRE(r, Script_LevelSelection, Next))
+        .get_component<engine::Button>()
+        ->label = "Next levels";
     ui::button(s, "PlayButton", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.15f : 0.17f, 360, 150, "Play",
                SNACK_WIRE(r, Script_LevelSelection, LoadScene, 3), sprite::Play);
     back_to_menu(s, canvas, SNACK_WIRE(r, Script_LevelSelection, LoadScene, 0));

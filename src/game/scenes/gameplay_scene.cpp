@@ -24,8 +24,10 @@
 #include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
+#include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
+#include "game/play/keyboard_play.h"
 #include "game/play/quarter_model.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/board_layouts.h"
@@ -151,6 +153,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& play_obj = s.create("Sandwich_Behavior");
     auto& play = play_obj.add_component<Sandwich_Behavior>();
+    play_obj.add_component<Board_Voice>().Play = Ref<Sandwich_Behavior>(play);
     Ref<Sandwich_Behavior> pr(play);
     Ref<levelManager> lr(lm);
 
@@ -173,6 +176,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     play._Skip = Ref<GameObject>(skip);
     auto& setting = ui::button(s, "_Setting", canvas, 0.9f, top_row(), 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
+    setting.get_component<engine::Button>()->label = "Pause";
     auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, top_row(), 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
 
@@ -224,6 +228,9 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
+    auto& keys = s.create("Keyboard_Play").add_component<Keyboard_Play>();
+    keys.Play = Ref<Sandwich_Behavior>(play);
+    keys.Hint = hr;
 }
 
 // A panel with a title, a line of text and the buttons given, hidden until shown.
@@ -242,8 +249,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
-    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) {
-        ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
+    auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
+        return ui::button(s, name, panel, ax, ay, 270, 130, caption, std::move(w));
     };
 
     s.create("EscapeKey").add_component<EscapeKey>().wire(SNACK_WIRE(lr, levelManager, LoadScene, 0));
@@ -255,7 +262,9 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& level_plate = plate("LevelPlate", 0.5f, top_row(), 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions))
+        .get_component<engine::Button>()
+        ->label = "Help";
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
@@ -266,12 +275,22 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     nb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
     nb->on_click(again);
     wire(complete, "Rate", 0.5f, 0.22f, "Rate us", SNACK_WIRE(lr, levelManager, RateUs));
-    wire(complete, "Home", 0.17f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    // Home banks what Next banks (the coins and the next level) before it goes to the menu; so does Escape.
+    auto& home = ui::button(s, "Home", complete, 0.17f, 0.22f, 270, 130, "Home", SNACK_WIRE(lr, levelManager, NextBtn));
+    auto* hb = home.get_component<engine::Button>();
+    hb->on_click(SNACK_WIRE(lr, levelManager, Reward, 25));
+    hb->on_click(SNACK_WIRE(lr, levelManager, LoadScene, 0));
+    complete.get_component<engine::ModalPanel>()->close_call = hb->calls();
+    complete.get_component<engine::ModalPanel>()->close = [hr = Ref<engine::Button>(*hb)] {
+        if (hr) hr->click();
+    };
+    complete.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(nb);
 
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
-    wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
+    auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(over);
+    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
@@ -342,6 +361,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
     ui::modal(loading);
+    loading.get_component<engine::ModalPanel>()->title = "Loading";
     loading.set_active(false);
     lm.Loading_Panel = Ref<GameObject>(loading);
     lm.Is_Load_Bar = true;

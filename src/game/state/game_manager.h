@@ -52,6 +52,11 @@ public:
     // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
     // rather than dealing a fresh one; the play component reads it once.
     bool Board_Resume = false;
+    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
+    // a restart), leaving the stored progress as it was; none: the stored level.
+    std::optional<int> Next_Board_Level;
+    // The board in play came from a link or the command line for this run only: it is not stored.
+    bool Board_Visit = false;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`
@@ -79,6 +84,7 @@ public:
         std::string adUnitId;
         std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
         bool FirstTimeFlag = false;
+        bool load_pending = false; // a load asked for and not yet answered
         std::function<bool(int)> LoadingScreen;
         std::function<bool()> LevelNext;
         std::function<bool(int)> LevelLoadScene;

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+namespace engine {
+class PrefStore;
+}
 
 namespace game::keys {
 
@@ -29,5 +34,24 @@ inline std::string Unlocked_Level(int index) { return "Unlocked_" + std::to_stri
 inline std::string Unlocked_Item(int index) { return "Unlocked_Item" + std::to_string(index); }
 inline std::string Unlocked_Mode(int index) { return "Unlocked_Mode" + std::to_string(index); }
 inline std::string Board_Move(int index) { return "Board_Move" + std::to_string(index); }
+
+// Stored values are outside input: a file or a browser record may hold anything (planted, damaged, or written by
+// another build). Every number the game reads goes through these, and comes back inside the range its key is
+// given, so no step that adds to it can overflow and no index can fall off a table.
+struct IntRange {
+    int min, max;
+};
+// The range of `key`; keys whose every value means something ("Music": 0 or not; "Unlocked_...": 1 or not) have
+// the whole int range.
+IntRange range_of(std::string_view key);
+// The stored integer (0 when absent, as the store reads it) clamped to range_of(key).
+int read_int(const engine::PrefStore& prefs, std::string_view key);
+// The stored float, 0 when it is not a number, clamped to the key's range.
+float read_float(const engine::PrefStore& prefs, std::string_view key);
+
+// The largest level index a read gives, as board codes and links allow.
+inline constexpr int kMaxLevel = 1'000'000;
+// The largest coin balance a read gives: a reward added to it still fits an int.
+inline constexpr int kMaxBalance = 1'000'000'000;
 
 } // namespace game::keys

@@ -8,12 +8,14 @@
 
 namespace game {
 
-void start_run(engine::Engine& engine, int scene, std::optional<int> level, std::optional<std::uint64_t> seed) {
+void start_run(engine::Engine& engine, int scene, std::optional<int> level, std::optional<std::uint64_t> seed,
+               RunLevel how) {
     if (seed) {
         engine.random().seed(*seed);
         Game_Manager::Instance().Next_Board_Seed = *seed;
     }
-    if (level) engine.prefs().set_int(keys::MySelected_Level, *level);
+    if (level && how == RunLevel::Store) engine.prefs().set_int(keys::MySelected_Level, *level);
+    if (level && how == RunLevel::ThisRunOnly) Game_Manager::Instance().Next_Board_Level = *level;
     engine.scenes().load_now(scene);
 }
 

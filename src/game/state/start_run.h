@@ -10,8 +10,15 @@ class Engine;
 
 namespace game {
 
-// Loads `scene` at once. A level becomes the chosen level; a seed seeds the shared draw and is the seed of
-// the run's first board, so `level` and `seed` open the board their code names.
-void start_run(engine::Engine& engine, int scene, std::optional<int> level, std::optional<std::uint64_t> seed);
+// How a level given at the start of a run reaches its first board.
+enum class RunLevel {
+    Store,       // stored as the chosen level, as a tap on a level would (the lab: its store is its own)
+    ThisRunOnly, // opened without touching what is stored (a link, the desktop's command line)
+};
+
+// Loads `scene` at once. A level opens the first gameplay board, stored or not as `how` says; a seed seeds the
+// shared draw and is the seed of the run's first board, so `level` and `seed` open the board their code names.
+void start_run(engine::Engine& engine, int scene, std::optional<int> level, std::optional<std::uint64_t> seed,
+               RunLevel how = RunLevel::Store);
 
 } // namespace game

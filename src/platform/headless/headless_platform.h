@@ -27,6 +27,9 @@ public:
     void move(engine::Vec2 to, int pointer = 0);
     void release(int pointer = 0);
     void key(engine::Key key, bool down);
+    // A game pad, through the same mapping onto keys as the desktop's and the browser's pads.
+    void pad_button(engine::PadButton button, bool down) { pad_.button(button, down, queued_); }
+    void pad_axis(engine::PadAxis axis, float value) { pad_.axis(axis, value, queued_); }
 
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     std::vector<std::string> take_opened_urls();
@@ -35,6 +38,7 @@ private:
     glm::ivec2 screen_;
     double clock_ = 0.0;
     std::vector<engine::InputEvent> queued_;
+    engine::PadKeys pad_;
     std::vector<engine::Vec2> last_pos_ = std::vector<engine::Vec2>(16, engine::Vec2(0.0f));
     std::vector<std::string> opened_urls_;
     bool quit_ = false;

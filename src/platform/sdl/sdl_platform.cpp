@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -115,6 +116,9 @@ void SdlPlatform::destroy_window() {
 
 void SdlPlatform::close() {
     destroy_window();
+    if (pads_running_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    pads_running_ = pads_started_ = false;
+    pads_.clear();
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     video_ = false;
 }
@@ -148,8 +152,64 @@ engine::Vec2 SdlPlatform::to_pixels(float x, float y) const {
     return {(x + 0.5f) * rx, static_cast<float>(drawable_.y) - (y + 0.5f) * ry};
 }
 
+namespace {
+std::optional<engine::Key> key_of(SDL_Keycode sym) {
+    using engine::Key;
+    if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (sym - SDLK_0));
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Digit1) + (sym - SDLK_KP_1));
+    switch (sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_u: return Key::U;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_h: return Key::H;
+    case SDLK_KP_0: return Key::Digit0;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Dash;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<engine::PadButton> pad_button_of(std::uint8_t b) {
+    using engine::PadButton;
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
+void SdlPlatform::start_pads() {
+    if (pads_started_) return;
+    pads_started_ = true;
+    // Pads plugged in already arrive as "added" events in the next pumps.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads_running_ = true;
+}
+
 PumpResult SdlPlatform::pump(double timeout) {
     PumpResult r;
+
     SDL_Event e;
     int wait_ms = static_cast<int>(std::ceil(std::max(0.0, timeout) * 1000.0));
     bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) != 0 : SDL_PollEvent(&e) != 0;
@@ -227,9 +287,36 @@ PumpResult SdlPlatform::pump(double timeout) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-                queued_.push_back({e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, 0, {},
-                                   engine::Key::Escape});
+            if (auto key = key_of(e.key.keysym.sym)) {
+                queued_.push_back({e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, 0, {}, *key});
+                r.input = true;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which); // closed with the subsystem
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads_.find(e.cdevice.which);
+            if (it != pads_.end()) {
+                it->second.release_all(queued_);
+                pads_.erase(it);
+                r.input = true;
+            }
+            if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(c);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (auto b = pad_button_of(e.cbutton.button)) {
+                pads_[e.cbutton.which].button(*b, e.type == SDL_CONTROLLERBUTTONDOWN, queued_);
+                r.input = true;
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+                pads_[e.caxis.which].axis(e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? engine::PadAxis::LeftX : engine::PadAxis::LeftY,
+                                          v, queued_);
                 r.input = true;
             }
             break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ public:
     void stop_audio();
     bool audio_running() const { return audio_device_ != 0; }
 
+    // Game pads (SDL's game controllers) play as the keys do. Their subsystem scans the devices, so the game
+    // starts it once its first picture is up; pads plugged in already then arrive as "added" events.
+    void start_pads();
+
 private:
     static void audio_callback(void* self, std::uint8_t* stream, int len);
     void refresh_size();
@@ -99,6 +104,8 @@ private:
     glm::ivec2 drawable_{0};
     glm::ivec2 window_size_{0};
     std::vector<engine::InputEvent> queued_;
+    std::map<std::int32_t, engine::PadKeys> pads_; // by the pad's instance id
+    bool pads_started_ = false, pads_running_ = false;
     bool quit_ = false;
     bool focused_ = true;
     bool minimized_ = false;

@@ -51,14 +51,19 @@ std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::st
 
 std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search) {
     if (auto board = param(strip(hash, '#'), "board")) {
+        // A board code carries the level as the screens show it, one more than the index ?level= takes.
         const auto dash = board->find('-');
-        return checked(whole<int>(board->substr(0, dash)),
+        std::optional<int> shown = whole<int>(board->substr(0, dash));
+        if (!shown || *shown < 1) return std::nullopt;
+        return checked(*shown - 1,
                        dash == std::string_view::npos ? std::nullopt : std::optional(board->substr(dash + 1)));
     }
     const std::string_view query = strip(search, '?');
     if (auto level = param(query, "level")) return checked(whole<int>(*level), param(query, "seed"));
     return std::nullopt;
 }
+
+bool link_may_set(std::string_view name) { return name == "ads_fill" || name == "reachable"; }
 
 PageOptions parse_page_options(std::string_view hash, std::string_view search) {
     PageOptions o;
@@ -84,7 +89,10 @@ PageOptions parse_page_options(std::string_view hash, std::string_view search) {
                 }
                 decoded += v[i] == '+' ? ' ' : v[i];
             }
-            if (decoded.find('=') != std::string::npos) o.settings.push_back(std::move(decoded));
+            if (const auto eq = decoded.find('='); eq != std::string::npos && eq > 0) {
+                if (link_may_set(std::string_view(decoded).substr(0, eq))) o.settings.push_back(std::move(decoded));
+                else o.refused.push_back(decoded.substr(0, eq));
+            }
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);

@@ -12,6 +12,7 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/url.h"
+#include "platform/web/dom_keys.h"
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
@@ -166,9 +167,18 @@ EM_BOOL on_mouse(int event_type, const EmscriptenMouseEvent* e, void* user) {
 }
 
 EM_BOOL on_key_event(int event_type, const EmscriptenKeyboardEvent* e, void* user) {
-    if (std::strcmp(e->key, "Escape") != 0 || e->repeat) return EM_FALSE;
-    static_cast<WebPlatform*>(user)->on_key(event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    // The browser's own shortcuts stay the browser's.
+    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    const std::optional<engine::Key> key = dom_key(e->key);
+    if (!key) return EM_FALSE;
+    // A held key repeats nothing, but its repeats must not scroll the page or leave it either.
+    if (!e->repeat) static_cast<WebPlatform*>(user)->on_key(*key, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
     return EM_TRUE;
+}
+
+EM_BOOL on_gamepad_event(int event_type, const EmscriptenGamepadEvent*, void* user) {
+    static_cast<WebPlatform*>(user)->on_pad(event_type == EMSCRIPTEN_EVENT_GAMEPADCONNECTED);
+    return EM_FALSE;
 }
 
 EM_BOOL on_visibility_event(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
@@ -231,6 +241,8 @@ bool WebPlatform::open(std::string* error) {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_event);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_key_event);
+    emscripten_set_gamepadconnected_callback(this, EM_TRUE, on_gamepad_event);
+    emscripten_set_gamepaddisconnected_callback(this, EM_TRUE, on_gamepad_event);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, on_visibility_event);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_resize_event);
     emscripten_set_beforeunload_callback(this, on_before_unload);
@@ -242,7 +254,49 @@ bool WebPlatform::open(std::string* error) {
 
 double WebPlatform::now() { return emscripten_get_now() / 1000.0; }
 
+void WebPlatform::poll_pads() {
+    // The Gamepad API has no button events: the pads are read once a frame, while one is connected.
+    if (pads_connected_ <= 0 || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int n = std::min(emscripten_get_num_gamepads(), static_cast<int>(kMaxPads));
+    const std::size_t before = queued_.size();
+    for (int i = 0; i < n; ++i) {
+        Pad& pad = pads_[static_cast<std::size_t>(i)];
+        EmscriptenGamepadEvent g;
+        if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) {
+            pad.keys.release_all(queued_);
+            pad.held.fill(false);
+            continue;
+        }
+        // Only pads with the standard layout say which button is which.
+        if (std::strcmp(g.mapping, "standard") != 0) continue;
+        for (int b = 0; b < g.numButtons && b < static_cast<int>(pad.held.size()); ++b) {
+            const bool down = g.digitalButton[b] != 0;
+            if (down == pad.held[static_cast<std::size_t>(b)]) continue;
+            pad.held[static_cast<std::size_t>(b)] = down;
+            if (auto button = dom_pad_button(b)) pad.keys.button(*button, down, queued_);
+        }
+        if (g.numAxes >= 2) {
+            pad.keys.axis(engine::PadAxis::LeftX, static_cast<float>(g.axis[0]), queued_);
+            pad.keys.axis(engine::PadAxis::LeftY, static_cast<float>(g.axis[1]), queued_);
+        }
+    }
+    if (queued_.size() != before) wake();
+}
+
+void WebPlatform::on_pad(bool connected) {
+    pads_connected_ = std::max(0, pads_connected_ + (connected ? 1 : -1));
+    if (pads_connected_ == 0) {
+        // The last pad went: whatever it held goes up.
+        for (Pad& pad : pads_) {
+            pad.keys.release_all(queued_);
+            pad.held.fill(false);
+        }
+    }
+    wake();
+}
+
 void WebPlatform::poll_events(std::vector<engine::InputEvent>& out) {
+    poll_pads();
     out.insert(out.end(), queued_.begin(), queued_.end());
     queued_.clear();
 }
@@ -292,10 +346,10 @@ void WebPlatform::on_pointer(engine::InputEvent::Type type, int id, double css_x
     wake();
 }
 
-void WebPlatform::on_key(bool down) {
+void WebPlatform::on_key(engine::Key key, bool down) {
     engine::InputEvent e;
     e.type = down ? engine::InputEvent::Type::KeyDown : engine::InputEvent::Type::KeyUp;
-    e.key = engine::Key::Escape;
+    e.key = key;
     queued_.push_back(e);
     wake();
 }
@@ -331,8 +385,8 @@ void WebVibrationDevice::cancel() {
 }
 
 void WebPlatform::on_back() {
-    on_key(true);
-    on_key(false);
+    on_key(engine::Key::Escape, true);
+    on_key(engine::Key::Escape, false);
 }
 
 void WebPlatform::on_visibility(bool hidden) {

@@ -2,6 +2,7 @@
 // the back gesture, page visibility, Web Audio, localStorage, links and vibration.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,15 +65,26 @@ public:
 
     // Called from the page's event handlers.
     void on_pointer(engine::InputEvent::Type type, int id, double css_x, double css_y);
-    void on_key(bool down);
+    void on_key(engine::Key key, bool down);
+    void on_pad(bool connected);
     void on_back();
     void on_visibility(bool hidden);
     void on_leave() { flush_requested_ = true; }
     void resize();
+    // The loop leaves its idle pace: something for the game arrived.
+    void wake();
+    double css_to_px() const { return css_to_px_; }
 
 private:
-    void wake();
+    void poll_pads();
     std::vector<engine::InputEvent> queued_;
+    static constexpr std::size_t kMaxPads = 4;
+    struct Pad {
+        std::array<bool, 17> held{};
+        engine::PadKeys keys;
+    };
+    std::array<Pad, kMaxPads> pads_{};
+    int pads_connected_ = 0;
     glm::ivec2 size_{1, 1};
     double css_to_px_ = 1.0;
     int context_ = 0;

@@ -76,6 +76,7 @@ GameObject& Creative::build_full_screen(Network& n, GameObject& root, std::share
     c.ad = ad;
     Ref<Creative> self(&c);
     auto& close = button(panel, kCloseButton, {0.86f, 0.92f}, {0.98f, 0.985f}, "X", {0.3f, 0.3f, 0.34f, 1.0f});
+    close.label = "Close the ad";
     close.on_click("LocalAdNetwork.Close()", [self] {
         if (self) self->Close();
     });

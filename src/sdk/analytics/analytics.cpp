@@ -12,6 +12,10 @@
 
 #include "engine/compat.h"
 #include "engine/log.h"
+#include "engine/safe_file.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace sdk::analytics {
 
@@ -190,13 +194,17 @@ FileAnalytics::FileAnalytics(std::filesystem::path dir, std::size_t max_bytes, s
 }
 
 FileAnalytics::~FileAnalytics() {
-    if (workers_ == Workers::Inline) return;
+    if (workers_ == Workers::Inline) {
+        close_file();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
     writer_.join();
+    close_file();
 }
 
 void FileAnalytics::start() { enqueue(start_line(unix_seconds())); }
@@ -236,11 +244,33 @@ std::size_t FileAnalytics::dropped() const {
     return dropped_;
 }
 
-void FileAnalytics::open_file() {
+bool FileAnalytics::open_file() {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
-    size_ = std::filesystem::file_size(file_path(), ec);
-    if (ec) size_ = 0;
+    std::string error;
+    bool not_regular = false;
+    fd_ = engine::safe_file::open_append(file_path(), size_, error, not_regular);
+    if (fd_ < 0 && not_regular) {
+        // A link, a FIFO or a folder under the name: moved out of the way (never followed), and a new file begun.
+        std::string why;
+        if (auto aside = engine::safe_file::set_aside(file_path(), why)) {
+            engine::Log::warning("analytics: " + error + "; set aside as " + aside->filename().string());
+            fd_ = engine::safe_file::open_append(file_path(), size_, error, not_regular);
+        } else {
+            error += " and could not be set aside: " + why;
+        }
+    }
+    if (fd_ < 0) {
+        if (!warned_) engine::Log::warning("analytics: cannot append to " + error + "; events are not kept");
+        warned_ = true;
+        return false;
+    }
+    return true;
+}
+
+void FileAnalytics::close_file() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void FileAnalytics::run() {
@@ -263,17 +293,28 @@ void FileAnalytics::run() {
 
 void FileAnalytics::write_line(const std::string& line) {
     const std::uintmax_t n = line.size() + 1;
-    std::error_code ec;
-    if (size_ > 0 && size_ + n > max_bytes_) {
-        std::filesystem::rename(file_path(), rotated_path(), ec);
-        size_ = 0;
+    if (fd_ >= 0 && size_ > 0 && size_ + n > max_bytes_) {
+        close_file();
+        // rename() replaces whatever has the rotated name, a link itself; a folder there is set aside first.
+        if (::rename(file_path().c_str(), rotated_path().c_str()) != 0) {
+            std::string why;
+            engine::safe_file::set_aside(rotated_path(), why);
+            if (::rename(file_path().c_str(), rotated_path().c_str()) != 0) {
+                // Appending on would pass the cap: the line waits for a file it may go to.
+                if (!warned_)
+                    engine::Log::warning("analytics: cannot rotate " + file_path().string() + ": " +
+                                         std::strerror(errno) + "; events are not kept");
+                warned_ = true;
+                return;
+            }
+        }
     }
-    std::ofstream out(file_path(), std::ios::app | std::ios::binary);
-    out << line << '\n';
-    out.flush();
-    if (!out) {
-        if (!warned_) engine::Log::warning("analytics: cannot append to " + file_path().string());
+    if (fd_ < 0 && !open_file()) return;
+    std::string error;
+    if (!engine::safe_file::write_all(fd_, line + '\n', error)) {
+        if (!warned_) engine::Log::warning("analytics: cannot append to " + file_path().string() + ": " + error);
         warned_ = true;
+        close_file(); // opened again, and checked again, for the next line
         return;
     }
     warned_ = false;

@@ -63,6 +63,7 @@ private:
 // Appends one JSON object a line to `dir/analytics.jsonl` on its own writer thread, so a call never waits
 // for the disk. When the file would pass `max_bytes` it becomes `analytics.jsonl.1` (replacing the older
 // one) and a new file starts. Lines beyond `max_queued` waiting for the writer are dropped and counted.
+// Anything but a regular file under the name (a link, a FIFO, a folder) is set aside, never followed.
 class FileAnalytics final : public Analytics {
 public:
     // Inline: no writer thread; each call appends its line before it returns, in the same order.
@@ -84,7 +85,8 @@ public:
 
 private:
     void enqueue(std::string line);
-    void open_file();
+    bool open_file();
+    void close_file();
     void run();
     void write_line(const std::string& line);
 
@@ -95,6 +97,7 @@ private:
     std::deque<std::string> queue_;
     bool busy_ = false, stop_ = false;
     std::size_t dropped_ = 0;
+    int fd_ = -1;             // writer thread only
     std::uintmax_t size_ = 0; // writer thread only
     bool warned_ = false;     // writer thread only
     Workers workers_;

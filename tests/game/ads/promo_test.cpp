@@ -190,9 +190,9 @@ TEST_F(PromoTest, A404IsRetriedAtOnceThenThe200IsRead) {
     EXPECT_EQ(fetcher().waitTime, 1) << "a failed request does not grow the wait";
 }
 
-// A refused connection is asked for again at once, without end; the log keeps it bounded by writing the
-// repeated lines once with their count.
-TEST_F(PromoTest, ARefusedConnectionIsRetriedAtOnceWithoutEndAndNothingIsShown) {
+// A refused connection is asked for again at once; the log keeps it bounded by writing the repeated lines
+// once with their count.
+TEST_F(PromoTest, ARefusedConnectionIsRetriedAtOnceAndNothingIsShown) {
     const std::string url = server.url("/feed.json");
     server.stop(); // the port now refuses connections
     open(fetcher_table(url, 1), 0);
@@ -200,7 +200,7 @@ TEST_F(PromoTest, ARefusedConnectionIsRetriedAtOnceWithoutEndAndNothingIsShown) 
     const double until = engine().time().unscaled_time + 1.0;
     ASSERT_TRUE(run_until_realtime([&] { return engine().time().unscaled_time >= until; }, 60.0));
     const int failures = log.count("webRequest.isNetworkError");
-    EXPECT_GE(failures, 3) << "a failed feed is asked for again at once";
+    EXPECT_GE(failures, 2) << "a failed feed is asked for again at once";
     // Every attempt's error reads the same (no timings), so the log file gets it once.
     std::vector<std::string> errors;
     const auto texts = log.texts();
@@ -211,6 +211,35 @@ TEST_F(PromoTest, ARefusedConnectionIsRetriedAtOnceWithoutEndAndNothingIsShown) 
     EXPECT_EQ(errors.front().find(" ms"), std::string::npos) << errors.front();
     EXPECT_FALSE(fetcher().adsFetched);
     EXPECT_FALSE(placement_active(0));
+}
+
+// A server that keeps failing: the first retry at once, then pauses that double up to a minute.
+TEST_F(PromoTest, AFeedThatKeepsFailingIsAskedAgainAtOnceThenAfterPausesDoublingToAMinute) {
+    server.set_route("/feed.json", {500, "text/plain", "down", ""});
+    start(1);
+    std::vector<double> asked_at;
+    while (asked_at.size() < 10 && engine().time().unscaled_time < 400) {
+        // Real time while a request is out, so the time at which each one reaches the server is its own.
+        const auto asked_again = [&] {
+            return engine::web_open_urls().empty() || server.hits("/feed.json") > static_cast<int>(asked_at.size());
+        };
+        if (!engine::web_open_urls().empty()) ASSERT_TRUE(run_until_realtime(asked_again));
+        else frames(1);
+        while (server.hits("/feed.json") > static_cast<int>(asked_at.size())) asked_at.push_back(engine().time().unscaled_time);
+    }
+    ASSERT_EQ(asked_at.size(), 10u) << "requests in " << engine().time().unscaled_time << " s";
+    const double expected[] = {0, 1, 2, 4, 8, 16, 32, 60, 60};
+    for (std::size_t k = 0; k + 1 < asked_at.size(); ++k)
+        EXPECT_NEAR(asked_at[k + 1] - asked_at[k], expected[k], 0.25) << "pause after failure " << k + 1;
+    ASSERT_TRUE(wait_web());
+    EXPECT_EQ(server.hits("/feed.json"), 10);
+    // The server comes back: the next request is read, and the count of failures starts again.
+    serve_feed({{"com.a"}});
+    ASSERT_TRUE(run_until([&] { return !engine::web_open_urls().empty(); }, 61.0));
+    ASSERT_TRUE(wait_web());
+    EXPECT_TRUE(fetcher().adsFetched);
+    EXPECT_EQ(fetcher().fetchedAds.size(), 1u);
+    EXPECT_EQ(fetcher().failedFetches, 0);
 }
 
 TEST_F(PromoTest, OfflineStartWaitsOneToTenSecondsThenEveryTenAndSlotsCheckEveryTen) {

@@ -100,7 +100,11 @@ TEST_F(RewardTest, NoVideoYetShowsTheFailedPanelAndAVideoClosedEarlyPaysNothing)
     EXPECT_EQ(balance(), 0);
     EXPECT_TRUE(Game_Manager::Instance().SimpleReward) << "the flag stays until the next request clears it";
     EXPECT_TRUE(log.contains("RewardedAdClosed event received"));
-    EXPECT_FALSE(video_ready()) << "no event asks for a new video";
+    EXPECT_EQ(offer_requests(), 2) << "the first load, then the next video at the close";
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0)) << "a video closed early is followed by the next";
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
 }
 
 TEST_F(RewardTest, SimpleRewardThroughTheMenuAndItsCollectButtonRequestsTheNextVideo) {
@@ -114,9 +118,11 @@ TEST_F(RewardTest, SimpleRewardThroughTheMenuAndItsCollectButtonRequestsTheNextV
     ASSERT_TRUE(active("RewardComplete_Simple"));
     ASSERT_TRUE(click("CollectSimple"));
     EXPECT_FALSE(active("RewardComplete_Simple"));
-    EXPECT_EQ(offer_requests(), 1);
+    EXPECT_EQ(offer_requests(), 1) << "the close asked for the next video; the collect button keeps it";
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
     rv().Collect("anything");
-    EXPECT_EQ(offer_requests(), 1) << "any other text only requests a video";
+    EXPECT_EQ(offer_requests(), 0) << "a video is loaded: no second request drops it";
+    EXPECT_TRUE(video_ready());
     EXPECT_EQ(engine().scenes().active_scene()->build_index(), 0);
 }
 
@@ -143,6 +149,29 @@ TEST_F(RewardTest, SpecialAndSkipInTheMenuPayWithoutALevelControllerAndLoadScene
         EXPECT_FALSE(log.contains("RewardedVideo: no loading screen in this scene; loading build index 1 directly"))
             << "the menu's own loading screen took it";
     }
+}
+
+// A paid skip has no collect button: the next video still loads at its close, so the level it opens offers a
+// skip of its own and the free coins work too.
+TEST_F(RewardTest, AfterASkipEveryOfferHasItsVideoAgain) {
+    open_menu(0, 4);
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    ASSERT_TRUE(click("SkipLevel"));
+    watch(true);
+    ASSERT_TRUE(run_until([&] { return engine().scenes().active_scene()->build_index() == 1; }, 5.0));
+    ASSERT_TRUE(game::levelManager::Instance);
+    EXPECT_EQ(game::levelManager::Instance->level_id, 4) << "a paid skip reloads the same level";
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0)) << "the next video after the skip";
+    game::levelManager::Instance->Tutorial_Ok();
+    ASSERT_TRUE(click("_Skip"));
+    EXPECT_FALSE(active("AdFailed_Available"));
+    watch(true);
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 6.0)) << "and after the second";
+    engine().scenes().load_now(0);
+    frames(3);
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
 }
 
 TEST_F(RewardTest, InALevelTheControllerTakesTheSkipAndTheSpecialCollect) {

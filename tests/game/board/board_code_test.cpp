@@ -13,8 +13,10 @@ TEST(BoardCode, RoundTripsAndRefusesEverythingElse) {
         EXPECT_EQ(*read.code, code);
         EXPECT_TRUE(read.error.empty());
     }
-    EXPECT_EQ(format_board_code({12, 3}), "12-3");
-    EXPECT_EQ(parse_board_code("007-08").code, (BoardCode{7, 8}));
+    // The text carries the level the screens show: index 12 is level "13".
+    EXPECT_EQ(format_board_code({12, 3}), "13-3");
+    EXPECT_EQ(format_board_code({0, 5}), "1-5");
+    EXPECT_EQ(parse_board_code("007-08").code, (BoardCode{6, 8}));
 
     struct Bad {
         const char* text;
@@ -29,8 +31,9 @@ TEST(BoardCode, RoundTripsAndRefusesEverythingElse) {
                            Bad{"-3", "A level, one dash and a seed, like 12-3"},
                            Bad{"1-2-3", "A level, one dash and a seed, like 12-3"},
                            Bad{"--", "A level, one dash and a seed, like 12-3"},
-                           Bad{"1000001-3", "Levels go from 0 to 1000000"},
-                           Bad{"99999999999999999999-3", "Levels go from 0 to 1000000"},
+                           Bad{"0-3", "Levels go from 1 to 1000001"},
+                           Bad{"1000002-3", "Levels go from 1 to 1000001"},
+                           Bad{"99999999999999999999-3", "Levels go from 1 to 1000001"},
                            Bad{"12-18446744073709551616", "That seed is too large"}}) {
         const BoardCodeRead read = parse_board_code(bad.text);
         EXPECT_FALSE(read.code.has_value()) << bad.text;

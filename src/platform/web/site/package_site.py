@@ -42,7 +42,8 @@ def main():
     wasm = os.path.splitext(a.js)[0] + '.wasm'
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
              '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
-             '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas')}
+             '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
+             '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js')}
     icons = []
     for path in a.icons:
         size = os.path.basename(path).split('-')[1].split('.')[0]

@@ -1,0 +1,170 @@
+// The accessible tree read from the UI as a press would find it, the announcement queue, presses and board moves.
+#include "engine/accessibility.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "engine/focus.h"
+
+namespace engine {
+
+std::unique_ptr<FrameSystem> Engine::make_accessibility() { return std::make_unique<Accessibility>(); }
+Accessibility& Engine::accessibility() { return static_cast<Accessibility&>(*accessibility_); }
+
+namespace {
+
+void collect_texts(const GameObject& o, std::string& out) {
+    if (!o.active_in_hierarchy()) return;
+    if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty()) out += (out.empty() ? "" : " ") + t->text;
+    for (auto* child : o.transform().children()) collect_texts(child->game_object(), out);
+}
+
+// "_TapToEat" -> "Tap to eat", "SettingsButton" -> "Settings": a name a scene gave without a label still reads.
+std::string words_of(std::string_view name) {
+    while (!name.empty() && name.front() == '_') name.remove_prefix(1);
+    if (name.size() > 6 && name.ends_with("Button")) name.remove_suffix(6);
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '_') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            continue;
+        }
+        const bool upper = std::isupper(static_cast<unsigned char>(c));
+        const bool digit = std::isdigit(static_cast<unsigned char>(c));
+        const char prev = i ? name[i - 1] : ' ';
+        if (i && !out.empty() && out.back() != ' ' &&
+            ((upper && !std::isupper(static_cast<unsigned char>(prev))) || (digit && !std::isdigit(static_cast<unsigned char>(prev)))))
+            out += ' ';
+        out += out.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                           : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+bool within(const GameObject* o, const GameObject& root) {
+    for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
+        if (&t->game_object() == &root) return true;
+    return false;
+}
+
+// The object that holds the input now: the topmost overlay while the game's input is blocked, else the topmost
+// blocking panel; none when the screen itself takes presses.
+GameObject* input_holder() {
+    if (Engine::current().input().blocked) {
+        GameObject* top = nullptr;
+        for (Canvas* c : ui_canvases())
+            if (c->sort_order >= Canvas::kOverlayOrder) top = &c->game_object();
+        return top;
+    }
+    ModalPanel* m = ui_topmost_blocking_panel();
+    return m ? &m->game_object() : nullptr;
+}
+
+bool title_in(const GameObject& o, std::string& out) {
+    if (!o.active_in_hierarchy() || o.get_component<Button>()) return false;
+    if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty()) {
+        out = t->text;
+        return true;
+    }
+    for (auto* child : o.transform().children())
+        if (title_in(child->game_object(), out)) return true;
+    return false;
+}
+
+} // namespace
+
+std::string accessible_name(const Button& button) {
+    if (!button.label.empty()) return button.label;
+    std::string captions;
+    collect_texts(button.game_object(), captions);
+    return captions.empty() ? words_of(button.game_object().name) : captions;
+}
+
+std::string panel_title(const GameObject& panel) {
+    if (auto* m = panel.get_component<ModalPanel>(); m && !m->title.empty()) return m->title;
+    std::string out;
+    title_in(panel, out);
+    return out;
+}
+
+AccessibleTree Accessibility::tree() const {
+    AccessibleTree t;
+    const GameObject* holder = input_holder();
+    t.modal = holder || Engine::current().input().blocked;
+    if (holder) t.dialog = panel_title(*holder);
+    const glm::ivec2 screen = Engine::current().screen_size();
+    const ScreenRect whole{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)};
+    for (Canvas* c : ui_canvases()) {
+        std::vector<Button*> buttons;
+        c->game_object().get_components_in_children(buttons);
+        for (Button* b : buttons) {
+            const auto* r = b->game_object().get_component<UiRect>();
+            if (!b->enabled() || !r || b->pending_destroy() || b->game_object().pending_destroy()) continue;
+            const ScreenRect rect = r->rect();
+            const Vec2 centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
+            // Listed where a press on its middle reaches it: a panel over it, or the edge of the screen, hides it.
+            if (!whole.contains(centre) || !within(ui_press_widget(centre), b->game_object())) continue;
+            t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable});
+        }
+    }
+    // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
+    // a full-screen overlay) follow in drawing order.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> rank;
+    for (Button* b : ui_focus_order()) rank.emplace(std::pair(b->slot(), b->generation()), rank.size());
+    std::stable_sort(t.buttons.begin(), t.buttons.end(), [&](const AccessibleButton& a, const AccessibleButton& b) {
+        auto ra = rank.find({a.slot, a.generation}), rb = rank.find({b.slot, b.generation});
+        return (ra == rank.end() ? rank.size() : ra->second) < (rb == rank.end() ? rank.size() : rb->second);
+    });
+    if (!t.modal)
+        for (AccessibleBoard* board : Engine::current().find_objects_of_type<AccessibleBoard>())
+            if (board->enabled()) {
+                board->describe(t);
+                break;
+            }
+    return t;
+}
+
+void Accessibility::announce(std::string text) {
+    if (enabled_ && !text.empty()) lines_.push_back(std::move(text));
+}
+
+std::vector<std::string> Accessibility::take_announcements() {
+    std::vector<std::string> out;
+    out.swap(lines_);
+    return out;
+}
+
+bool Accessibility::press(std::uint32_t slot, std::uint32_t generation) {
+    for (const AccessibleButton& b : tree().buttons) {
+        if (b.slot != slot || b.generation != generation) continue;
+        if (!b.enabled) return false;
+        const auto& s = detail::slots();
+        if (slot >= s.size() || s[slot].generation != generation) return false;
+        auto* button = dynamic_cast<Button*>(s[slot].object);
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+    return false;
+}
+
+bool Accessibility::move(int col, int row, StepDir dir) {
+    if (input_holder() || Engine::current().input().blocked) return false;
+    for (AccessibleBoard* board : Engine::current().find_objects_of_type<AccessibleBoard>())
+        if (board->enabled()) return board->move(col, row, dir);
+    return false;
+}
+
+void Accessibility::advance(const Time&) {
+    if (!enabled_) return;
+    // A panel that comes up says its title once; the same panel staying up says nothing more.
+    GameObject* holder = input_holder();
+    const std::uint64_t id = holder ? (std::uint64_t{holder->slot()} << 32 | holder->generation()) : 0;
+    if (id == last_dialog_) return;
+    last_dialog_ = id;
+    if (holder) announce(panel_title(*holder));
+}
+
+} // namespace engine

@@ -1,0 +1,84 @@
+// Cells of the board read from its nodes, and moves asked of the play component.
+#include "game/play/board_voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/focus.h"
+#include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
+#include "game/play/piece_names.h"
+
+namespace game {
+
+void Board_Voice::describe(engine::AccessibleTree& tree) const {
+    if (!Graph_Creation::Current || !Play || Play->sandwich_ready()) return;
+    auto* cam = engine::Camera::main();
+    if (!cam) return;
+    struct Seen {
+        int col, row;
+        const GraphInformation* info;
+    };
+    std::vector<Seen> seen;
+    for (engine::Transform* node : board::board_nodes(*Graph_Creation::Current)) {
+        const auto* cell = node->game_object().get_component<BoardCell>();
+        const auto* info = node->game_object().get_component<GraphInformation>();
+        if (!cell || !info) continue;
+        if (!info->IsMoved) cells_[{cell->col, cell->row}] = node->position();
+        seen.push_back({cell->col, cell->row, info->IsMoved ? nullptr : info});
+    }
+    if (seen.empty()) return;
+    // The cells' spacing in the world: the nearest two cells of the layout.
+    float spacing = 0.0f;
+    for (auto a = cells_.begin(); a != cells_.end(); ++a)
+        for (auto b = std::next(a); b != cells_.end(); ++b) {
+            const float d = glm::distance(a->second, b->second);
+            if (d > 1e-3f && (spacing == 0.0f || d < spacing)) spacing = d;
+        }
+    if (spacing == 0.0f) spacing = 1.0f;
+    for (const Seen& s : seen) {
+        tree.cols = std::max(tree.cols, s.col + 1);
+        tree.rows = std::max(tree.rows, s.row + 1);
+        const auto at = cells_.find({s.col, s.row});
+        if (at == cells_.end()) continue;
+        const engine::Vec3 c = cam->world_to_screen(at->second);
+        const engine::Vec3 e = cam->world_to_screen(at->second + engine::Vec3(spacing, 0.0f, 0.0f));
+        const float half = 0.5f * std::max(1.0f, glm::distance(engine::Vec2(c), engine::Vec2(e)));
+        tree.cells.push_back({s.col, s.row, {c.x - half, c.y - half, 2 * half, 2 * half}, s.info ? stack_name(*s.info) : ""});
+    }
+    std::sort(tree.cells.begin(), tree.cells.end(),
+              [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+}
+
+bool Board_Voice::move(int col, int row, engine::StepDir dir) {
+    engine::Focus& focus = engine::ui_focus();
+    if (!Graph_Creation::Current || !Play || !Play->Is_InputEnabled || Play->isDragging || Play->sandwich_ready() ||
+        !focus.has_board())
+        return false;
+    const GraphInformation* info = nullptr;
+    for (engine::Transform* node : board::board_nodes(*Graph_Creation::Current))
+        if (const auto* cell = node->game_object().get_component<BoardCell>(); cell && cell->col == col && cell->row == row)
+            info = node->game_object().get_component<GraphInformation>();
+    if (!info || info->IsMoved || info->ObjStack.empty()) return false;
+    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
+    const engine::Ref<engine::Transform> GraphInformation::*links[] = {
+        &GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right, &GraphInformation::MyNeighbour_Down,
+        &GraphInformation::MyNeighbour_Left};
+    const auto d = static_cast<std::size_t>(dir);
+    const engine::Transform* target = (info->*links[d]).get();
+    const auto* to = target ? target->game_object().get_component<GraphInformation>() : nullptr;
+    if (!to || to->IsMoved || to->ObjStack.empty()) {
+        engine::announce(std::string("No stack ") + kWhere[d]);
+        return true;
+    }
+    // The keyboard's own road: the ring on the cell, Enter picks, the arrow moves (the ring shows where it went).
+    focus.set_visible(true);
+    focus.focus_cell({col, row});
+    if (!focus.press() || !focus.picked()) return false;
+    focus.arrow(static_cast<engine::FocusDir>(dir));
+    focus.drop_pick(); // a refused move leaves nothing picked: the page's layer picks again
+    return true;
+}
+
+} // namespace game
