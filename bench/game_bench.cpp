@@ -128,8 +128,12 @@ void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
         }
     }
     auto* bi = base->game_object().get_component<game::GraphInformation>();
-    for (auto* t : nodes) {
-        if (t == base || t == target || bi->ObjStack.size() >= 15) continue;
+    std::vector<engine::Transform*> pile;
+    for (auto* t : nodes)
+        if (t != base && t != target && pile.size() < 14) pile.push_back(t);
+    // An ingredient on top, so the stack may go onto whatever the target holds.
+    std::stable_partition(pile.begin(), pile.end(), [](engine::Transform* t) { return t->game_object().tag == "Slice"; });
+    for (auto* t : pile) {
         auto* info = t->game_object().get_component<game::GraphInformation>();
         engine::Vec3 below = bi->ObjStack.back()->local_position;
         t->local_position = below + engine::Vec3(0, 0.3f, 0);
@@ -139,13 +143,11 @@ void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
         t->game_object().get_component<engine::BoxCollider>()->set_enabled(false);
         bi->ObjStack.emplace_back(*t);
     }
-    auto start_move = [&] {
-        play->Obj_ToMove = engine::Ref<engine::Transform>(base);
-        play->Obj_ToMove_Info = engine::Ref<game::GraphInformation>(bi);
-        play->Obj_ToWards_Info = engine::Ref<game::GraphInformation>(target->game_object().get_component<game::GraphInformation>());
-        play->Is_InputEnabled = false;
-        play->Move(engine::Ref<engine::Transform>(target));
-    };
+    // The session takes the piled board as its start, so it decides the move as it would any other.
+    auto& session = game::Sandwich_Behavior::session();
+    session.begin(session.code(), s.scene_position());
+    auto* cell = base->game_object().get_component<game::BoardCell>();
+    auto start_move = [&] { play->Try_Move(cell->col, cell->row, game::board::Dir::Right); };
     for (auto _ : state) {
         if (play->Is_InputEnabled) {
             state.PauseTiming();

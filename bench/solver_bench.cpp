@@ -3,8 +3,10 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
+#include "game/board/engine_draw.h"
+#include "game/board/generator.h"
 #include "game/board/graph_creation.h"
-#include "game/board/board_reader.h"
+#include "game/scenes/board_layouts.h"
 #include "tools/lab_session.h"
 
 #include <benchmark/benchmark.h>
@@ -16,9 +18,6 @@
 
 namespace {
 
-using game::board::Cell;
-using game::board::Dir;
-using game::board::Kind;
 using game::board::Position;
 
 // Slices s and extra items a: s slices and s - 1 + a items, drawn per board from the ranges.
@@ -35,67 +34,13 @@ int grid_side(int pieces) {
     return std::max(3, static_cast<int>(std::ceil(std::sqrt(2.0 * pieces))));
 }
 
-// Grows a connected group the way the level generator does: keep extending from the cell placed last while it
-// has a free neighbour, otherwise from anywhere on the group's border. Pieces follow placement order
-// S S I I S S I I ..., with slice places taking items once every slice is down (and the other way round).
+// The level generator itself on an open square, so the group's shape is not forced by the walls; the first
+// draw is kept as it comes (the unsolvable share is one of the figures).
 Position make_level(engine::Random& rng, int slices, int extras) {
-    const int items = slices - 1 + extras;
-    const int pieces = slices + items;
-    const int side = grid_side(pieces);
-    std::vector<int> order;
-    std::vector<bool> taken(static_cast<std::size_t>(side * side), false);
-    auto free_neighbours = [&](int at, std::vector<int>& out) {
-        const int c = at % side;
-        const int r = at / side;
-        if (r > 0 && !taken[static_cast<std::size_t>(at - side)]) out.push_back(at - side);
-        if (c + 1 < side && !taken[static_cast<std::size_t>(at + 1)]) out.push_back(at + 1);
-        if (r + 1 < side && !taken[static_cast<std::size_t>(at + side)]) out.push_back(at + side);
-        if (c > 0 && !taken[static_cast<std::size_t>(at - 1)]) out.push_back(at - 1);
-    };
-    const int first = rng.range(0, side * side);
-    order.push_back(first);
-    taken[static_cast<std::size_t>(first)] = true;
-    std::vector<int> options;
-    while (static_cast<int>(order.size()) < pieces) {
-        options.clear();
-        free_neighbours(order.back(), options);
-        if (options.empty()) {
-            for (int at : order) free_neighbours(at, options);
-            std::sort(options.begin(), options.end());
-            options.erase(std::unique(options.begin(), options.end()), options.end());
-        }
-        const int next = options[static_cast<std::size_t>(rng.range(0, static_cast<int>(options.size())))];
-        taken[static_cast<std::size_t>(next)] = true;
-        order.push_back(next);
-    }
-
-    Position board;
-    std::vector<int> cell_at(taken.size(), -1);
-    int slices_left = slices;
-    int items_left = items;
-    for (std::size_t p = 0; p < order.size(); ++p) {
-        bool slice = p % 4 < 2;
-        if (slice && slices_left == 0) slice = false;
-        if (!slice && items_left == 0) slice = true;
-        (slice ? slices_left : items_left) -= 1;
-        Cell cell;
-        cell.col = order[p] % side;
-        cell.row = order[p] / side;
-        cell.stack.push_back(slice ? Kind::Slice : Kind::Item);
-        cell_at[static_cast<std::size_t>(order[p])] = static_cast<int>(board.cells.size());
-        board.cells.push_back(cell);
-    }
-    for (Cell& cell : board.cells) {
-        const int at = cell.row * side + cell.col;
-        auto link = [&](Dir dir, bool inside, int to) {
-            cell.link[static_cast<std::size_t>(dir)] = inside ? cell_at[static_cast<std::size_t>(to)] : -1;
-        };
-        link(Dir::Up, cell.row > 0, at - side);
-        link(Dir::Right, cell.col + 1 < side, at + 1);
-        link(Dir::Down, cell.row + 1 < side, at + side);
-        link(Dir::Left, cell.col > 0, at - 1);
-    }
-    return board;
+    const int side = grid_side(2 * slices - 1 + extras);
+    const std::vector<std::string> grid(static_cast<std::size_t>(side), std::string(static_cast<std::size_t>(side), '#'));
+    game::board::EngineDraw draw(rng);
+    return game::board::generate(slices, extras, game::board::layout_cells(grid), draw, {-1}).position;
 }
 
 bool replays(Position board, const std::vector<game::board::Move>& moves) {
@@ -200,14 +145,10 @@ void BM_LevelStartBoardCheck(benchmark::State& state, int level, std::uint64_t s
 BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_259_83, 259, 83)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_60_61_redrawn, 60, 61)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// The solver alone on a real board, read from the scene as the generator reads it.
+// The solver alone on a real board, as its code names it.
 void BM_SolveRealBoard(benchmark::State& state, int level, std::uint64_t seed) {
     engine::Log::set_stderr_enabled(false);
-    lab::SessionOptions o;
-    o.level = level;
-    o.seed = seed;
-    lab::Session session(o);
-    const Position board = game::board::read_board(*session.generator());
+    const Position board = game::board_of_code({level, seed})->board.position;
     for (auto _ : state) benchmark::DoNotOptimize(game::board::solve(board).solved);
 }
 BENCHMARK_CAPTURE(BM_SolveRealBoard, board_259_83, 259, 83)->Unit(benchmark::kMillisecond);

@@ -39,6 +39,9 @@ snack_install_deps() {
 # The npm packages of the browser checks, pinned in tests/web/package-lock.json (sourced scripts call it after
 # snack_install_deps).
 snack_install_web_test_deps() {
-    [ -d tests/web/node_modules/playwright-core ] && return 0
-    (cd tests/web && npm ci --no-audit --no-fund)
+    # Installed again whenever the lock file has changed since the last install (a stamp of its hash).
+    local want
+    want=$(sha256sum tests/web/package-lock.json | cut -d' ' -f1)
+    [ "$(cat tests/web/node_modules/.snack-lock 2>/dev/null)" = "$want" ] && return 0
+    (cd tests/web && npm ci --no-audit --no-fund) && echo "$want" > tests/web/node_modules/.snack-lock
 }

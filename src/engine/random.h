@@ -8,6 +8,7 @@ namespace engine {
 class Random {
 public:
     Random();                       // seeded from the system
+    explicit Random(std::uint64_t seed) { this->seed(seed); } // no system entropy asked for: cheap
     void seed(std::uint64_t value);
     // Uniform integer in [min, max); equal bounds (or max below min) give min.
     int range(int min, int max);

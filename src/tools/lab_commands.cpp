@@ -7,6 +7,9 @@
 
 #include "game/board/board_code.h"
 #include "game/board/solver.h"
+#include "engine/random.h"
+#include "game/level/level_manager.h"
+#include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
 #include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
@@ -79,8 +82,14 @@ int cmd_drive(Args& args) {
 int cmd_solve(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
-    Session s(o);
-    const game::board::SolveResult r = game::board::solve(s.position());
+    // The board its code names, from the functions: no scene is needed to solve it.
+    const std::uint64_t seed = o.seed ? *o.seed : static_cast<std::uint64_t>(engine::Random().range(0, game::levelManager::k_fresh_seeds));
+    const auto board = game::board_of_code({o.level.value_or(0), seed});
+    if (!board) {
+        std::cout << "unsolvable\n";
+        return 0;
+    }
+    const game::board::SolveResult r = game::board::solve(board->board.position);
     if (!r.solved) {
         std::cout << "unsolvable\n";
         return 0;

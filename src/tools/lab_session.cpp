@@ -93,6 +93,11 @@ std::vector<StackView> Session::stacks() const {
 }
 
 game::board::Position Session::position() const {
+    const auto& session = game::Game_Manager::Instance().Session;
+    return session.active() ? session.position() : scene_position();
+}
+
+game::board::Position Session::scene_position() const {
     auto* gen = generator();
     return gen ? game::board::read_board(*gen) : game::board::Position{};
 }

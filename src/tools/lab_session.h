@@ -52,7 +52,8 @@ public:
 
     game::Graph_Creation* generator() const; // of the layout the level controller switched on
     std::vector<StackView> stacks() const;   // bases only, in the layout's child order
-    game::board::Position position() const;  // the rules model's view of the board, cells in child order
+    game::board::Position position() const;  // the play session's position: cells in the layout's child order
+    game::board::Position scene_position() const; // the same read from the scene's nodes, to check the view
     std::optional<engine::Vec2> cell_screen_point(int col, int row) const;
 
     nlohmann::json generate_json() const;

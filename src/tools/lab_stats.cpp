@@ -15,24 +15,24 @@
 #include <sys/wait.h>
 
 #include "engine/log.h"
-#include "game/board/graph_creation.h"
 #include "game/board/board_code.h"
+#include "game/board/level_rules.h"
 #include "game/board/solver.h"
-#include "tools/lab_session.h"
+#include "game/scenes/board_layouts.h"
 
 extern char** environ;
 
 namespace lab {
 
 namespace {
+// Keeps a timed result alive so the timed call is not optimised away.
+volatile bool solve_sink = false;
+void benchmark_sink(bool value) { solve_sink = value; }
 // About an hour on one core: beyond that a mistyped range is likelier than a wish.
 constexpr std::int64_t kMaxStatsBoards = 10'000'000;
 
-// The difficulty bands of the level setup, by their first level.
-constexpr int kBandFirst[] = {0, 5, 10, 15, 26, 37, 50, 80, 100, 125, 140, 160, 180, 200};
-
-int band_last(std::size_t band) {
-    return band + 1 < std::size(kBandFirst) ? kBandFirst[band + 1] - 1 : INT_MAX;
+int band_last(int band) {
+    return band + 1 < game::board::band_count() ? game::board::band_first_level(band + 1) - 1 : INT_MAX;
 }
 
 Spread spread_of(std::vector<double> values) {
@@ -46,10 +46,35 @@ std::string levels_label(const BandStats& b) {
 }
 } // namespace
 
+BoardFigures board_figures(int level, std::uint64_t seed) {
+    BoardFigures f;
+    const auto code_board = game::board_of_code({level, seed});
+    if (!code_board) return f;
+    f.generated = true;
+    f.solvable_first_draw = code_board->board.draws == 1;
+    const game::board::Position& position = code_board->board.position;
+    f.opening_moves = static_cast<int>(game::board::legal_moves(position).size());
+    // The generator's own check is the verdict. A timing over 10 us is taken twice more and the best kept: now
+    // and then a run takes a preemption or a page fault, which says nothing about the board; a run below that
+    // cannot make a board look slow.
+    game::board::SolveResult result = code_board->board.check ? *code_board->board.check : game::board::solve(position);
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark_sink(game::board::solve(position).solved);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double took = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        f.solve_us = run == 0 ? took : std::min(f.solve_us, took);
+        if (f.solve_us <= 10.0) break;
+    }
+    f.solved = result.solved;
+    f.solution_moves = static_cast<int>(result.moves.size());
+    return f;
+}
+
 std::vector<BandStats> board_stats(int from, int to, int seeds) {
     std::vector<BandStats> out;
-    for (std::size_t band = 0; band < std::size(kBandFirst); ++band) {
-        const int first = std::max(from, kBandFirst[band]), last = std::min(to, band_last(band));
+    for (int band = 0; band < game::board::band_count(); ++band) {
+        const int first = std::max(from, game::board::band_first_level(band)), last = std::min(to, band_last(band));
         if (first > last) continue;
         BandStats b;
         b.first_level = first;
@@ -57,33 +82,17 @@ std::vector<BandStats> board_stats(int from, int to, int seeds) {
         std::vector<double> lengths, openings, times;
         for (int level = first; level <= last; ++level) {
             for (int seed = 1; seed <= seeds; ++seed) {
-                SessionOptions o;
-                o.level = level;
-                o.seed = static_cast<std::uint64_t>(seed);
-                Session s(o);
-                auto* gen = s.generator();
-                if (!gen) continue;
+                const BoardFigures f = board_figures(level, static_cast<std::uint64_t>(seed));
+                if (!f.generated) continue;
                 ++b.boards;
-                if (gen->draws() == 1) ++b.solvable_first_draw;
-                const game::board::Position position = s.position();
-                openings.push_back(static_cast<double>(game::board::legal_moves(position).size()));
-                // The best of three runs: a single one now and then takes a preemption or a page fault, which
-                // says nothing about the board.
-                game::board::SolveResult result;
-                double us = 0;
-                for (int run = 0; run < 3; ++run) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    result = game::board::solve(position);
-                    const auto t1 = std::chrono::steady_clock::now();
-                    const double took = std::chrono::duration<double, std::micro>(t1 - t0).count();
-                    us = run == 0 ? took : std::min(us, took);
-                }
-                if (times.empty() || us > b.solve_us_worst) {
-                    b.solve_us_worst = us;
+                if (f.solvable_first_draw) ++b.solvable_first_draw;
+                openings.push_back(static_cast<double>(f.opening_moves));
+                if (times.empty() || f.solve_us > b.solve_us_worst) {
+                    b.solve_us_worst = f.solve_us;
                     b.worst_board = game::board::format_board_code({level, static_cast<std::uint64_t>(seed)});
                 }
-                times.push_back(us);
-                if (result.solved) lengths.push_back(static_cast<double>(result.moves.size()));
+                times.push_back(f.solve_us);
+                if (f.solved) lengths.push_back(static_cast<double>(f.solution_moves));
                 else ++b.unsolvable;
             }
         }

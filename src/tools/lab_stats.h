@@ -26,6 +26,17 @@ struct BandStats {
     std::string worst_board;      // board code of the slowest solve
 };
 
+// What one board shows: a pure function of its code, so boards can be counted on any thread.
+struct BoardFigures {
+    bool generated = false;      // false below level 0
+    bool solvable_first_draw = false;
+    bool solved = false;
+    int solution_moves = 0;
+    int opening_moves = 0;
+    double solve_us = 0;         // one run, or the best of three when the first took over 10 us
+};
+BoardFigures board_figures(int level, std::uint64_t seed);
+
 // Levels from..to (inclusive), seeds 1..seeds each, grouped by difficulty band.
 std::vector<BandStats> board_stats(int from, int to, int seeds);
 nlohmann::json stats_json(const std::vector<BandStats>& bands, int from, int to, int seeds);

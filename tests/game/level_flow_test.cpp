@@ -12,6 +12,7 @@
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/gameplay_scene.h"
 #include "game/state/game_manager.h"
+#include "game/board/level_rules.h"
 #include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
@@ -277,7 +278,7 @@ TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
 TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
     open(20, 4);
     auto& gm = Game_Manager::Instance();
-    EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::timed_budget_seconds(lm().GraphNo)));
+    EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::board::budget_seconds(lm().GraphNo)));
     EXPECT_GT(gm.Level_Time, 0.0f);
     solve_and_eat();
     EXPECT_TRUE(gm.is_TimeBased) << "the clock runs until the sandwich is eaten";
@@ -294,11 +295,11 @@ TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
 // The clock reads the budget while the tutorial is up, the budget leaves the hurry-up banner for the
 // second half, and each banner replaces the one shown.
 TEST_F(Flow, TheClockShowsTheBudgetAtOnceAndBannersReplaceEachOther) {
-    for (int band = 0; band < 10; ++band)
-        EXPECT_GE(game::timed_budget_seconds(band), 60) << "hurry-up at 30 s left lies in the second half";
+    for (int layout = 0; layout < game::board::k_layout_count; ++layout)
+        EXPECT_GE(game::board::budget_seconds(layout), 60) << "hurry-up at 30 s left lies in the second half";
     open(0, 4);
     ASSERT_TRUE(shown(lm().Tutorial_Panel));
-    const int budget = game::timed_budget_seconds(lm().GraphNo);
+    const int budget = game::board::budget_seconds(lm().GraphNo);
     frames(30);
     EXPECT_EQ(lm().min->text, "01") << budget;
     EXPECT_EQ(lm().sec->text, budget % 60 < 10 ? "0" + std::to_string(budget % 60) : std::to_string(budget % 60));

@@ -14,9 +14,11 @@
 #include "engine/random.h"
 #include "game/board/board_code.h"
 #include "game/board/graph_information.h"
+#include "game/board/engine_draw.h"
 #include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
 #include "game/level/board_framing.h"
+#include "game/board/level_rules.h"
 #include "game/level/camera_properties_check.h"
 #include "game/level/level_manager.h"
 #include "game/scenes/board_layouts.h"
@@ -80,6 +82,55 @@ bool connected(const nlohmann::json& pieces) {
 
 } // namespace
 
+namespace {
+// Draws the lowest or the highest value every time, to find a band's ranges without a seed search.
+class EdgeDraw final : public game::board::Draw {
+public:
+    explicit EdgeDraw(bool high) : high_(high) {}
+    int range(int min, int max) override {
+        ++draws;
+        return max <= min ? min : high_ ? max - 1 : min;
+    }
+    int draws = 0;
+
+private:
+    bool high_;
+};
+} // namespace
+
+TEST(LevelRules, EveryBandGivesItsCountsLayoutAndRanges) {
+    for (const Band& b : kBands) {
+        for (int level : {b.first, b.last, (b.first + b.last) / 2}) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            EdgeDraw low(false), high(true);
+            const auto lo = game::board::level_rules(level, low), hi = game::board::level_rules(level, high);
+            ASSERT_TRUE(lo && hi);
+            EXPECT_EQ(lo->layout, b.layout);
+            EXPECT_EQ(hi->layout, b.layout);
+            EXPECT_EQ(lo->slices, b.slice_lo);
+            EXPECT_EQ(hi->slices, b.slice_hi);
+            EXPECT_EQ(lo->addons, b.add_lo);
+            EXPECT_EQ(hi->addons, b.add_hi);
+            EXPECT_EQ(lo->gap, 0);
+            // The first band draws nothing; the fixed bands draw one count, the last ones both (slices first).
+            EXPECT_EQ(low.draws, b.first == 0 ? 0 : b.first < 100 ? 1 : 2);
+            EXPECT_EQ(lo->budget_seconds, game::board::budget_seconds(b.layout));
+        }
+    }
+    EdgeDraw none(false);
+    EXPECT_FALSE(game::board::level_rules(-1, none)) << "a level below 0 keeps the counts it had";
+    EXPECT_EQ(none.draws, 0);
+}
+
+TEST(LevelRules, TheClockGivesEachLayoutThirtySecondsAndThreeAMoveOfItsLargestBoard) {
+    // The largest piece count of the bands on each layout: 2 s - 1 + extras at the band's top.
+    const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
+    for (int layout = 0; layout < game::board::k_layout_count; ++layout) {
+        EXPECT_EQ(game::board::largest_pieces(layout), largest[layout]) << layout;
+        EXPECT_EQ(game::board::budget_seconds(layout), std::max(60, 30 + 3 * (largest[layout] - 1))) << layout;
+    }
+}
+
 TEST(LevelSetup, EveryBandGivesItsCountsLayoutAndKindOrderOverManySeeds) {
     engine::Log::set_stderr_enabled(false);
     for (const Band& b : kBands) {
@@ -91,12 +142,16 @@ TEST(LevelSetup, EveryBandGivesItsCountsLayoutAndKindOrderOverManySeeds) {
                 Session s(o);
                 auto j = s.generate_json();
                 SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(*o.seed));
-                EXPECT_EQ(j["layout"], b.layout);
+                // The scene takes the level rules' draws from the shared draw seeded with the board's seed.
+                engine::Random r;
+                r.seed(*o.seed);
+                game::board::EngineDraw draw(r);
+                const auto rules = game::board::level_rules(level, draw);
+                ASSERT_TRUE(rules);
+                EXPECT_EQ(j["layout"], rules->layout);
+                EXPECT_EQ(j["max_slice"], rules->slices);
+                EXPECT_EQ(j["addons"], rules->addons);
                 int slices = j["max_slice"], addons = j["addons"];
-                EXPECT_GE(slices, b.slice_lo);
-                EXPECT_LE(slices, b.slice_hi);
-                EXPECT_GE(addons, b.add_lo);
-                EXPECT_LE(addons, b.add_hi);
                 EXPECT_EQ(engine::prefs().get_int("Max_Slice"), slices);
                 EXPECT_EQ(engine::prefs().get_int("AddOns"), addons);
                 int total = j["total_items"];

@@ -1,5 +1,5 @@
 // A seeded monkey: random presses, swipes, undos and taps over many levels, with the board's invariants
-// and the solver's plain model checked after every finished move and undo.
+// the scene checked against the play session after every finished move and undo.
 //   SNACK_MONKEY_SEED=N    another run of the same kind (default 20261223)
 //   SNACK_MONKEY_FRAMES=N  how long (default 100000; long runs go under the sanitizers by hand)
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "engine/random.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
+#include "game/board/play_session.h"
 #include "game/board/solver.h"
 #include "tools/lab_checks.h"
 #include "tools/lab_drive.h"
@@ -45,8 +46,7 @@ TEST(Monkey, RandomPlayOverManyLevelsKeepsTheBoardSound) {
         // A random press may hit a button that loads another scene: the play component then goes with its
         // scene, and the weak handle says so.
         engine::Ref<game::Sandwich_Behavior> play(s.engine().find_objects_of_type<game::Sandwich_Behavior>().front());
-        Position model = s.position();
-        std::vector<Position> history;
+        const game::board::PlaySession& session = game::Sandwich_Behavior::session();
         int moves_seen = 0, undos_seen = 0;
         auto settle = [&](int n) {
             for (int i = 0; i < n; ++i) {
@@ -58,7 +58,8 @@ TEST(Monkey, RandomPlayOverManyLevelsKeepsTheBoardSound) {
             int pick = dice.range(0, 10);
             if (pick < 5) {
                 // A swipe from a random cell in a random direction (legal, refused or off the board).
-                const auto& c = model.cells[static_cast<std::size_t>(dice.range(0, static_cast<int>(model.cells.size())))];
+                const Position& here = session.position();
+                const auto& c = here.cells[static_cast<std::size_t>(dice.range(0, static_cast<int>(here.cells.size())))];
                 Dir dir = static_cast<Dir>(dice.range(0, 4));
                 d.swipe(c.col, c.row, dir_name(dir), static_cast<float>(dice.range(20, 120)));
                 frames += 3;
@@ -79,20 +80,6 @@ TEST(Monkey, RandomPlayOverManyLevelsKeepsTheBoardSound) {
                 ++scene_changes;
                 break;
             }
-            // Whatever made a move (a swipe, or a random drag that started on a base), the model follows it.
-            if (play->Move_Count > static_cast<int>(history.size())) {
-                history.push_back(model);
-                auto* fc = play->MovedObject.back()->game_object().get_component<game::BoardCell>();
-                auto* tc = play->PositionObject.back()->game_object().get_component<game::BoardCell>();
-                int fi = model.find_cell(fc->col, fc->row), ti = model.find_cell(tc->col, tc->row);
-                bool applied = false;
-                for (Dir dir : {Dir::Up, Dir::Right, Dir::Down, Dir::Left})
-                    if (model.cells[static_cast<std::size_t>(fi)].link[static_cast<int>(dir)] == ti) applied = apply(model, fi, dir).has_value();
-                ASSERT_TRUE(applied) << "the scene made a move the rules refuse";
-            } else if (play->Move_Count < static_cast<int>(history.size())) {
-                model = history.back();
-                history.pop_back();
-            }
             // Let whatever runs finish, then check.
             for (int guard = 0; guard < 400 && play && !play->Is_InputEnabled; ++guard) settle(1);
             if (!play) {
@@ -107,8 +94,12 @@ TEST(Monkey, RandomPlayOverManyLevelsKeepsTheBoardSound) {
                 if (play->sandwich_ready()) break;
                 auto errors = board_invariant_errors(s);
                 ASSERT_TRUE(errors.empty()) << "level " << *o.level << ": " << errors.front();
-                auto diff = position_differences(model, s.position());
+                // The scene shows the session's position, and the session's moves replay from the start.
+                auto diff = position_differences(session.position(), s.scene_position());
                 ASSERT_TRUE(diff.empty()) << "level " << *o.level << ": " << diff.front();
+                game::board::PlaySession replayed = session;
+                ASSERT_TRUE(replayed.replay(session.moves()));
+                ASSERT_TRUE(same_board(replayed.position(), session.position())) << "level " << *o.level;
             }
         }
         if (play && play->sandwich_ready()) {

@@ -18,7 +18,9 @@
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"
 #include "sdk/vibration/vibration.h"
+#include "game/board/play_session.h"
 #include "game/board/solver.h"
+#include "tools/lab_checks.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 
@@ -119,11 +121,9 @@ TEST_F(PlayFixture, ASwipeActsOnlyPastTwentyFivePixelsAndATieCountsAsVertical) {
             frames(1);
             plat.move(from + engine::Vec2(30, 30));
             frames(1);
-            ASSERT_EQ(play->PositionObject.size(), 1u);
-            auto up = b.cells[static_cast<std::size_t>(b.cells[i].link[static_cast<int>(Dir::Up)])];
-            auto* cell = play->PositionObject[0]->game_object().get_component<game::BoardCell>();
-            EXPECT_EQ(cell->col, up.col);
-            EXPECT_EQ(cell->row, up.row);
+            const auto& moves = Sandwich_Behavior::session().moves();
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_EQ(moves[0], (Move{b.cells[i].col, b.cells[i].row, Dir::Up}));
             return;
         }
     }
@@ -218,7 +218,7 @@ TEST_F(PlayFixture, UndoRestoresEveryListFlagAndColliderAndIgnoresBusyPresses) {
         EXPECT_EQ(play->Move_Count, i + 1);
         states.push_back(snapshot());
     }
-    EXPECT_EQ(play->MovedObject.size(), 3u);
+    EXPECT_EQ(Sandwich_Behavior::session().moves().size(), 3u);
     d->dump();
     for (int i = 3; i > 0; --i) {
         ASSERT_TRUE(d->click("_Undo"));
@@ -229,8 +229,8 @@ TEST_F(PlayFixture, UndoRestoresEveryListFlagAndColliderAndIgnoresBusyPresses) {
         EXPECT_EQ(snapshot(), states[static_cast<std::size_t>(i - 1)]);
     }
     EXPECT_EQ(play->Move_Count, 0);
-    EXPECT_TRUE(play->MovedObject.empty() && play->PositionObject.empty() && play->LastPosition.empty() &&
-                play->MovedStackItems.empty());
+    EXPECT_TRUE(Sandwich_Behavior::session().moves().empty());
+    EXPECT_TRUE(same_board(Sandwich_Behavior::session().position(), Sandwich_Behavior::session().start()));
     auto j = d->dump();
     auto vib = j["vibrations"].get<std::vector<std::int64_t>>();
     auto sounds = j["sounds"].get<std::vector<std::string>>();
@@ -426,4 +426,20 @@ TEST_F(PlayFixture, TappingTheSandwichEatsItWithACrunchABiteAndLeavesThePlateEmp
         EXPECT_TRUE(!img || !c->active_self()) << "a bite mark over the empty plate";
     }
     EXPECT_FALSE(s->engine().find("Cells")) << "the cell tiles go with the board";
+}
+
+// The entry keys and tools use: the same move as a swipe, taken only while input is accepted.
+TEST_F(PlayFixture, TryMoveMakesTheSwipesMoveAndWaitsForTheOneUnderWay) {
+    open(20, 3);
+    const SolveResult sol = solve(s->position());
+    ASSERT_TRUE(sol.solved && sol.moves.size() >= 2);
+    const Move& first = sol.moves[0];
+    EXPECT_FALSE(play->Try_Move(99, 99, Dir::Up)) << "no stack there";
+    ASSERT_TRUE(play->Try_Move(first.col, first.row, first.dir));
+    EXPECT_FALSE(play->Try_Move(sol.moves[1].col, sol.moves[1].row, sol.moves[1].dir)) << "busy while it jumps";
+    frames(200);
+    EXPECT_TRUE(play->Is_InputEnabled);
+    EXPECT_EQ(play->Move_Count, 1);
+    EXPECT_EQ(Sandwich_Behavior::session().moves(), (std::vector<Move>{first}));
+    EXPECT_TRUE(position_differences(s->position(), s->scene_position()).empty()) << "the scene shows the move";
 }

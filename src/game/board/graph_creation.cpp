@@ -1,14 +1,10 @@
-// Board generation: node choice, kind choice, placement, candidate lists and the final filter.
+// Board generation in the scene: the generator function's board placed on the layout's nodes, the rest removed.
 #include "game/board/graph_creation.h"
-
-#include <algorithm>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "game/board/board_model.h"
-#include "game/board/board_reader.h"
-#include "game/board/solver.h"
+#include "game/board/engine_draw.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -35,38 +31,57 @@ void Graph_Creation::start() {
     GraphCount = transform().child_count();
     Graph.reserve(static_cast<std::size_t>(GraphCount));
     for (int i = 0; i < GraphCount; ++i) Graph.emplace_back(transform().child(i));
-    if (Max_Slice < 1) {
-        // Without a slice template choice the first placement would have nothing to copy.
-        abandon("\"Max_Slice\" is " + std::to_string(Max_Slice) + ", below 1: nothing placed");
-        return;
-    }
     CreateLevel();
 }
 
-void Graph_Creation::CreateLevel() {
-    while (Create_Level) {
-        Create_Level = false;
-        GetValidPosition();
-        if (!placement_ok_) return;
-        ItemPlacementRules();
-        PlaceItem();
-        if (!placement_ok_) return;
-        UpdateValidPositions();
-        if (static_cast<int>(ActiveItems.size()) >= Total_Items) {
-            if (!keep_draw()) {
-                take_back_draw();
-                Create_Level = true;
-                continue;
-            }
-            Filter_Once = true;
-            ApplyGraphFilter();
-            PlacementPosition.reset();
-            lastItem.reset();
-            PlacementPosition_Info.reset();
-        } else {
-            Create_Level = true;
+board::Position Graph_Creation::layout() const {
+    board::Position out;
+    auto index_of = [&](const Ref<Transform>& t) {
+        for (std::size_t i = 0; i < Graph.size(); ++i)
+            if (t && Graph[i] == t) return static_cast<int>(i);
+        return -1;
+    };
+    for (const auto& node : Graph) {
+        board::Cell cell;
+        if (node) {
+            if (const auto* where = node->game_object().get_component<BoardCell>()) cell.col = where->col, cell.row = where->row;
+            if (const auto* info = node->game_object().get_component<GraphInformation>())
+                cell.link = {index_of(info->MyNeighbour_Up), index_of(info->MyNeighbour_Right),
+                             index_of(info->MyNeighbour_Down), index_of(info->MyNeighbour_Left)};
         }
+        out.cells.push_back(cell);
     }
+    return out;
+}
+
+void Graph_Creation::CreateLevel() {
+    if (!Create_Level) return;
+    Create_Level = false;
+    board::EngineDraw draw(engine::random());
+    generated_ = board::generate(Max_Slice, AddOns, layout(), draw, {redraw_limit});
+    draws_ = generated_.draws;
+    for (int n = 1; n < draws_; ++n) engine::Log::info("board " + std::to_string(n) + " unsolvable, drawn again");
+    if (generated_.kept_unsolvable)
+        engine::Log::error("board " + std::to_string(draws_) + " unsolvable after " + std::to_string(draws_ - 1) +
+                           " draws again: kept");
+    Slice_Count = generated_.slice_count;
+    Item_Count = generated_.item_count;
+    Turn_Count = generated_.turn_count;
+    ItemsPlaced = generated_.items_placed;
+    for (std::size_t i = 0; i < generated_.placed.size(); ++i)
+        if (!place(generated_.placed[i], generated_.placed_kind[i])) {
+            abandon("no piece template to place");
+            return;
+        }
+    if (!generated_.failure.empty()) {
+        abandon(generated_.failure);
+        return;
+    }
+    Filter_Once = true;
+    ApplyGraphFilter();
+    PlacementPosition.reset();
+    lastItem.reset();
+    PlacementPosition_Info.reset();
 }
 
 void Graph_Creation::CreateLevel(float Delay) { start_routine(CreateLevel_Delay(Delay)); }
@@ -76,106 +91,23 @@ engine::Routine Graph_Creation::CreateLevel_Delay(float Delay) {
     CreateLevel();
 }
 
-void Graph_Creation::GetValidPosition() {
-    auto& rnd = engine::random();
-    if (!N_Item) {
-        if (Graph.empty()) {
-            abandon("the layout has no nodes");
-            return;
-        }
-        Position_Index = rnd.range(0, static_cast<int>(Graph.size()));
-        PlacementPosition = Graph[static_cast<std::size_t>(Position_Index)];
-    } else if (!ValidPosition_Tail.empty()) {
-        PlacementPosition = ValidPosition_Tail[static_cast<std::size_t>(
-            rnd.range(0, static_cast<int>(ValidPosition_Tail.size())))];
-    } else if (!ValidPosition_All.empty()) {
-        Position_Index = rnd.range(0, static_cast<int>(ValidPosition_All.size()));
-        PlacementPosition = ValidPosition_All[static_cast<std::size_t>(Position_Index)];
-    } else {
-        // The node chosen last would get a second piece: the layout is too small or split.
-        abandon("layout too small or not connected for " + std::to_string(Total_Items) + " pieces (placed " +
-                std::to_string(ActiveItems.size()) + ")");
-        return;
-    }
-    PlacementPosition_Info = PlacementPosition ? PlacementPosition->game_object().get_component<GraphInformation>()
-                                               : nullptr;
-}
-
-void Graph_Creation::take_slice() {
-    N_Item = Item.size() > 0 ? Item[0] : nullptr;
-    ++Slice_Count;
-}
-
-void Graph_Creation::take_ingredient() {
-    N_Item = Item.size() > 1 ? Item[1] : nullptr;
-    ++Item_Count;
-}
-
-void Graph_Creation::ItemPlacementRules() {
-    if (Slice_Count <= 0) {
-        if (Slice_Count < Max_Slice) take_slice();
-        return;
-    }
-    bool even = Turn_Count % 2 == 0;
-    if (ItemsPlaced == 0) {
-        if (even) {
-            if (Slice_Count < Max_Slice) take_slice();
-            else take_ingredient();
-        } else if (Item_Count < Max_Item) {
-            take_ingredient();
-        }
-        ItemsPlaced = 1;
-    } else {
-        if (even) {
-            if (Item_Count < Max_Item) take_ingredient();
-        } else if (Slice_Count < Max_Slice) {
-            take_slice();
-        } else {
-            take_ingredient();
-        }
-        ++Turn_Count;
-        ItemsPlaced = 0;
-    }
-}
-
-void Graph_Creation::PlaceItem() {
-    if (!N_Item || !PlacementPosition) {
-        abandon("no piece template to place");
-        return;
-    }
+bool Graph_Creation::place(int node_index, board::Kind kind) {
+    const std::size_t template_index = kind == board::Kind::Slice ? 0 : 1;
+    N_Item = template_index < Item.size() ? Item[template_index] : nullptr;
+    if (node_index < 0 || node_index >= static_cast<int>(Graph.size())) return false;
+    PlacementPosition = Graph[static_cast<std::size_t>(node_index)];
+    if (!N_Item || !PlacementPosition) return false;
+    PlacementPosition_Info = PlacementPosition->game_object().get_component<GraphInformation>();
     GameObject& node = PlacementPosition->game_object();
     GameObject& piece = node.scene().instantiate(*N_Item, &node);
     piece.transform().set_position(node.transform().position());
     piece.transform().set_rotation(engine::quat_identity());
     N_Item = Ref<GameObject>(piece);
     lastItem = Ref<Transform>(piece.transform());
-    unplaced_.emplace_back(node.name, node.tag);
     node.name = piece.tag;
     node.tag = piece.tag;
     ActiveItems.push_back(PlacementPosition);
-}
-
-void Graph_Creation::UpdateValidPositions() {
-    ValidPosition_Tail.clear();
-    for (std::size_t i = 0; i < ValidPosition_All.size();) {
-        if (has_piece(ValidPosition_All[i]) || !ValidPosition_All[i]) ValidPosition_All.erase(ValidPosition_All.begin() + static_cast<long>(i));
-        else ++i;
-    }
-    if (!PlacementPosition_Info) return;
-    GraphInformation& info = *PlacementPosition_Info;
-    for (auto* link : {&info.MyNeighbour_Down, &info.MyNeighbour_Left, &info.MyNeighbour_Right, &info.MyNeighbour_Up})
-        if (*link && !has_piece(*link)) AddValidPosition(*link);
-}
-
-void Graph_Creation::AddValidPosition(Ref<Transform> Position) {
-    if (!Position) return;
-    if (board::is_piece_tag(Position->game_object().tag)) return;
-    auto move_to_end = [&](std::vector<Ref<Transform>>& list) {
-        list.erase(std::remove(list.begin(), list.end(), Position), list.end());
-        list.push_back(Position);
-    };
-    move_to_end(ValidPosition_Tail);
-    move_to_end(ValidPosition_All);
+    return true;
 }
 
 void Graph_Creation::ApplyGraphFilter() {
@@ -226,52 +158,8 @@ void Graph_Creation::CheckNeighbours_PlacementPosition() {
     }
 }
 
-bool Graph_Creation::keep_draw() {
-    ++draws_;
-    if (redraw_limit < 0) return true;
-    // Far above any real board's search (the largest take a few thousand positions); past it, keep the board
-    // rather than stall the level's start.
-    constexpr std::uint64_t k_state_budget = 2'000'000;
-    const board::SolveResult result = board::solve(board::read_board(*this), k_state_budget);
-    if (result.solved || !result.stats.exhaustive) return true;
-    if (draws_ > redraw_limit) {
-        engine::Log::error("board " + std::to_string(draws_) + " unsolvable after " + std::to_string(draws_ - 1) +
-                           " draws again: kept");
-        return true;
-    }
-    engine::Log::info("board " + std::to_string(draws_) + " unsolvable, drawn again");
-    return false;
-}
-
-void Graph_Creation::take_back_draw() {
-    for (std::size_t i = 0; i < ActiveItems.size(); ++i) {
-        if (!ActiveItems[i]) continue;
-        GameObject& node = ActiveItems[i]->game_object();
-        // The piece leaves the node at once (a deferred destroy alone would leave it counted as a child) and
-        // never starts.
-        while (node.transform().child_count() > 0) {
-            GameObject& piece = node.transform().child(0)->game_object();
-            piece.set_active(false);
-            piece.set_parent(nullptr, false);
-            engine::destroy(piece);
-        }
-        node.name = unplaced_[i].first;
-        node.tag = unplaced_[i].second;
-    }
-    unplaced_.clear();
-    ActiveItems.clear();
-    ValidPosition_Tail.clear();
-    ValidPosition_All.clear();
-    N_Item.reset();
-    lastItem.reset();
-    PlacementPosition.reset();
-    PlacementPosition_Info.reset();
-    Slice_Count = Item_Count = Turn_Count = ItemsPlaced = 0;
-}
-
 void Graph_Creation::abandon(const std::string& why) {
     failed_ = true;
-    placement_ok_ = false;
     Create_Level = false;
     engine::Log::error("board layout '" + game_object().name + "': " + why);
     // Keep what was placed, remove the rest, and tell the play code how many pieces there really are.

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/game_object.h"
 #include "engine/routine.h"
+#include "game/board/generator.h"
 #include "game/board/graph_information.h"
 #include "game/state/game_manager.h"
 
@@ -18,8 +18,6 @@ public:
     bool Filter_Once = false;
     std::vector<engine::Ref<engine::GameObject>> Item; // 0: slice template, 1: ingredient template
     std::vector<engine::Ref<engine::Transform>> Graph;
-    std::vector<engine::Ref<engine::Transform>> ValidPosition_Tail;
-    std::vector<engine::Ref<engine::Transform>> ValidPosition_All;
     std::vector<engine::Ref<engine::Transform>> ActiveItems;
     engine::Ref<engine::GameObject> N_Item;
     engine::Ref<GraphInformation> PlacementPosition_Info;
@@ -33,7 +31,6 @@ public:
     int Total_Items = 0;
     int AddOns = 0;
     int Max_Gap = 0;
-    int Position_Index = 0;
     int Graph_Index = 0;
     int GraphCount = 0;
     int Turn_Count = 0;
@@ -51,14 +48,11 @@ public:
     void CreateLevel(float Delay);
     engine::Routine CreateLevel_Delay(float Delay);
 
-    void GetValidPosition();
-    void ItemPlacementRules();
-    void PlaceItem();
-    void UpdateValidPositions();
-    void AddValidPosition(engine::Ref<engine::Transform> Position);
     void ApplyGraphFilter();
     void CheckNeighbours_PlacementPosition();
 
+    // The board as the generator function drew it: the cells of the filled nodes in child order.
+    const board::Generated& generated() const { return generated_; }
     // Set when a generation had to stop early (layout too small, no slices); the log says why.
     bool generation_failed() const { return failed_; }
     // Boards drawn for this level: 1 when the first draw could be finished, more when it had to be drawn again.
@@ -73,16 +67,12 @@ public:
     static inline int redraw_limit = k_max_redraws;
 
 private:
-    void take_slice();
-    void take_ingredient();
+    board::Position layout() const; // the children as the generator's empty cells
+    bool place(int node, board::Kind kind);
     void abandon(const std::string& why);
-    bool keep_draw();
-    void take_back_draw();
     bool failed_ = false;
-    bool placement_ok_ = true;
     int draws_ = 0;
-    // Name and tag each filled node had before its piece came, index for index with ActiveItems.
-    std::vector<std::pair<std::string, std::string>> unplaced_;
+    board::Generated generated_;
 };
 
 } // namespace game

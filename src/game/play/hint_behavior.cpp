@@ -1,4 +1,4 @@
-// The hint: read the position from the scene, ask the solver, show its first move or that there is none.
+// The hint: ask the play session for the next move from here, show its first move or that there is none.
 #include "game/play/hint_behavior.h"
 
 #include <cmath>
@@ -8,9 +8,6 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "game/board/graph_information.h"
-#include "game/board/graph_creation.h"
-#include "game/board/board_reader.h"
-#include "game/board/solver.h"
 #include "game/play/piece_names.h"
 
 namespace game {
@@ -21,16 +18,15 @@ using engine::Vec2;
 bool Hint_Behavior::usable() const {
     if (!Play || !Play->Is_InputEnabled || Play->sandwich_ready()) return false;
     if (engine::input().blocked || !engine::ui_blocking_panels().empty()) return false;
-    return static_cast<bool>(Graph_Creation::Current);
+    return Play->bound() && Sandwich_Behavior::session().active();
 }
 
 void Hint_Behavior::Hint() {
     if (!usable()) return;
     Clear();
-    const Graph_Creation& board = *Graph_Creation::Current;
-    const board::Position position = board::read_board(board);
-    move_count_ = Play->Move_Count;
-    move_ = board::next_move(position);
+    const board::PlaySession& session = Sandwich_Behavior::session();
+    version_ = session.version();
+    move_ = session.hint();
     if (!move_) {
         shown_ = Shown::NoWay;
         engine::announce("No way from here: undo");
@@ -38,15 +34,11 @@ void Hint_Behavior::Hint() {
         return;
     }
     shown_ = Shown::Move;
-    const std::vector<Transform*> nodes = board::board_nodes(board);
-    const int cell = position.find_cell(move_->col, move_->row);
-    Transform* base = nodes[static_cast<std::size_t>(cell)];
-    base_ = Ref<Transform>(base);
-    if (auto* info = base->game_object().get_component<GraphInformation>()) {
+    base_ = Play->node_of_cell(session.position().find_cell(move_->col, move_->row));
+    if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
         engine::announce("Hint: " + top_name(*info) + " in column " + std::to_string(move_->col + 1) + ", row " +
                          std::to_string(move_->row + 1) + ", move " + board::dir_name(move_->dir));
-    }
-    if (auto* info = base->game_object().get_component<GraphInformation>())
+    if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
         for (const auto& node : info->ObjStack)
             if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));
     if (Arrow) {
@@ -71,7 +63,7 @@ void Hint_Behavior::Clear() {
 void Hint_Behavior::update() {
     if (shown_ == Shown::Nothing) return;
     // A move or an undo changes the position, and a hint is about the position it was asked for.
-    if (!Play || Play->Move_Count != move_count_ || Play->sandwich_ready() || !Graph_Creation::Current) {
+    if (!Play || Sandwich_Behavior::session().version() != version_ || Play->sandwich_ready()) {
         Clear();
         return;
     }

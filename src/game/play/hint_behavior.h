@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ private:
 
     Shown shown_ = Shown::Nothing;
     std::optional<board::Move> move_;
-    int move_count_ = 0;
+    std::uint64_t version_ = 0; // of the session position the hint is about
     float phase_ = 0.0f;
     engine::Ref<engine::Transform> base_;              // the stack's base node
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse

@@ -8,7 +8,6 @@
 #include "game/board/board_reader.h"
 #include "game/board/graph_creation.h"
 #include "game/board/graph_information.h"
-#include "game/board/solver.h"
 
 namespace game {
 using engine::Ref;
@@ -33,15 +32,6 @@ std::vector<Base> bases() {
     return out;
 }
 
-Ref<Transform> GraphInformation::*link_of(engine::FocusDir d) {
-    switch (d) {
-    case engine::FocusDir::Up: return &GraphInformation::MyNeighbour_Up;
-    case engine::FocusDir::Down: return &GraphInformation::MyNeighbour_Down;
-    case engine::FocusDir::Left: return &GraphInformation::MyNeighbour_Left;
-    case engine::FocusDir::Right: break;
-    }
-    return &GraphInformation::MyNeighbour_Right;
-}
 } // namespace
 
 void Keyboard_Play::start() {
@@ -77,28 +67,27 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
 
 std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
     if (Hint && Hint->shown_move()) return glm::ivec2(Hint->shown_move()->col, Hint->shown_move()->row);
-    if (!Graph_Creation::Current) return std::nullopt;
     // The stack the hint would show: the first move of a way to the end from here.
-    if (auto m = board::next_move(board::read_board(*Graph_Creation::Current))) return glm::ivec2(m->col, m->row);
+    if (auto m = Sandwich_Behavior::session().hint()) return glm::ivec2(m->col, m->row);
     return std::nullopt;
 }
 
 std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::FocusDir dir) {
     Sandwich_Behavior* play = Play.get();
-    if (!play || !play->Is_InputEnabled || play->isDragging || play->Obj_ToMove || play->sandwich_ready()) return std::nullopt;
-    const auto all = bases();
-    auto it = std::find_if(all.begin(), all.end(), [&](const Base& b) { return b.cell == cell; });
-    if (it == all.end()) return std::nullopt;
-    // What a swipe's press and travel would have set, then the same move check.
-    play->Obj_ToMove = Ref<Transform>(*it->node);
-    play->Obj_ToMove_Info = Ref<GraphInformation>(*it->info);
-    play->Is_InputEnabled = false;
-    Ref<Transform> target = (*it->info).*link_of(dir);
+    if (!play || play->Obj_ToMove) return std::nullopt;
+    const board::Dir way = dir == engine::FocusDir::Up     ? board::Dir::Up
+                           : dir == engine::FocusDir::Down ? board::Dir::Down
+                           : dir == engine::FocusDir::Left ? board::Dir::Left
+                                                           : board::Dir::Right;
+    const board::Position& position = Sandwich_Behavior::session().position();
+    const int from = position.find_cell(cell.x, cell.y);
+    if (from < 0) return std::nullopt;
+    const int target = position.cells[static_cast<std::size_t>(from)].to(way);
+    // The same road as a swipe: the play component asks the session and shows its answer.
     const int before = play->Move_Count;
-    play->CheckValidMove(target);
-    if (play->Move_Count == before || !target) return std::nullopt;
-    auto* to = target->game_object().get_component<BoardCell>();
-    return to ? std::optional<glm::ivec2>(glm::ivec2(to->col, to->row)) : std::nullopt;
+    if (!play->Try_Move(cell.x, cell.y, way) || play->Move_Count == before || target < 0) return std::nullopt;
+    const board::Cell& to = Sandwich_Behavior::session().position().cells[static_cast<std::size_t>(target)];
+    return glm::ivec2(to.col, to.row);
 }
 
 void Keyboard_Play::update() {
@@ -108,11 +97,11 @@ void Keyboard_Play::update() {
         engine::Focus& focus = engine::ui_focus();
         focus.drop_pick();
         // The ring follows the stack that comes back, where a move by the keys would start again.
-        Ref<Transform> back = Play->MovedObject.empty() ? Ref<Transform>() : Play->MovedObject.back();
+        const auto& moves = Sandwich_Behavior::session().moves();
+        const std::optional<board::Move> back = moves.empty() ? std::nullopt : std::optional<board::Move>(moves.back());
         const int before = Play->Move_Count;
         Play->Undo();
-        if (Play->Move_Count < before && back && focus.kind() == engine::Focus::Kind::Cell)
-            if (auto* cell = back->game_object().get_component<BoardCell>()) focus.focus_cell({cell->col, cell->row});
+        if (Play->Move_Count < before && back && focus.kind() == engine::Focus::Kind::Cell) focus.focus_cell({back->col, back->row});
     }
     if (in.key_down(engine::Key::H) && Hint) {
         Hint->Hint();

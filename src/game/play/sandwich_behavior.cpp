@@ -10,11 +10,13 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/prefs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/ads/vibration.h"
 #include "game/board/board_model.h"
 #include "game/board/board_reader.h"
+#include "game/board/board_store.h"
 #include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
 #include "game/play/piece_names.h"
@@ -42,10 +44,11 @@ engine::BoxCollider* collider_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
 }
 
-// The board as the rules see it now, for what is said after a move or an undo.
+// The board as the session holds it now, for what is said after a move or an undo.
 std::optional<board::Position> position_now() {
-    if (!Graph_Creation::Current) return std::nullopt;
-    return board::read_board(*Graph_Creation::Current);
+    const board::PlaySession& session = Game_Manager::Instance().Session;
+    if (!session.active()) return std::nullopt;
+    return session.position();
 }
 } // namespace
 
@@ -54,7 +57,85 @@ void Sandwich_Behavior::start() {
     if (_TapToEat) _TapToEat->set_active(false);
 }
 
+board::PlaySession& Sandwich_Behavior::session() { return Game_Manager::Instance().Session; }
+
+Ref<Transform> Sandwich_Behavior::node_of_cell(int cell) const {
+    return cell >= 0 && cell < static_cast<int>(nodes_.size()) ? nodes_[static_cast<std::size_t>(cell)] : nullptr;
+}
+
+int Sandwich_Behavior::cell_of(const Transform* node) const {
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (node && nodes_[i].get() == node) return static_cast<int>(i);
+    return -1;
+}
+
+void Sandwich_Behavior::bind_board() {
+    bound_ = true;
+    auto gen = Graph_Creation::Current;
+    if (!gen) return;
+    for (auto* t : board::board_nodes(*gen)) {
+        nodes_.emplace_back(*t);
+        homes_.push_back(t->local_position);
+    }
+    auto& gm = Game_Manager::Instance();
+    const board::BoardCode code{gm.Board_Level, gm.Board_Seed};
+    board::Position start = gen->generated().position;
+    // The generator's cells are the filled nodes; should a template have been missing, the scene is the truth.
+    if (start.cells.size() != nodes_.size()) start = board::read_board(*gen);
+    board::PlaySession& s = session();
+    const bool resume = gm.Board_Resume;
+    gm.Board_Resume = false;
+    if (resume && s.active() && s.code() == code && !s.finished() && board::same_board(s.start(), start)) {
+        // This run's board, where the last scene left it.
+    } else {
+        s.begin(code, start);
+        std::string problem;
+        const auto stored = resume ? board::stored_board(engine::prefs(), &problem) : std::nullopt;
+        if (stored && stored->code == code && !s.replay(stored->moves))
+            engine::Log::warning("stored board " + board::format_board_code(code) +
+                                 ": its moves do not replay on this board; a fresh board");
+    }
+    board::store_board(engine::prefs(), s);
+    show_position();
+}
+
+void Sandwich_Behavior::show_position() {
+    const Vec3 turned(0.0f, 0.0f, board::k_turn_angle);
+    for (const board::Applied& a : session().history()) {
+        GraphInformation* from = info_of(node_of_cell(a.from));
+        GraphInformation* to = info_of(node_of_cell(a.onto));
+        if (!from || !to || to->ObjStack.empty()) continue;
+        for (auto it = from->ObjStack.rbegin(); it != from->ObjStack.rend(); ++it) {
+            if (!*it) continue;
+            const Vec3 below = to->ObjStack.back()->local_position;
+            (*it)->local_position = Vec3(below.x, below.y + board::k_layer_height, below.z);
+            (*it)->set_euler_angles(turned);
+            to->ObjStack.push_back(*it);
+        }
+        from->ObjStack.clear();
+        from->IsMoved = true;
+        if (auto* c = collider_of(node_of_cell(a.from))) c->set_enabled(false);
+    }
+    Move_Count = static_cast<int>(session().moves().size());
+}
+
+bool Sandwich_Behavior::Try_Move(int col, int row, board::Dir dir) {
+    if (!bound_ || !Is_InputEnabled || ready_ || isDragging) return false;
+    const int cell = session().position().find_cell(col, row);
+    Ref<Transform> node = node_of_cell(cell);
+    GraphInformation* info = info_of(node);
+    if (!info || info->IsMoved) return false;
+    Obj_ToMove = node;
+    Obj_ToMove_Info = Ref<GraphInformation>(info);
+    Is_InputEnabled = false;
+    Ref<Transform> GraphInformation::*const links[] = {&GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right,
+                                                       &GraphInformation::MyNeighbour_Down, &GraphInformation::MyNeighbour_Left};
+    CheckValidMove(info->*links[static_cast<std::size_t>(dir)]);
+    return true;
+}
+
 void Sandwich_Behavior::update() {
+    if (!bound_) bind_board();
     if (Is_Once) {
         Is_Once = false;
         GetQuadrants();
@@ -141,49 +222,58 @@ void Sandwich_Behavior::ReSetTouch() {
 }
 
 void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
-    if (target) {
-        Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
-        if (Obj_ToWards_Info && !Obj_ToWards_Info->IsMoved && Obj_ToMove_Info && !Obj_ToMove_Info->ObjStack.empty() &&
-            !Obj_ToWards_Info->ObjStack.empty()) {
-            Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back();
-            Ref<Transform> target_top = Obj_ToWards_Info->ObjStack.back();
-            const board::Kind mt = board::kind_of_node(*moving_top);
-            const board::Kind tt = board::kind_of_node(*target_top);
-            if (board::may_land(mt, tt)) {
-                Move(target);
-                return;
-            }
-            engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
-            engine::Log::info("Slice & Slice");
-            Vibration::Vibrate(80);
-            play_through_controller(ErrorSfx);
-            auto animator_of = [](const Ref<Transform>& node) -> engine::Animator* {
-                Transform* piece = node->child(0);
-                return piece ? piece->game_object().get_component<engine::Animator>() : nullptr;
-            };
-            if (mt == board::Kind::Slice) {
-                ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
-                if (ToMove_Animator) ToMove_Animator->set_enabled(true);
-                engine::Log::info("anim 1");
-            }
-            if (tt == board::Kind::Slice) {
-                Towards_Animator = Ref<engine::Animator>(animator_of(target_top));
-                if (Towards_Animator) Towards_Animator->set_enabled(true);
-                engine::Log::info("anim 2");
-            }
+    // The swipe's direction is the link of the touched base that leads to the target.
+    std::optional<board::Dir> dir;
+    if (target && Obj_ToMove_Info) {
+        const Ref<Transform>* links[] = {&Obj_ToMove_Info->MyNeighbour_Up, &Obj_ToMove_Info->MyNeighbour_Right,
+                                         &Obj_ToMove_Info->MyNeighbour_Down, &Obj_ToMove_Info->MyNeighbour_Left};
+        for (board::Dir d : board::k_dirs)
+            if (*links[static_cast<std::size_t>(d)] == target) dir = d;
+    }
+    if (dir) {
+        const board::PlaySession::Answer answer = session().try_move(cell_of(Obj_ToMove.get()), *dir);
+        if (answer.verdict == board::PlaySession::Verdict::Moved) {
+            board::store_board(engine::prefs(), session());
+            Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
+            sandwich_due_ = answer.sandwich;
+            Move(target);
+            return;
         }
+        if (answer.verdict == board::PlaySession::Verdict::Refused) refuse(target);
     }
     ReSetTouch();
 }
 
+void Sandwich_Behavior::refuse(const Ref<Transform>& target) {
+    Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
+    engine::Log::info("Slice & Slice");
+    Vibration::Vibrate(80);
+    play_through_controller(ErrorSfx);
+    if (!Obj_ToMove_Info || !Obj_ToWards_Info || Obj_ToMove_Info->ObjStack.empty() || Obj_ToWards_Info->ObjStack.empty()) return;
+    auto animator_of = [](const Ref<Transform>& node) -> engine::Animator* {
+        Transform* piece = node ? node->child(0) : nullptr;
+        return piece ? piece->game_object().get_component<engine::Animator>() : nullptr;
+    };
+    // Both tops are slices, or the session would not have refused: each wobbles.
+    Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back(), target_top = Obj_ToWards_Info->ObjStack.back();
+    if (moving_top && target_top) engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
+    if (moving_top && board::kind_of_node(*moving_top) == board::Kind::Slice) {
+        ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
+        if (ToMove_Animator) ToMove_Animator->set_enabled(true);
+        engine::Log::info("anim 1");
+    }
+    if (target_top && board::kind_of_node(*target_top) == board::Kind::Slice) {
+        Towards_Animator = Ref<engine::Animator>(animator_of(target_top));
+        if (Towards_Animator) Towards_Animator->set_enabled(true);
+        engine::Log::info("anim 2");
+    }
+}
+
 void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
-    LastPosition.push_back(Obj_ToMove->local_position);
-    MovedObject.push_back(Obj_ToMove);
-    PositionObject.push_back(_Towards);
-    MovedStackItems.push_back(static_cast<int>(Obj_ToMove_Info->ObjStack.size()));
+    (void)_Towards; // the session has the move; the routine shows it between the two node components
     if (auto* c = collider_of(Obj_ToMove)) c->set_enabled(false);
     Obj_ToMove_Info->IsMoved = true;
-    ++Move_Count;
+    Move_Count = static_cast<int>(session().moves().size());
     start_routine(waitforJump_Move());
 }
 
@@ -205,7 +295,8 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
         co_await engine::wait_seconds(kStep);
         --i;
     }
-    completion_test(to->ObjStack);
+    if (sandwich_due_) completion_test(to->ObjStack);
+    sandwich_due_ = false;
     from->ObjStack.clear();
     ++finished_moves_;
     ReSetTouch();
@@ -218,9 +309,7 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
 }
 
 void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
-    if (T.empty() || !board::is_sandwich(static_cast<int>(T.size()), Game_Manager::Instance().Total_Items,
-                                         board::kind_of_node(*T.front()), board::kind_of_node(*T.back())))
-        return;
+    if (T.empty()) return;
     ready_ = true;
     play_through_controller(SandwichReadySfx);
     for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
@@ -232,35 +321,39 @@ void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
 }
 
 void Sandwich_Behavior::Undo() {
-    if (!Is_InputEnabled || Move_Count < 1) return;
+    if (!Is_InputEnabled || ready_) return;
+    const std::optional<board::Applied> undone = session().undo();
+    if (!undone) return;
+    board::store_board(engine::prefs(), session());
     Is_InputEnabled = false;
     if (_TapToEat) _TapToEat->set_active(false);
-    --Move_Count;
-    auto k = static_cast<std::size_t>(Move_Count);
-    t_Moved = MovedObject[k];
-    t_Moved_StackCount = MovedStackItems[k];
+    Move_Count = static_cast<int>(session().moves().size());
+    undo_home_ = undone->from;
+    t_Moved = node_of_cell(undone->from);
+    t_Moved_StackCount = undone->count;
     if (auto* c = collider_of(t_Moved)) c->set_enabled(true);
     t_Moved_Info = Ref<GraphInformation>(info_of(t_Moved));
-    t_Moved_Info->IsMoved = false;
-    t_ToWards = PositionObject[k];
+    if (t_Moved_Info) t_Moved_Info->IsMoved = false;
+    t_ToWards = node_of_cell(undone->onto);
     t_ToWards_Info = Ref<GraphInformation>(info_of(t_ToWards));
-    t_ToWards_StackCount = static_cast<int>(t_ToWards_Info->ObjStack.size());
+    t_ToWards_StackCount = t_ToWards_Info ? static_cast<int>(t_ToWards_Info->ObjStack.size()) : 0;
     start_routine(waitforJump_Undo());
 }
 
 engine::Routine Sandwich_Behavior::waitforJump_Undo() {
-    auto k = static_cast<std::size_t>(Move_Count);
     Ref<GraphInformation> A_info = t_Moved_Info, T_info = t_ToWards_Info;
+    const Vec3 home = undo_home_ >= 0 && undo_home_ < static_cast<int>(homes_.size()) ? homes_[static_cast<std::size_t>(undo_home_)]
+                                                                                      : Vec3(0.0f);
     auto& tweens = engine::Engine::current().tweens();
     int i = t_ToWards_StackCount;
-    while (i > t_ToWards_StackCount - t_Moved_StackCount) {
+    while (A_info && T_info && i > t_ToWards_StackCount - t_Moved_StackCount) {
         auto& A = A_info->ObjStack;
         auto& T = T_info->ObjStack;
         std::size_t n = A.size();
         Ref<Transform> node = T[static_cast<std::size_t>(i - 1)];
         A.push_back(node);
         if (n == 0) {
-            tweens.jump_local(*node, LastPosition[k], 1.0f, 1, kStep);
+            tweens.jump_local(*node, home, 1.0f, 1, kStep);
         } else {
             Vec3 lp = LastReturned->local_position;
             tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
@@ -273,16 +366,13 @@ engine::Routine Sandwich_Behavior::waitforJump_Undo() {
         --i;
     }
     ReSetTouch();
-    MovedObject.erase(MovedObject.begin() + static_cast<long>(k));
-    MovedStackItems.erase(MovedStackItems.begin() + static_cast<long>(k));
-    PositionObject.erase(PositionObject.begin() + static_cast<long>(k));
-    LastPosition.erase(LastPosition.begin() + static_cast<long>(k));
     t_Moved.reset();
     t_ToWards.reset();
     LastReturned.reset();
     t_Moved_Info.reset();
     t_ToWards_Info.reset();
     t_Moved_StackCount = t_ToWards_StackCount = 0;
+    undo_home_ = -1;
     ++finished_undos_;
     if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
 }

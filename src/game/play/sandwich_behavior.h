@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/routine.h"
 #include "game/board/graph_information.h"
+#include "game/board/play_session.h"
 
 namespace engine {
 class AudioSource;
@@ -42,13 +43,9 @@ public:
     std::vector<engine::Ref<engine::GameObject>> Q1, Q2, Q3, Q4;
     std::vector<engine::Ref<engine::GameObject>> Churp;
     int TapCount = 0;
-    int Move_Count = 0;
+    int Move_Count = 0; // the session's moves not undone, as the view last showed them
     int t_Moved_StackCount = 0;
     int t_ToWards_StackCount = 0;
-    std::vector<engine::Ref<engine::Transform>> MovedObject;
-    std::vector<engine::Ref<engine::Transform>> PositionObject;
-    std::vector<engine::Vec3> LastPosition;
-    std::vector<int> MovedStackItems;
     engine::Ref<engine::Transform> t_Moved;
     engine::Ref<engine::Transform> t_ToWards;
     engine::Ref<engine::Transform> LastReturned;
@@ -68,7 +65,12 @@ public:
 
     void GetQuadrants();
     void ReSetTouch();
+    // Asks the session whether the touched stack may go onto Obj_ToWards, and shows its answer.
     void CheckValidMove(engine::Ref<engine::Transform> Obj_ToWards);
+    // The one road of a move, for swipes and keys alike: the stack on the cell at (col, row) towards `dir`.
+    // Taken only while input is accepted (no swipe, move or undo under way, no sandwich yet); false otherwise
+    // or when no stack stands there. The session's answer shows as a swipe's would.
+    bool Try_Move(int col, int row, board::Dir dir);
     void Move(engine::Ref<engine::Transform> _Towards);
     engine::Routine waitforJump_Move();
     void Undo();
@@ -81,12 +83,27 @@ public:
     int finished_undos() const { return finished_undos_; }
     bool sandwich_ready() const { return ready_; }
 
+    // The run's play session, which this component shows.
+    static board::PlaySession& session();
+    // The node of a session cell (its stack's base while it holds one); none off the board or before the first frame.
+    engine::Ref<engine::Transform> node_of_cell(int cell) const;
+    int cell_of(const engine::Transform* node) const; // -1 when the node is not one of the board's
+    bool bound() const { return bound_; }
+
 private:
     bool pointer_on_plate(engine::Vec2 at) const; // a press on the sandwich or its plate
     void completion_test(std::vector<engine::Ref<engine::Transform>>& T);
+    void bind_board();      // takes up the session's board for the nodes the generator filled
+    void show_position();   // lays the nodes out as the session's moves left them, at once
+    void refuse(const engine::Ref<engine::Transform>& target);
     int finished_moves_ = 0;
     int finished_undos_ = 0;
     bool ready_ = false;
+    bool bound_ = false;
+    bool sandwich_due_ = false; // the move under way finishes the sandwich
+    int undo_home_ = -1;        // the cell whose base the undo under way brings home
+    std::vector<engine::Ref<engine::Transform>> nodes_; // by session cell
+    std::vector<engine::Vec3> homes_;                   // each node's place on its cell
 };
 
 } // namespace game

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/random.h"
+#include "game/board/engine_draw.h"
+
 namespace game {
 namespace {
 
@@ -115,6 +118,23 @@ bool BoardLayout::connected() const {
 const std::vector<BoardLayout>& board_layouts() {
     static const std::vector<BoardLayout> layouts = parse();
     return layouts;
+}
+
+std::optional<CodeBoard> board_of_code(const board::BoardCode& code, const board::GeneratorOptions& options) {
+    engine::Random random(code.seed);
+    board::EngineDraw draw(random);
+    auto rules = board::level_rules(code.level, draw);
+    if (!rules) return std::nullopt;
+    const auto& layouts = board_layouts();
+    if (rules->layout < 0 || rules->layout >= static_cast<int>(layouts.size())) return std::nullopt;
+    // One copy of each layout's cells: the lab asks for hundreds of thousands of boards.
+    static const std::vector<board::Position> cells = [&] {
+        std::vector<board::Position> out;
+        for (const BoardLayout& l : layouts) out.push_back(board::layout_cells(l.grid));
+        return out;
+    }();
+    return CodeBoard{*rules, board::generate(rules->slices, rules->addons, cells[static_cast<std::size_t>(rules->layout)],
+                                             draw, options)};
 }
 
 } // namespace game

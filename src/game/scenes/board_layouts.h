@@ -1,8 +1,12 @@
 // The ten board layouts, drawn as ASCII grids; links come from orthogonal neighbours.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "game/board/board_code.h"
+#include "game/board/generator.h"
 
 namespace game {
 
@@ -22,5 +26,13 @@ struct BoardLayout {
 inline constexpr float kNodeSpacing = 1.1f;
 
 const std::vector<BoardLayout>& board_layouts();
+
+// The board a code names, without a scene: the shared draw seeded with the code's seed gives the band's draws,
+// then the generator's on the band's layout, as a gameplay scene's start takes them. None below level 0.
+struct CodeBoard {
+    board::LevelRules rules;
+    board::Generated board;
+};
+std::optional<CodeBoard> board_of_code(const board::BoardCode& code, const board::GeneratorOptions& options = {});
 
 } // namespace game

@@ -15,6 +15,7 @@
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
 #include "game/level/board_framing.h"
+#include "game/board/level_rules.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
@@ -381,15 +382,6 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
 } // namespace
 
-// A player who knows the solution needs about a second and a half per move with the jumps. 30 s
-// (the hurry-up mark) plus 3 s per move of the band's largest board leave room for that and not for
-// trying and undoing; at least 60 s, so the hurry-up banner belongs to the second half of the level.
-int timed_budget_seconds(int band) {
-    static const int largest[] = {3, 4, 6, 9, 10, 12, 14, 15, 14, 19};
-    int pieces = band >= 0 && band < 10 ? largest[band] : 19;
-    return std::max(60, 30 + 3 * (pieces - 1));
-}
-
 void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     // Camera first: it fits itself when it wakes, before the level controller applies the size.
     auto& cam_obj = s.create("Main Camera");
@@ -425,7 +417,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& settings_obj = s.create("Level_Settings");
     auto& settings = settings_obj.add_component<Level_Settings>();
     settings.is_TimeBased = options.timed;
-    for (int band = 0; band < 10; ++band) settings.Band_Times.push_back(timed_budget_seconds(band));
+    for (int layout = 0; layout < board::k_layout_count; ++layout) settings.Band_Times.push_back(board::budget_seconds(layout));
     settings.Band_Instructions = {
         "Put the filling between the two slices.",
         "Two slices, a little more filling: bread never lands on bread.",

@@ -10,9 +10,6 @@ struct GameplaySceneOptions {
     bool timed = false;  // the mode played against the clock
 };
 
-// Time budget of a timed level, by difficulty band (layout index), in whole seconds.
-int timed_budget_seconds(int band);
-
 void build_gameplay_scene(engine::Scene& scene, const GameplaySceneOptions& options);
 
 // Object names the tools and tests look up.

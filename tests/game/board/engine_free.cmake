@@ -1,14 +1,15 @@
-# Fails when the rules model or its solver includes anything but the standard library and each other.
-file(GLOB files ${SRC}/game/board/board_model.* ${SRC}/game/board/solver.* ${SRC}/game/board/board_code.*)
+# Fails when the rules model, its solver, the level rules, the generator or the play session include anything but the standard library and each other.
+file(GLOB files ${SRC}/game/board/board_model.* ${SRC}/game/board/solver.* ${SRC}/game/board/board_code.*
+  ${SRC}/game/board/level_rules.* ${SRC}/game/board/generator.* ${SRC}/game/board/play_session.*)
 foreach(f IN LISTS files)
   file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
-    if(NOT line MATCHES "\"game/board/(board_model|solver|board_code)\\.h\"")
+    if(NOT line MATCHES "\"game/board/(board_model|solver|board_code|level_rules|generator|play_session)\\.h\"")
       message(FATAL_ERROR "${f}: ${line}")
     endif()
   endforeach()
 endforeach()
 list(LENGTH files n)
-if(n LESS 6)
+if(n LESS 12)
   message(FATAL_ERROR "rules model sources not found under ${SRC}/game/board")
 endif()

@@ -1,0 +1,102 @@
+// The play session without a scene: moves and refusals, undo, restart, the hint, the finished sandwich, replays.
+#include <gtest/gtest.h>
+
+#include "game/board/generator.h"
+#include "game/board/play_session.h"
+
+using namespace game::board;
+
+namespace {
+// Slice, slice, ingredient in a row: the smallest board of the first levels.
+Position row_board() {
+    Position p = layout_cells({"###"});
+    p.cells[0].stack = {Kind::Slice};
+    p.cells[1].stack = {Kind::Slice};
+    p.cells[2].stack = {Kind::Item};
+    return p;
+}
+using V = PlaySession::Verdict;
+} // namespace
+
+TEST(PlaySession, AnswersEachKindOfSwipeAndKeepsTheMovesMade) {
+    PlaySession s;
+    EXPECT_EQ(s.try_move(0, Dir::Right).verdict, V::Ignored) << "no board yet";
+    s.begin({0, 7}, row_board());
+    struct Case {
+        int cell;
+        Dir dir;
+        V verdict;
+    };
+    for (const Case& c : {Case{0, Dir::Left, V::Ignored}, Case{0, Dir::Up, V::Ignored}, Case{-1, Dir::Right, V::Ignored},
+                          Case{9, Dir::Right, V::Ignored}, Case{0, Dir::Right, V::Refused}, Case{1, Dir::Left, V::Refused}})
+        EXPECT_EQ(s.try_move(c.cell, c.dir).verdict, c.verdict) << c.cell << " " << dir_name(c.dir);
+    EXPECT_TRUE(s.moves().empty()) << "refused and ignored swipes are not moves";
+    const std::uint64_t before = s.version();
+    const auto a = s.try_move(2, Dir::Left);
+    ASSERT_EQ(a.verdict, V::Moved);
+    EXPECT_EQ(a.applied.from, 2);
+    EXPECT_EQ(a.applied.onto, 1);
+    EXPECT_EQ(a.applied.count, 1);
+    EXPECT_FALSE(a.sandwich);
+    EXPECT_GT(s.version(), before);
+    EXPECT_EQ(s.moves(), (std::vector<Move>{{2, 0, Dir::Left}}));
+    EXPECT_EQ(s.try_move(2, Dir::Left).verdict, V::Ignored) << "the cell a stack left stays empty";
+    EXPECT_EQ(s.position().cells[1].stack, (std::vector<Kind>{Kind::Slice, Kind::Item}));
+}
+
+TEST(PlaySession, TheSandwichEndsPlayUndoAndRestartGoBack) {
+    PlaySession s;
+    s.begin({0, 7}, row_board());
+    EXPECT_FALSE(s.undo()) << "nothing to undo";
+    ASSERT_EQ(s.try_move(2, Dir::Left).verdict, V::Moved);
+    const auto undone = s.undo();
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->from, 2);
+    EXPECT_TRUE(same_board(s.position(), s.start()));
+    ASSERT_EQ(s.try_move(2, Dir::Left).verdict, V::Moved);
+    const auto last = s.try_move(1, Dir::Left);
+    ASSERT_EQ(last.verdict, V::Moved);
+    EXPECT_TRUE(last.sandwich);
+    EXPECT_TRUE(s.finished());
+    EXPECT_FALSE(s.undo()) << "a finished sandwich is never undone";
+    EXPECT_FALSE(s.hint());
+    EXPECT_EQ(s.moves().size(), 2u);
+    s.restart();
+    EXPECT_FALSE(s.finished());
+    EXPECT_TRUE(s.moves().empty());
+    EXPECT_TRUE(same_board(s.position(), s.start()));
+    EXPECT_EQ(s.code(), (BoardCode{0, 7}));
+}
+
+TEST(PlaySession, TheHintLeadsToTheSandwichAndADeadEndHasNoWay) {
+    PlaySession s;
+    s.begin({0, 7}, row_board());
+    for (int step = 0; step < 4 && !s.finished(); ++step) {
+        const auto hint = s.hint();
+        ASSERT_TRUE(hint);
+        ASSERT_EQ(s.try_move(*hint).verdict, V::Moved);
+    }
+    EXPECT_TRUE(s.finished());
+    // The middle slice onto the ingredient leaves two stacks that are no longer neighbours.
+    s.restart();
+    ASSERT_EQ(s.try_move(1, Dir::Right).verdict, V::Moved);
+    EXPECT_FALSE(s.hint()) << "no way from here";
+}
+
+TEST(PlaySession, StoredMovesReplayOnlyWhenEveryOneIsAMove) {
+    PlaySession s;
+    s.begin({0, 7}, row_board());
+    EXPECT_TRUE(s.replay({{2, 0, Dir::Left}}));
+    EXPECT_EQ(s.moves().size(), 1u);
+    const std::vector<std::vector<Move>> bad = {
+        {{0, 0, Dir::Right}},                                          // slice onto slice
+        {{5, 5, Dir::Up}},                                             // no such cell
+        {{2, 0, Dir::Left}, {2, 0, Dir::Left}},                        // from a cell already left
+        {{2, 0, Dir::Left}, {1, 0, Dir::Left}, {0, 0, Dir::Right}},    // after the sandwich
+    };
+    for (const auto& moves : bad) {
+        EXPECT_FALSE(s.replay(moves));
+        EXPECT_TRUE(s.moves().empty());
+        EXPECT_TRUE(same_board(s.position(), s.start()));
+    }
+}
