@@ -35,6 +35,9 @@ public:
     void start() override;
 
     void InitializeAds();
+    // The player changed the ads consent (the privacy panel): the SDK's partners get the new answer, and the
+    // full-screen ads held are requested again under it.
+    void ConsentChanged();
     void showBanner();
     void HideBanner();
     void ShowInterstitial();
@@ -67,6 +70,7 @@ public:
     void HandleRewardedAdClosed();
 
 private:
+    void pass_consent(); // the stored answer to the four partners' switches
     engine::Routine DelayedInitialization();
     // The handlers of the three ads; static like the ads they hang on.
     static AdHandlers& banner_handlers();

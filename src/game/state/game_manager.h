@@ -53,6 +53,8 @@ public:
     // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
     // rather than dealing a fresh one; the play component reads it once.
     bool Board_Resume = false;
+    // The board in play came from a link or the command line for this run only: it is not stored.
+    bool Board_Visit = false;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`
