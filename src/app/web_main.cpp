@@ -143,9 +143,10 @@ public:
         // The accessible layer comes after the first picture; the tree is read again only when something changed.
         if (frames_drawn_ > 0 && !first_picture_now) {
             access_.start(engine_->accessibility(), [this] { platform_.wake(); });
-            access_.sync(engine_->accessibility(), drew_ || input || asked, engine_->screen_size(), platform_.css_to_px());
+            access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
-        if (input || drew_ || art_left || asked) still_frames_ = 0;
+        // A tree the page has not had yet keeps the loop at its pace until it is sent.
+        if (input || drew_ || art_left || asked || access_.waiting()) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -193,11 +194,6 @@ private:
         engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
         return true;
     }
-    void build_meshes() {
-        if (meshes_built_) return;
-        meshes_built_ = true;
-        game::art::build_meshes(engine::MeshRegistry::global());
-    }
     // The models a picture draws that nobody made yet: true if there were some, all made now.
     bool make_shown_meshes(const render::SceneView& view) {
         engine::MeshRegistry& meshes = engine::MeshRegistry::global();
@@ -211,14 +207,20 @@ private:
         if (!view.particles.empty()) need(game::mesh::Crumbs);
         return made;
     }
-    // One piece of the art not made before the first picture: the models first, then kIconsPerFrame icons.
+    // One piece of the art not made before the first picture: a model a frame first (all of them in the frame that
+    // also made the audio context was the longest task after the first picture: a tap then waits for it), then
+    // kIconsPerFrame icons.
     // True while some is left.
     bool make_late_art() {
         if (frames_drawn_ == 0) return true;
-        if (!meshes_built_) {
-            build_meshes();
-            return true;
-        }
+        const std::vector<int>& ids = game::art::mesh_ids();
+        engine::MeshRegistry& meshes = engine::MeshRegistry::global();
+        for (; next_mesh_ < ids.size(); ++next_mesh_)
+            if (!meshes.find(ids[next_mesh_])) {
+                meshes.set(ids[next_mesh_], game::art::make_mesh(ids[next_mesh_]));
+                ++next_mesh_;
+                return true;
+            }
         for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_)
             painted += paint_icon(next_icon_) ? 1 : 0;
         return next_icon_ <= game::sprite::kLastIcon;
@@ -266,6 +268,7 @@ private:
     bool full_font_ = false;
     bool audio_started_ = false;
     bool stopped_ = false;
+    std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
     // The level a board link opened, while the player is on that board; its seed once its start gave it one.
     std::optional<int> linked_board_;
     std::optional<std::uint64_t> linked_seed_;
@@ -278,7 +281,6 @@ private:
         if (!linked_seed_) linked_seed_ = gm.Board_Seed;
         return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
     }
-    bool meshes_built_ = false;
     int next_icon_ = 1;
 };
 

@@ -129,6 +129,16 @@ await checks.run(async () => {
   await settle(page);
   check(await page.evaluate(() => window.snackAudio && window.snackAudio.state) === 'running',
         'the audio context runs after the first tap');
+  // The menu's music, mixed by the game, plays through the worklet: frames played, and not silence.
+  const played = await page.evaluate(() => new Promise((done) => {
+    const node = window.snackAudioNode;
+    if (!(node instanceof AudioWorkletNode)) return done({ worklet: false });
+    node.port.onmessage = (e) => done({ worklet: true, ...e.data });
+    node.port.postMessage('count');
+  }));
+  check(played.worklet && played.played > 0.5 * 44100 && played.sum > 0,
+        `the sound plays through an AudioWorklet (${JSON.stringify(played)})`);
+  check(!logs.some((l) => /ScriptProcessorNode/.test(l)), 'no script processor, no deprecation line');
   dump = labDump(consent);
   await checkShot(page, '02-menu', dump, ['Play', 'Levels', 'Shop']);
 

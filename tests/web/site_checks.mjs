@@ -2,7 +2,10 @@
 // the manifest, and a menu that draws nothing while nothing changes.
 //
 // usage: node site_checks.mjs SITE_DIR
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
 import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
@@ -31,6 +34,12 @@ await checks.run(async () => {
   const w = await get(server.url + wasm[1], { 'Accept-Encoding': 'gzip' });
   check(w.headers['content-type'] === 'application/wasm' && w.headers['content-encoding'] === 'gzip' &&
         /immutable/.test(w.headers['cache-control']), 'the wasm goes as application/wasm, gzip, cached for good');
+  if (fs.existsSync(path.join(siteDir, wasm[1] + '.br'))) {
+    const b = await get(server.url + wasm[1], { 'Accept-Encoding': 'gzip, deflate, br' });
+    check(b.headers['content-encoding'] === 'br' && b.body.length < w.body.length &&
+          zlib.brotliDecompressSync(b.body).equals(zlib.gunzipSync(w.body)),
+          `a client that takes brotli gets the .br (${b.body.length} bytes against ${w.body.length} gzip), the same wasm`);
+  }
   const plain = await get(server.url + wasm[1]);
   check(!plain.headers['content-encoding'] && plain.body.subarray(0, 4).toString('hex') === '0061736d',
         'a client without gzip gets the plain wasm');
@@ -62,8 +71,12 @@ await checks.run(async () => {
         await page.evaluate(() => window.snackAtlasFrom) === 'baked',
         'the first atlas is the one the build baked, fetched beside the wasm (no distance field built in the page)');
   console.log('first-frame transfer: ' + t.map((r) => `${r.name} ${r.bytes}`).join(', '));
-  check(total > 100 * 1000 && total <= kFirstFrameBudget,
-        `the first frame needs ${total} bytes on the wire (budget ${kFirstFrameBudget})`);
+  // Chromium asks loopback for brotli too: the same files as gzip, for a browser that takes only that.
+  const gz = t.map((r) => fs.statSync(path.join(siteDir, r.name + '.gz')).size);
+  console.log(`the same as gzip: ${gz.join(' + ')} = ${gz.reduce((a, b) => a + b, 0)} bytes`);
+  const gzTotal = gz.reduce((a, b) => a + b, 0);
+  check(total > 100 * 1000 && Math.max(total, gzTotal) <= kFirstFrameBudget,
+        `the first frame needs ${total} bytes on the wire, ${gzTotal} as gzip (budget ${kFirstFrameBudget})`);
 
   // ---- an idle menu draws nothing ----
   await page.waitForTimeout(1000);
@@ -74,6 +87,42 @@ await checks.run(async () => {
   const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
+
+  // ---- a damaged record is set aside as the page's storage holds it: a NUL, lone surrogates and all ----
+  const damaged = 'snackstack-prefs 1\ni Coins 900\n\u0000 cut here? \uD800 lone \uDC00 halves \uDBFF\ncrc32 00000000\n';
+  await page.evaluate((d) => {
+    for (const k of Object.keys(localStorage)) if (k.startsWith('snackstack-prefs.corrupt-')) localStorage.removeItem(k);
+    localStorage.setItem('snackstack-prefs', d);
+  }, damaged);
+  await page.reload();
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('snackstack-prefs.corrupt-'))
+    .map((k) => localStorage.getItem(k)));
+  check(aside.length === 1 && aside[0] === damaged,
+        `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
+
+  // ---- a link opens its board for the visit: the stored level stays, and no address can be set from it ----
+  const crc32 = (text) => {
+    let c = 0xffffffff;
+    for (const b of Buffer.from(text, 'latin1')) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    }
+    return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+  };
+  const body = 'snackstack-prefs 1\ni MySelected_Level 42\n';
+  const stored = body + 'crc32 ' + crc32(body) + '\n';
+  await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), stored);
+  const lines = [];
+  page.on('console', (msg) => lines.push(msg.text()));
+  await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F#board=1-1');
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await page.waitForTimeout(1500);
+  const linked = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
+  check(/\ni MySelected_Level 42\n/.test(linked) && /\ni Max_Slice 2\n/.test(linked),
+        `a #board=1-1 link plays level 1 and leaves the stored level 42 (${JSON.stringify(linked)})`);
+  check(['privacy_url', 'fetchURL'].every((n) => lines.some((l) => l.includes(`link: ?set=${n} refused`))),
+        'a link may not set the privacy page or the feed address (each refused with a log line)');
   await context.close();
 }, async () => {
   await browser.close();

@@ -21,13 +21,13 @@ public:
     std::string PackageName;
     std::vector<std::string> InterstitialIds{sdk::ads::kTestInterstitialUnit};
     int interstitialCounter = -1;
-    static inline std::shared_ptr<sdk::ads::BannerView>& bannerView = Game_Manager::Instance().mob_ads_network.bannerView;
-    static inline std::shared_ptr<sdk::ads::InterstitialAd>& interstitial = Game_Manager::Instance().mob_ads_network.interstitial;
-    static inline std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().mob_ads_network.rewardedAd;
+    static inline constinit std::shared_ptr<sdk::ads::BannerView>& bannerView = Game_Manager::Instance().mob_ads_network.bannerView;
+    static inline constinit std::shared_ptr<sdk::ads::InterstitialAd>& interstitial = Game_Manager::Instance().mob_ads_network.interstitial;
+    static inline constinit std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().mob_ads_network.rewardedAd;
     bool initialized = false;
     bool initializedCalled = false;
     // The surviving manager; none until the first one wakes (the menu never ran), and after the engine ends.
-    static inline engine::Ref<MobAdsNetwork>& instance = Game_Manager::Instance().mob_ads_network.instance;
+    static inline constinit engine::Ref<MobAdsNetwork>& instance = Game_Manager::Instance().mob_ads_network.instance;
     std::function<void()> successAction;
     std::function<void()> failAction;
 

@@ -14,6 +14,18 @@
     return e;
   };
   var root = make('div'), ui = make('div'), grid = make('div', 'grid', 'Board'), moves = make('div', 'group'), said = make('div', 'log');
+  // Its look comes with it (a constructed sheet: nothing of it is in the page's first bytes).
+  if (document.adoptedStyleSheets && window.CSSStyleSheet) {
+    var sheet = new CSSStyleSheet();
+    sheet.replaceSync(
+      '#a11y{position:fixed;inset:0;pointer-events:none}#a11y [role=grid]{position:absolute}' +
+      '#a11y button,#a11y [role=gridcell]{position:absolute;box-sizing:border-box;margin:0;padding:0;border:0;' +
+      'background:none;font-size:0;color:transparent}' +
+      '#a11y :focus-visible,#a11y [aria-selected=true]{outline:4px solid #1b3fa8;outline-offset:2px}' +
+      '#a11y [aria-selected=true]{outline-style:dashed}' +
+      '#a11y-said{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}');
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  }
   root.id = 'a11y';
   said.id = 'a11y-said';
   said.setAttribute('aria-live', 'polite');
@@ -171,8 +183,15 @@
   // Keys pressed in this layer are its own (Escape, which the game's panels use, goes on to the game too).
   window.addEventListener('keydown', function (e) {
     if (!root.contains(e.target)) return;
-    if (e.key !== 'Escape') e.stopPropagation();
-    if (e.key === 'Escape' && picked) { pick(null); say('put back'); return; }
+    // Escape puts a picked stack back and goes no further (the game would leave the level); else it is the game's.
+    if (e.key !== 'Escape' || picked) e.stopPropagation();
+    if (e.key === 'Escape' && picked) {
+      var back = picked.name;
+      e.preventDefault();
+      pick(null);
+      say(back + ' put back');
+      return;
+    }
     if (e.key === 'Tab' && tree && tree.m && ui.children.length) {
       var all = ui.children, at = Array.prototype.indexOf.call(all, e.target);
       if (e.shiftKey ? at <= 0 : at === all.length - 1) {
@@ -184,6 +203,7 @@
     var c = cells[current], d = DIRS[e.key];
     if (!grid.contains(e.target) && !(picked && d !== undefined)) return;
     c = picked || cells[Object.keys(cells).filter(function (k) { return cells[k].el === e.target; })[0]] || c;
+    if (!c) return;
     if (d !== undefined) {
       e.preventDefault();
       if (picked) go(d);
