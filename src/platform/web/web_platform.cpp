@@ -109,6 +109,28 @@ EM_JS(void, snack_page_hooks, (), {
 
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
+// Quit: an installed app's window closes; a page goes back to where the player came from, and a tab with nowhere
+// to go back to (which a script may not close) leaves for an empty page rather than staying on the game.
+EM_JS(void, snack_quit_page, (), {
+    var standalone = (window.matchMedia && window.matchMedia("(display-mode: standalone)").matches) || navigator.standalone;
+    if (!standalone && history.length > 1) {
+        history.back();
+        return;
+    }
+    window.close();
+    setTimeout(function() { location.replace("about:blank"); }, 150);
+});
+
+// A board link is for the visit to that board: once the player leaves it, the address forgets it (a reload then
+// opens the menu). Other parts of the address (settings) stay.
+EM_JS(void, snack_forget_board_link, (), {
+    var u = new URL(location.href);
+    u.hash = "";
+    u.searchParams.delete("level");
+    u.searchParams.delete("seed");
+    history.replaceState(history.state, "", u.pathname + u.search);
+});
+
 EM_JS(void, snack_vibrate, (const int* pattern, int count), {
     if (!navigator.vibrate) return;
     var p = [];
@@ -412,6 +434,13 @@ void WebPlatform::on_key(engine::Key key, bool down) {
     queued_.push_back(e);
     wake();
 }
+
+void WebPlatform::quit() {
+    quit_ = true;
+    snack_quit_page();
+}
+
+void WebPlatform::forget_board_link() { snack_forget_board_link(); }
 
 void WebPlatform::wake() {
     input_ = true;
