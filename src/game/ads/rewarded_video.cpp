@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -96,6 +97,8 @@ void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
     if (gm.SkipReward) {
         Log::info("Skip False");
         gm.SkipReward = false;
+        // The same level again, on a fresh board: a skipped board is not taken up again.
+        board::drop_board(engine::prefs());
         load_reward_scene();
     }
     if (gm.SpecialReward) {

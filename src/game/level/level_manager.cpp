@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/board/board_store.h"
 #include "game/board/engine_draw.h"
 #include "engine/url.h"
 #include "game/ads/ad_calls.h"
@@ -66,8 +67,32 @@ void levelManager::awake() {
 void levelManager::seed_board() {
     // Every draw of the level's set-up follows from this seed, so the level and the seed name the board.
     auto& gm = Game_Manager::Instance();
-    const std::uint64_t seed =
-        gm.Next_Board_Seed ? *gm.Next_Board_Seed : static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
+    board::PlaySession& session = gm.Session;
+    gm.Board_Resume = false;
+    std::uint64_t seed = 0;
+    std::string problem;
+    if (gm.Next_Board_Seed) {
+        // A board asked for by its code (a link, --board, --level with --seed, Restart) starts from its start.
+        seed = *gm.Next_Board_Seed;
+        session.clear();
+        // Opened by a link or the command line for this run only: what it does is not stored.
+        gm.Board_Visit = gm.Next_Board_Level.has_value();
+    } else if (session.active() && !session.finished() && session.code().level == level_id) {
+        // Back from the shop, or laid out again: the board of this run, where it was left.
+        seed = session.code().seed;
+        gm.Board_Resume = true;
+    } else if (const auto stored = board::stored_board(engine::prefs(), &problem); stored && stored->code.level == level_id) {
+        // The board a killed app or a reload left unfinished.
+        session.clear();
+        gm.Board_Visit = false;
+        seed = stored->code.seed;
+        gm.Board_Resume = true;
+    } else {
+        if (!problem.empty()) engine::Log::warning("stored board: " + problem + "; a fresh board");
+        session.clear();
+        gm.Board_Visit = false;
+        seed = static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
+    }
     gm.Next_Board_Seed.reset();
     gm.Next_Board_Level.reset();
     engine::random().seed(seed);
@@ -77,9 +102,15 @@ void levelManager::seed_board() {
 
 void levelManager::Restart(int x) {
     auto& gm = Game_Manager::Instance();
-    gm.Next_Board_Seed = gm.Board_Seed;
     // The board in play, also when a link opened it without storing its level.
     gm.Next_Board_Level = gm.Board_Level;
+    if (gm.Session.active() && gm.Session.code() == board::BoardCode{gm.Board_Level, gm.Board_Seed}) {
+        // The session takes the board back to its start; the scene shows it so.
+        gm.Session.restart();
+        board::store_board(engine::prefs(), gm.Session);
+    } else {
+        gm.Next_Board_Seed = gm.Board_Seed;
+    }
     LoadScene(x);
 }
 
@@ -270,6 +301,11 @@ void levelManager::StopTime() { engine::time().time_scale = 0.0f; }
 void levelManager::ResumeTime() { engine::time().time_scale = 1.0f; }
 
 void levelManager::GameOver() {
+    // Out of time: a retry of this board starts from its start, as Restart does.
+    if (auto& session = Game_Manager::Instance().Session; session.active()) {
+        session.restart();
+        board::store_board(engine::prefs(), session);
+    }
     StopAllAudio();
     EnableObject(GameOver_Panel);
     is_Once_Ad = true;
@@ -301,6 +337,8 @@ engine::Routine levelManager::LevelComplete_Delay(float Delay) {
 
 void levelManager::NextBtn() {
     Play_Audio(ClickSound);
+    // This level is over: its board is not taken up again.
+    board::drop_board(engine::prefs());
     engine::prefs().set_int(keys::MySelected_Level, nextlevel);
 }
 

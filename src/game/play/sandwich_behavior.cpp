@@ -10,11 +10,13 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/prefs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/ads/vibration.h"
 #include "game/board/board_model.h"
 #include "game/board/board_reader.h"
+#include "game/board/board_store.h"
 #include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
 #include "game/play/piece_names.h"
@@ -42,11 +44,11 @@ engine::BoxCollider* collider_of(const Ref<Transform>& t) {
     return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
 }
 
-// The board as the rules see it now, for what is said after a move or an undo.
+// The board as the session holds it now, for what is said after a move or an undo.
 std::optional<board::Position> position_now() {
-    if (const auto& s = Game_Manager::Instance().Session; s.active()) return s.position();
-    if (!Graph_Creation::Current) return std::nullopt;
-    return board::read_board(*Graph_Creation::Current);
+    const board::PlaySession& session = Game_Manager::Instance().Session;
+    if (!session.active()) return std::nullopt;
+    return session.position();
 }
 } // namespace
 
@@ -81,9 +83,19 @@ void Sandwich_Behavior::bind_board() {
     // The generator's cells are the filled nodes; should a template have been missing, the scene is the truth.
     if (start.cells.size() != nodes_.size()) start = board::read_board(*gen);
     board::PlaySession& s = session();
-    const bool resume = gm.Board_Resume && s.active() && s.code() == code && !s.finished() && board::same_board(s.start(), start);
+    const bool resume = gm.Board_Resume;
     gm.Board_Resume = false;
-    if (!resume) s.begin(code, std::move(start));
+    if (resume && s.active() && s.code() == code && !s.finished() && board::same_board(s.start(), start)) {
+        // This run's board, where the last scene left it.
+    } else {
+        s.begin(code, start);
+        std::string problem;
+        const auto stored = resume ? board::stored_board(engine::prefs(), &problem) : std::nullopt;
+        if (stored && stored->code == code && !s.replay(stored->moves))
+            engine::Log::warning("stored board " + board::format_board_code(code) +
+                                 ": its moves do not replay on this board; a fresh board");
+    }
+    board::store_board(engine::prefs(), s);
     show_position();
 }
 
@@ -221,6 +233,7 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
     if (dir) {
         const board::PlaySession::Answer answer = session().try_move(cell_of(Obj_ToMove.get()), *dir);
         if (answer.verdict == board::PlaySession::Verdict::Moved) {
+            board::store_board(engine::prefs(), session());
             Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
             sandwich_due_ = answer.sandwich;
             Move(target);
@@ -290,8 +303,8 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
         engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
-        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
     }
 }
 
@@ -311,6 +324,7 @@ void Sandwich_Behavior::Undo() {
     if (!Is_InputEnabled || ready_) return;
     const std::optional<board::Applied> undone = session().undo();
     if (!undone) return;
+    board::store_board(engine::prefs(), session());
     Is_InputEnabled = false;
     if (_TapToEat) _TapToEat->set_active(false);
     Move_Count = static_cast<int>(session().moves().size());
