@@ -303,8 +303,8 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
         engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        // A dead end is said by the hint's own check, which shows it too.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
-        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
     }
 }
 
