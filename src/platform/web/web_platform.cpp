@@ -69,23 +69,10 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
         window.snackAudioNode = node; // kept reachable, or some browsers collect it
     };
     if (!ctx.audioWorklet || !window.AudioWorkletNode) { scriptProcessor(); return; }
-    // Blocks of interleaved stereo, played in order; silence while none waits. "count" asks for the frames played
-    // and the sum of their magnitudes (the page's checks listen with it).
-    var worklet = "class SnackFeed extends AudioWorkletProcessor {" +
-        "constructor() { super(); this.q = []; this.at = 0; this.played = 0; this.sum = 0;" +
-        "  this.port.onmessage = (e) => {" +
-        "    if (e.data === 'count') this.port.postMessage({ played: this.played, sum: this.sum });" +
-        "    else if (e.data === 'flush') { this.q = []; this.at = 0; } else this.q.push(e.data); }; }" +
-        "process(inputs, outputs) {" +
-        "  const l = outputs[0][0], r = outputs[0][1] || l, n = l.length; let k = 0;" +
-        "  while (k < n && this.q.length) {" +
-        "    const b = this.q[0];" +
-        "    for (; k < n && this.at < b.length; k++, this.at += 2) {" +
-        "      l[k] = b[this.at]; r[k] = b[this.at + 1]; this.sum += Math.abs(b[this.at]) + Math.abs(b[this.at + 1]); }" +
-        "    if (this.at >= b.length) { this.q.shift(); this.at = 0; } }" +
-        "  this.played += k; return true; } }" +
-        "registerProcessor('snack-feed', SnackFeed);";
-    var url = URL.createObjectURL(new Blob([worklet], { type: "text/javascript" }));
+    // The worklet (site/audio_feed.js) is a file of the site (audio_feed.js): the page's Content-Security-Policy takes scripts from the site
+    // only, so a worklet made from a blob would be refused.
+    if (!window.snackAudioFeedSrc) { scriptProcessor(); return; }
+    var url = snackAudioFeedSrc;
     ctx.audioWorklet.addModule(url).then(function() {
         var node = new AudioWorkletNode(ctx, "snack-feed", { numberOfInputs: 0, outputChannelCount: [2] });
         node.connect(ctx.destination);
