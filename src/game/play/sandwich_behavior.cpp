@@ -303,7 +303,7 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
         engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
-        // A dead end is said by the hint's own check, which shows it too.
+        // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
     }
 }
