@@ -12,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -149,9 +151,37 @@ BENCHMARK_CAPTURE(BM_LevelStartBoardCheck, board_60_61_redrawn, 60, 61)->Iterati
 void BM_SolveRealBoard(benchmark::State& state, int level, std::uint64_t seed) {
     engine::Log::set_stderr_enabled(false);
     const Position board = game::board_of_code({level, seed})->board.position;
-    for (auto _ : state) benchmark::DoNotOptimize(game::board::solve(board).solved);
+    game::board::SolveResult result;
+    for (auto _ : state) {
+        result = game::board::solve(board);
+        benchmark::DoNotOptimize(result.solved);
+    }
+    state.counters["pieces"] = board.total_items();
+    state.counters["states"] = static_cast<double>(result.stats.states_visited);
+    state.counters["solved"] = result.solved;
 }
 BENCHMARK_CAPTURE(BM_SolveRealBoard, board_259_83, 259, 83)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveRealBoard, board_87_624, 87, 624)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SolveRealBoard, board_83_624, 83, 624)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the solver's figures on a shared machine: work of the same kind as the search (64-bit keys
+// through a hash set, bit walks) that no change to the solver touches. Compare solve / yardstick between runs.
+void BM_SolverYardstick(benchmark::State& state) {
+    std::unordered_set<std::uint64_t> seen;
+    for (auto _ : state) {
+        seen.clear();
+        std::uint64_t key = 0x9e3779b97f4a7c15ull, hits = 0;
+        for (int i = 0; i < 20000; ++i) {
+            key ^= key << 13;
+            key ^= key >> 7;
+            key ^= key << 17;
+            const std::uint64_t k = key & 0xffffffull;
+            hits += seen.count(k) + static_cast<std::uint64_t>(std::popcount(k));
+            seen.insert(k);
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_SolverYardstick)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -323,6 +324,10 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
         settle(nullptr);
     }
     std::vector<double> times;
+    // The process's CPU time (llvmpipe's threads included) a frame: on a shared machine it moves less than the
+    // wall time, and two cores have twice the frame's 16.7 ms of it.
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     for (auto _ : state) {
         // The big stack jumps over, then the undo jumps it back: every frame of both is timed.
         std::vector<double> cycle;
@@ -333,6 +338,9 @@ void BM_FrameWhileBigStackJumps(benchmark::State& state) {
         times.insert(times.end(), cycle.begin(), cycle.end());
         state.SetIterationTime(median(cycle));
     }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const double cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    state.counters["cpu_ms_a_frame"] = times.empty() ? 0.0 : cpu * 1000.0 / static_cast<double>(times.size());
     state.counters["median_frame_ms"] = median(times) * 1000.0;
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());

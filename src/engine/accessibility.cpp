@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 #include "engine/focus.h"
 
@@ -111,12 +110,16 @@ AccessibleTree Accessibility::tree() const {
     }
     // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
     // a full-screen overlay) follow in drawing order.
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> rank;
-    for (Button* b : ui_focus_order()) rank.emplace(std::pair(b->slot(), b->generation()), rank.size());
-    std::stable_sort(t.buttons.begin(), t.buttons.end(), [&](const AccessibleButton& a, const AccessibleButton& b) {
-        auto ra = rank.find({a.slot, a.generation}), rb = rank.find({b.slot, b.generation});
-        return (ra == rank.end() ? rank.size() : ra->second) < (rb == rank.end() ? rank.size() : rb->second);
-    });
+    const std::vector<Button*> order = ui_focus_order();
+    std::vector<AccessibleButton> sorted;
+    sorted.reserve(t.buttons.size());
+    for (const Button* b : order)
+        for (const AccessibleButton& a : t.buttons)
+            if (a.slot == b->slot() && a.generation == b->generation()) sorted.push_back(a);
+    for (const AccessibleButton& a : t.buttons)
+        if (std::none_of(order.begin(), order.end(), [&](const Button* b) { return a.slot == b->slot() && a.generation == b->generation(); }))
+            sorted.push_back(a);
+    t.buttons = std::move(sorted);
     if (!t.modal)
         for (AccessibleBoard* board : Engine::current().find_objects_of_type<AccessibleBoard>())
             if (board->enabled()) {

@@ -21,11 +21,19 @@ ScreenRect UiRect::rect() const {
         parent = ScreenRect{0, 0, static_cast<float>(s.x), static_cast<float>(s.y)};
     }
     // Offsets are pixels of the 1080 x 1920 reference screen, scaled to this one.
-    const float k = ui_scale(Engine::current().screen_size());
-    float x0 = parent.x + parent.w * anchor_min.x + offset_min.x * k;
-    float y0 = parent.y + parent.h * anchor_min.y + offset_min.y * k;
-    float x1 = parent.x + parent.w * anchor_max.x + offset_max.x * k;
-    float y1 = parent.y + parent.h * anchor_max.y + offset_max.y * k;
+    const auto screen = Engine::current().screen_size();
+    const float k = ui_scale(screen);
+    const bool turned = landscape && ui_wide(screen);
+    const Vec2 amin = turned ? landscape->anchor_min : anchor_min, amax = turned ? landscape->anchor_max : anchor_max;
+    const Vec2 omin = turned ? landscape->offset_min : offset_min, omax = turned ? landscape->offset_max : offset_max;
+    float x0 = parent.x + parent.w * amin.x + omin.x * k;
+    float y0 = parent.y + parent.h * amin.y + omin.y * k;
+    float x1 = parent.x + parent.w * amax.x + omax.x * k;
+    float y1 = parent.y + parent.h * amax.y + omax.y * k;
+    if (scale != 1.0f) {
+        const float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1), hw = 0.5f * (x1 - x0) * scale, hh = 0.5f * (y1 - y0) * scale;
+        return ScreenRect{cx - hw, cy - hh, 2 * hw, 2 * hh};
+    }
     return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ public:
         anchor_min = amin;
         anchor_max = amax;
         offset_min = offset_max = Vec2(0);
+    }
+
+    // Where the box stands in a landscape window when that differs from portrait. Read at every layout, so a
+    // window that turns or resizes is laid out again at its next frame.
+    struct Place {
+        Vec2 anchor_min{0.0f}, anchor_max{1.0f};
+        Vec2 offset_min{0.0f}, offset_max{0.0f};
+    };
+    std::optional<Place> landscape;
+    float scale = 1.0f; // drawn this much larger about its centre (a pulse)
+    void set_landscape_box(float ax, float ay, float w, float h) {
+        landscape = Place{{ax, ay}, {ax, ay}, {-w / 2, -h / 2}, {w / 2, h / 2}};
     }
 };
 

@@ -50,18 +50,27 @@ void main() {
 
 // A bitten model leaves out the fragments inside its bite circles (x, z, radius squared in its own x-z
 // plane; radius 0 is no circle). Its faces are then drawn from both sides, and the inner sides seen
-// through the notch wear the cut colour, so the piece reads as solid rather than hollow.
+// through the notch wear the cut colour, so the piece reads as solid rather than hollow. Whole models
+// (the table, the cells, every piece not yet eaten) have a program of their own without the loop: a software
+// rasteriser runs all eight circles for every pixel, and a shader that may discard loses the early depth
+// test, so the table under the board cost its whole screen of pixels twice over.
 const char* kMeshFs = R"(
-uniform vec3 u_bites[8];
-uniform vec3 u_cut;
 varying vec4 v_colour;
 varying vec2 v_plane;
+#if BITES
+uniform vec3 u_bites[8];
+uniform vec3 u_cut;
+#endif
 void main() {
+#if BITES
     for (int i = 0; i < 8; ++i) {
         vec2 d = v_plane - u_bites[i].xy;
         if (dot(d, d) < u_bites[i].z) discard;
     }
     gl_FragColor = gl_FrontFacing ? v_colour : vec4(u_cut, v_colour.a);
+#else
+    gl_FragColor = v_colour;
+#endif
 }
 )";
 
@@ -336,8 +345,11 @@ void Renderer::release() {
     gl_.DeleteBuffers(1, &ui_ibo_);
     gl_.DeleteTextures(1, &white_);
     if (font_tex_) gl_.DeleteTextures(1, &font_tex_);
-    if (mesh_program_) gl_.DeleteProgram(mesh_program_);
-    mesh_program_ = 0;
+    for (MeshProgram& p : mesh_programs_) {
+        if (p.id) gl_.DeleteProgram(p.id);
+        p = {};
+    }
+    mesh_program_failed_ = false;
     for (GLuint& p : ui_programs_) {
         if (p) gl_.DeleteProgram(p);
         p = 0;
@@ -405,28 +417,35 @@ void Renderer::draw(const SceneView& view) {
 }
 
 bool Renderer::mesh_program_ready() {
-    if (mesh_program_ || mesh_program_failed_) return mesh_program_ != 0;
-    std::string error;
-    mesh_program_ = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, &error);
-    if (!mesh_program_) {
-        mesh_program_failed_ = true;
-        engine::Log::error("render: the models cannot be drawn: " + error);
-        return false;
-    }
-    u_mvp_ = gl_.GetUniformLocation(mesh_program_, "u_mvp");
-    u_normal_ = gl_.GetUniformLocation(mesh_program_, "u_normal");
-    u_tint_ = gl_.GetUniformLocation(mesh_program_, "u_tint");
-    u_light_ = gl_.GetUniformLocation(mesh_program_, "u_light");
-    u_cut_ = gl_.GetUniformLocation(mesh_program_, "u_cut");
+    if (mesh_programs_[kBitten].id || mesh_program_failed_) return mesh_programs_[kBitten].id != 0;
     static_assert(kMaxBites == 8, "the models' fragment shader holds eight bite circles");
-    for (std::size_t i = 0; i < kMaxBites; ++i)
-        u_bites_[i] = gl_.GetUniformLocation(mesh_program_, ("u_bites[" + std::to_string(i) + "]").c_str());
+    for (int k : {kWhole, kBitten}) {
+        std::string error;
+        MeshProgram& p = mesh_programs_[k];
+        p.id = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, &error,
+                       k == kBitten ? "#define BITES 1\n" : "#define BITES 0\n");
+        if (!p.id) {
+            mesh_program_failed_ = true;
+            engine::Log::error("render: the models cannot be drawn: " + error);
+            if (mesh_programs_[kWhole].id) gl_.DeleteProgram(mesh_programs_[kWhole].id);
+            mesh_programs_[kWhole] = {};
+            return false;
+        }
+        p.mvp = gl_.GetUniformLocation(p.id, "u_mvp");
+        p.normal = gl_.GetUniformLocation(p.id, "u_normal");
+        p.tint = gl_.GetUniformLocation(p.id, "u_tint");
+        p.light = gl_.GetUniformLocation(p.id, "u_light");
+        if (k == kBitten) {
+            p.cut = gl_.GetUniformLocation(p.id, "u_cut");
+            for (std::size_t i = 0; i < kMaxBites; ++i)
+                p.bites[i] = gl_.GetUniformLocation(p.id, ("u_bites[" + std::to_string(i) + "]").c_str());
+        }
+    }
     return true;
 }
 
 void Renderer::draw_models(const SceneView& view) {
     if (!mesh_program_ready()) return;
-    gl_.UseProgram(mesh_program_);
     gl_.Enable(GL_DEPTH_TEST);
     gl_.DepthFunc(GL_LEQUAL);
     gl_.Enable(GL_CULL_FACE);
@@ -434,32 +453,38 @@ void Renderer::draw_models(const SceneView& view) {
     gl_.FrontFace(GL_CW); // see camera_view_projection: the engine's view is mirrored
     gl_.Disable(GL_BLEND);
     const Vec3 light = glm::normalize(Vec3(-0.35f, 1.0f, -0.55f));
-    gl_.Uniform3f(u_light_, light.x, light.y, light.z);
+    for (const MeshProgram& p : mesh_programs_) {
+        gl_.UseProgram(p.id);
+        gl_.Uniform3f(p.light, light.x, light.y, light.z);
+    }
     gl_.EnableVertexAttribArray(0);
     gl_.EnableVertexAttribArray(1);
     gl_.EnableVertexAttribArray(2);
 
-    for (GLint loc : u_bites_) gl_.Uniform3f(loc, 0.0f, 0.0f, 0.0f);
-    bool bitten = false;
-    int bound = -1;
+    int bound = -1, in_use = -1;
+    bool culled_off = false;
     auto draw_one = [&](int id, const Mat4& model, Vec4 tint, const std::vector<Vec3>* bites = nullptr) {
         const GpuMesh* m = mesh(id);
         if (!m) return;
         const bool bite = bites && !bites->empty();
-        if (bite || bitten) {
+        const int k = bite || !whole_program_ ? kBitten : kWhole;
+        const MeshProgram& p = mesh_programs_[k];
+        if (k != in_use) {
+            gl_.UseProgram(p.id);
+            in_use = k;
+        }
+        if (bite != culled_off) {
+            if (bite) gl_.Disable(GL_CULL_FACE);
+            else gl_.Enable(GL_CULL_FACE);
+            culled_off = bite;
+        }
+        if (k == kBitten) {
             for (std::size_t i = 0; i < kMaxBites; ++i) {
-                const bool on = bite && i < bites->size();
-                const Vec3 c = on ? (*bites)[i] : Vec3(0.0f);
-                gl_.Uniform3f(u_bites_[i], c.x, c.y, c.z * c.z);
+                const Vec3 c = bite && i < bites->size() ? (*bites)[i] : Vec3(0.0f);
+                gl_.Uniform3f(p.bites[i], c.x, c.y, c.z * c.z);
             }
-            if (bite) {
-                const Vec3 cut = glm::clamp(Vec3(tint) * 0.88f, Vec3(0.0f), Vec3(1.0f));
-                gl_.Uniform3f(u_cut_, cut.x, cut.y, cut.z);
-                gl_.Disable(GL_CULL_FACE);
-            } else {
-                gl_.Enable(GL_CULL_FACE);
-            }
-            bitten = bite;
+            const Vec3 cut = glm::clamp(Vec3(tint) * 0.88f, Vec3(0.0f), Vec3(1.0f));
+            gl_.Uniform3f(p.cut, cut.x, cut.y, cut.z);
         }
         if (bound != id) {
             gl_.BindBuffer(GL_ARRAY_BUFFER, m->vbo);
@@ -472,9 +497,9 @@ void Renderer::draw_models(const SceneView& view) {
         }
         Mat4 mvp = view.view_projection * model;
         glm::mat3 nm = glm::inverseTranspose(glm::mat3(model));
-        gl_.UniformMatrix4fv(u_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-        gl_.UniformMatrix3fv(u_normal_, 1, GL_FALSE, glm::value_ptr(nm));
-        gl_.Uniform4f(u_tint_, tint.x, tint.y, tint.z, tint.w);
+        gl_.UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl_.UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(nm));
+        gl_.Uniform4f(p.tint, tint.x, tint.y, tint.z, tint.w);
         gl_.DrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_SHORT, nullptr);
         ++stats_.draw_calls;
         stats_.triangles += m->count / 3;
@@ -541,19 +566,9 @@ void Renderer::text(const UiItem& item, float u) {
     if (!font_ || !font_->loaded() || item.font_px <= 0.0f) return;
     const Font& font = *font_;
     const ScreenRect box = item.text_rect;
-    float px = std::max(item.font_px, 9.0f);
     const float avail_w = std::max(box.w * 0.94f, 1.0f);
-    std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
-    auto height = [&](float size) { return font.line_height() * size / font.atlas_px() * static_cast<float>(lines.size()); };
-    float widest = 0.0f;
-    for (auto& l : lines) widest = std::max(widest, l.width);
-    float k = 1.0f;
-    if (widest > avail_w) k = std::min(k, avail_w / widest);
-    if (height(px) > box.h && box.h > 0.0f) k = std::min(k, box.h / height(px));
-    if (k < 1.0f) {
-        px = std::max(px * k, 9.0f);
-        lines = font.wrap(item.text, px, avail_w);
-    }
+    const float px = fitted_text_px(font, item.text, item.font_px, box.w, box.h);
+    const std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
     const float scale = px / font.atlas_px();
     const float line_h = font.line_height() * scale;
     const float total = line_h * static_cast<float>(lines.size());

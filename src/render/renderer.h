@@ -75,6 +75,8 @@ public:
     const RenderStats& stats() const { return stats_; }
     // Whether UI hidden under later opaque shapes is left out (the picture is the same; on by default).
     void set_hide_covered(bool on) { hide_covered_ = on; }
+    // Whether whole models take the program without bites (the picture is the same; on by default).
+    void set_whole_models_program(bool on) { whole_program_ = on; }
     bool has_font() const { return font_ && font_->loaded(); }
     const Font* font() const { return font_.get(); }
     const std::string& renderer_name() const { return gl_name_; }
@@ -113,7 +115,14 @@ private:
                            const std::vector<MipLevel>* levels = nullptr);
     const GpuMesh* mesh(int id);
     const GpuTexture* sprite_texture(int id);
-    // Compiles the models' program on first use; false (logged once) when GL refuses it.
+    // The models' programs: whole pieces, and bitten ones that leave fragments out (see kMeshFs).
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint mvp = -1, normal = -1, tint = -1, light = -1, cut = -1;
+        GLint bites[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+    enum { kWhole = 0, kBitten = 1 };
+    // Compiles the models' programs on first use; false (logged once) when GL refuses one.
     bool mesh_program_ready();
     void draw_models(const SceneView& view);
     void draw_ui(const SceneView& view);
@@ -130,15 +139,14 @@ private:
     bool split_programs_ready();
     // The UI vertex layout on attributes 0..5, from the bound array buffer.
     void enable_ui_attributes();
-    GLuint mesh_program_ = 0, ui_programs_[3] = {0, 0, 0};
+    MeshProgram mesh_programs_[2];
+    GLuint ui_programs_[3] = {0, 0, 0};
     int ui_pictures_ = 0; // UI pictures drawn: the first with kAllKinds
     bool split_failed_ = false;
     bool late_program_check_ = false;
     Linking first_ui_;          // the first UI program while its outcome is not asked for yet
     bool first_ui_failed_ = false;
     bool mesh_program_failed_ = false;
-    GLint u_mvp_ = -1, u_normal_ = -1, u_tint_ = -1, u_light_ = -1, u_cut_ = -1;
-    GLint u_bites_[kMaxBites] = {-1, -1, -1, -1, -1, -1, -1, -1};
     GLint u_proj_[3] = {-1, -1, -1}, u_tex_[3] = {-1, -1, -1};
     GLuint ui_vbo_ = 0, ui_ibo_ = 0, white_ = 0, font_tex_ = 0;
     std::map<int, GpuMesh> meshes_;
@@ -146,6 +154,7 @@ private:
     std::vector<UiQuad> ui_quads_;
     std::vector<UiVertex> ui_vertices_;
     bool hide_covered_ = true;
+    bool whole_program_ = true;
 #ifdef __EMSCRIPTEN__
     FontTexture font_texture_ = FontTexture::OneLevel; // the page hands the font over on the thread that draws
 #else

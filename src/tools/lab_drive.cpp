@@ -21,6 +21,7 @@
 #include "game/play/hint_behavior.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"
+#include "sdk/ads/creatives.h"
 #include "sdk/vibration/vibration.h"
 
 namespace lab {
@@ -141,6 +142,9 @@ json Driver::dump() {
                            {"interactable", b->interactable},
                            {"rect", rect_json(b->game_object())}});
     j["buttons"] = buttons;
+    // The banner's strip while it is on screen: nothing of the game's may lie there.
+    const engine::GameObject* banner = e.find(sdk::ads::kBannerObject);
+    j["banner"] = banner && banner->active_in_hierarchy() ? rect_json(*banner) : json(nullptr);
     j["texts"] = visible_texts();
     j["a11y"] = accessible_json(e.accessibility().tree());
     j["said"] = e.accessibility().take_announcements();
@@ -267,6 +271,13 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
     } else if (cmd == "release") {
         if (!at_end(in)) return error = "release takes no arguments", false;
         p.release();
+    } else if (cmd == "resize") {
+        // The window takes another size (a phone turns); the next frame lays the screen out for it.
+        long w = 0, h = 0;
+        if (!(in >> w >> h) || w < 1 || h < 1 || w > 16384 || h > 16384 || !at_end(in))
+            return error = "resize needs W H, pixels from 1 to 16384", false;
+        p.set_screen_size({static_cast<int>(w), static_cast<int>(h)});
+        app.frame();
     } else if (cmd == "swipe") {
         int col = 0, row = 0;
         std::string dir;

@@ -22,6 +22,7 @@ commands:
         frames N | seconds T | press X Y | move X Y | release
         swipe COL ROW up|down|left|right [PIXELS] | click NAME | click Class.Operation(args)
         key NAME down|up | set-pref KEY int|float VALUE | time-scale X | hint | dump
+        resize W H           the window takes that size in pixels (a phone turning), then one frame
         key NAME down|up     a key: escape, up, down, left, right, enter, space, tab, shift, u,
                              backspace, h, 0 ... 9, dash
         pad BUTTON down|up   a game pad's a, b, x, y, up, down, left, right, lb, rb, start, back;
@@ -33,7 +34,8 @@ commands:
         a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
       "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), "focus" (the keyboard
+      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      banner while it shows, null otherwise), "focus" (the keyboard
       ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
       "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
       the last dump) ...

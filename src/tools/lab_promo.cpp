@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -297,14 +298,20 @@ void PromoServer::run() {
             continue;
         }
         ++clients_;
-        std::thread([this, c] {
-            serve(c);
+        try {
+            std::thread([this, c] {
+                serve(c);
+                ::close(c);
+                // Under the lock: stop() cannot return (and the server go away) before this thread is done
+                // with it.
+                std::lock_guard done(clients_mutex_);
+                --clients_;
+                clients_done_.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            --clients_; // no thread to be had: this client goes unanswered, the server goes on
             ::close(c);
-            // Under the lock: stop() cannot return (and the server go away) before this thread is done with it.
-            std::lock_guard done(clients_mutex_);
-            --clients_;
-            clients_done_.notify_all();
-        }).detach();
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "engine/mesh.h"
+#include "render/font.h"
+#include "sdk/ads/creatives.h"
 #include "tools/lab_commands.h"
 #include "tools/lab_drive.h"
 
@@ -82,12 +84,38 @@ std::optional<Vec4> layer_at(const UiItem& k, Vec2 p) {
     }
 }
 
-// Where a text's ink lies: centred in its rect, about as wide as its characters and one line high per line.
+// The game's font, for the sizes and widths texts are drawn at; none where it cannot be read (then the audit
+// estimates from the character count).
+const render::Font* audit_font() {
+    static const std::unique_ptr<render::Font> font = [] {
+        auto f = std::make_unique<render::Font>();
+        return f->load(render::Font::find_default(), nullptr, render::Font::Coverage::Basic) ? std::move(f) : nullptr;
+    }();
+    return font.get();
+}
+
+// The pixel size the renderer draws a text at: its own, made smaller where the text would not fit its box.
+float drawn_px(const UiItem& t) {
+    if (const render::Font* f = audit_font()) return render::fitted_text_px(*f, t.text, t.font_px, t.text_rect.w, t.text_rect.h);
+    return t.font_px;
+}
+
+// Where a text's ink lies: centred in its rect, its widest line wide and one line high per line.
 ScreenRect ink_rect(const UiItem& t) {
-    const float chars = static_cast<float>(t.text.size());
-    const float w = std::min(t.text_rect.w * 0.94f, std::max(t.font_px, 0.56f * t.font_px * chars));
-    const float lines = std::ceil(0.56f * t.font_px * chars / std::max(t.text_rect.w * 0.94f, 1.0f));
-    const float h = std::min(t.text_rect.h, t.font_px * 1.15f * std::max(lines, 1.0f));
+    const float px = drawn_px(t);
+    const float avail = std::max(t.text_rect.w * 0.94f, 1.0f);
+    float w = 0.0f, lines = 1.0f;
+    if (const render::Font* f = audit_font()) {
+        const auto wrapped = f->wrap(t.text, px, avail);
+        for (const auto& l : wrapped) w = std::max(w, l.width);
+        lines = static_cast<float>(std::max<std::size_t>(wrapped.size(), 1));
+    } else {
+        const float chars = static_cast<float>(t.text.size());
+        w = std::min(avail, std::max(px, 0.56f * px * chars));
+        lines = std::max(1.0f, std::ceil(0.56f * px * chars / avail));
+    }
+    w = std::min(w, avail);
+    const float h = std::min(t.text_rect.h, px * 1.15f * lines);
     return {t.text_rect.x + (t.text_rect.w - w) * 0.5f, t.text_rect.y + (t.text_rect.h - h) * 0.5f, w, h};
 }
 
@@ -162,7 +190,7 @@ json ui_audit(const render::SceneView& v) {
             }
         texts.push_back({{"name", name_of(t.object)},
                          {"text", t.text},
-                         {"px", std::round(t.font_px * 10.0f) / 10.0f},
+                         {"px", std::round(drawn_px(t) * 10.0f) / 10.0f},
                          {"contrast", std::round(worst * 100.0f) / 100.0f}});
     }
     json overlaps = json::array();
@@ -178,12 +206,36 @@ json ui_audit(const render::SceneView& v) {
             if (overlap_area(a.rect, b.rect) < 1.0f || contains(a.rect, b.rect) || contains(b.rect, a.rect)) continue;
             overlaps.push_back({{"a", name_of(a.object)}, {"b", name_of(b.object)}});
         }
+    // A text whose ink runs into a widget beside it on the same panel (a padlock over a name): only the panels
+    // and buttons the text sits on, and frames drawn around it, may share its place.
+    for (std::size_t i = first; i < v.ui.size(); ++i) {
+        const UiItem& t = v.ui[i];
+        if (t.kind != UiItem::Kind::Text || t.colour.w <= 0.0f) continue;
+        const ScreenRect ink = ink_rect(t);
+        for (const UiItem* w : widgets) {
+            if (w->kind == UiItem::Kind::Text || w->object == t.object || is_ancestor(w->object, t.object)) continue;
+            if (panel_of(w->object) != panel_of(t.object)) continue; // across panels: the widget check above
+            if (w->outline > 0.0f && contains(w->rect, ink)) continue;
+            if (overlap_area(w->rect, ink) < 1.0f || contains(w->rect, ink)) continue;
+            overlaps.push_back({{"a", name_of(t.object)}, {"b", name_of(w->object)}});
+        }
+    }
     // A widget that reaches past the screen's edge is cut there (a button's corners, part of its face).
     json off_screen = json::array();
     const ScreenRect screen{0.0f, 0.0f, static_cast<float>(v.screen.x), static_cast<float>(v.screen.y)};
     for (const UiItem* w : widgets)
         if (!contains(screen, w->rect)) off_screen.push_back(name_of(w->object));
-    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}};
+    // The banner's strip belongs to the banner: a button of the game's beneath it would take the ad's taps.
+    json under_banner = json::array();
+    const UiItem* banner = nullptr;
+    for (const UiItem& it : v.ui)
+        if (it.object && it.object->name == sdk::ads::kBannerObject) banner = &it;
+    if (banner)
+        for (const UiItem* w : widgets)
+            if (w->kind == UiItem::Kind::Button && w->object != banner->object && !is_ancestor(banner->object, w->object) &&
+                overlap_area(w->rect, banner->rect) >= 1.0f)
+                under_banner.push_back(name_of(w->object));
+    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}, {"under_banner", under_banner}};
 }
 
 int cmd_ui_audit(Args& args) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,79 @@ TEST_F(Desktop, MouseTouchAndEscapeBecomeTheOnePointerAndTheBackKey) {
         EXPECT_TRUE(p.pump(0.0).redraw);
         EXPECT_FALSE(p.drawing_paused());
     }
+}
+
+TEST_F(Desktop, KeysAndAGamePadBecomeTheGamesKeys) {
+    platform::SdlPlatform p;
+    platform::WindowOptions w;
+    w.width = 300;
+    w.height = 400;
+    w.msaa = 0;
+    std::string error;
+    ASSERT_TRUE(p.open(w, &error)) << error;
+    p.pump(0.0);
+    std::vector<InputEvent> got;
+    p.poll_events(got);
+    got.clear();
+    using engine::Key;
+    const std::pair<SDL_Keycode, Key> keys[] = {
+        {SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down},       {SDLK_LEFT, Key::Left},   {SDLK_RIGHT, Key::Right},
+        {SDLK_RETURN, Key::Enter},  {SDLK_KP_ENTER, Key::Enter},  {SDLK_SPACE, Key::Space}, {SDLK_TAB, Key::Tab},
+        {SDLK_LSHIFT, Key::Shift},  {SDLK_RSHIFT, Key::Shift},    {SDLK_u, Key::U},         {SDLK_BACKSPACE, Key::Backspace},
+        {SDLK_h, Key::H},           {SDLK_0, Key::Digit0},        {SDLK_9, Key::Digit9},    {SDLK_KP_0, Key::Digit0},
+        {SDLK_KP_5, Key::Digit5},   {SDLK_MINUS, Key::Dash},      {SDLK_KP_MINUS, Key::Dash}, {SDLK_ESCAPE, Key::Escape}};
+    for (auto [sym, key] : keys) {
+        SDL_Event k{};
+        k.type = SDL_KEYUP;
+        k.key.keysym.sym = sym;
+        SDL_PushEvent(&k);
+    }
+    p.pump(0.0);
+    p.poll_events(got);
+    ASSERT_EQ(got.size(), std::size(keys));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].type, InputEvent::Type::KeyUp);
+        EXPECT_EQ(got[i].key, keys[i].second) << i;
+    }
+
+    // A pad through SDL's own game-controller path: a virtual one, plugged in once the pads have started.
+    p.start_pads();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = nullptr;
+    for (int i = 0; i < 20 && !joy; ++i) {
+        p.pump(0.0);
+        joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    }
+    ASSERT_TRUE(joy) << "the virtual pad was not opened as a game controller";
+    got.clear();
+    p.poll_events(got);
+    got.clear();
+    auto press = [&](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
+        SDL_JoystickUpdate();
+        p.pump(0.0);
+    };
+    press(SDL_CONTROLLER_BUTTON_A, true);
+    press(SDL_CONTROLLER_BUTTON_A, false);
+    press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTY, 30000); // the stick down
+    SDL_JoystickUpdate();
+    p.pump(0.0);
+    p.poll_events(got);
+    std::vector<std::pair<bool, Key>> seen;
+    for (const InputEvent& e : got) seen.emplace_back(e.type == InputEvent::Type::KeyDown, e.key);
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, Key>>{{true, Key::Enter}, {false, Key::Enter}, {true, Key::Left}, {true, Key::Down}}));
+    got.clear();
+    SDL_JoystickDetachVirtual(index);
+    for (int i = 0; i < 5; ++i) p.pump(0.0);
+    p.poll_events(got);
+    seen.clear();
+    for (const InputEvent& e : got) seen.emplace_back(e.type == InputEvent::Type::KeyDown, e.key);
+    std::sort(seen.begin(), seen.end());
+    // SDL may let go of the controls itself as the pad goes, or leave it to the pad's removal.
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, Key>>{{false, Key::Down}, {false, Key::Left}})) << "a pad pulled out lets go of what it held";
 }
 
 // Once nothing moves the loop draws nothing and sleeps in the event queue; a change draws again.

@@ -756,7 +756,8 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
     // The level's panels: a level opened directly, its tutorial, play, pause and the success panel.
     Desk g;
     Case lc = c;
-    lc.name = c.name == std::string("audit_540x960") ? "audit_level_540x960" : "audit_level_960x540";
+    const std::string level_name = "audit_level_" + std::string(c.name).substr(6);
+    lc.name = level_name.c_str();
     lc.level = 5;
     lc.seed = 4;
     if (!g.start(lc, {"--level", "5", "--seed", "4"}, error)) FAIL() << error;
@@ -813,7 +814,8 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DesktopAudit,
-                         ::testing::Values(Case{"audit_540x960", 0, 5, 540, 960}, Case{"audit_960x540", 0, 5, 960, 540}),
+                         ::testing::Values(Case{"audit_540x960", 0, 5, 540, 960}, Case{"audit_960x540", 0, 5, 960, 540},
+                                           Case{"audit_390x844", 0, 5, 390, 844}, Case{"audit_844x390", 0, 5, 844, 390}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "engine/audio.h"
@@ -299,6 +300,34 @@ TEST_F(Front, ModeZeroLoadsThreeModeOneLoadsFourAnotherModeLoadsNothing) {
     }
 }
 
+// A locked look says what it takes (the next unlock's price) and a tap on it changes nothing; an owned one
+// shows only its name. (That the padlock stands clear of the name is the UI audit's.)
+TEST_F(Front, ALockedLookSaysWhatItTakesAndATapOnItChangesNothing) {
+    open(6);
+    auto& c = controller<game::Script_ItemSelection>();
+    auto cost = [&](int i) -> engine::GameObject* {
+        for (auto* t : c.Item[static_cast<std::size_t>(i)]->game_object().transform().children())
+            if (t->game_object().name == "Cost") return &t->game_object();
+        return nullptr;
+    };
+    ASSERT_TRUE(cost(1));
+    EXPECT_TRUE(cost(1)->active_self());
+    EXPECT_EQ(cost(1)->get_component<engine::Text>()->text, "Unlock: 100");
+    EXPECT_FALSE(cost(0)->active_self()) << "the first look is owned";
+    const int chosen = prefs().get_int("MySelected_Item");
+    ASSERT_TRUE(d->tap("Item3"));
+    EXPECT_EQ(prefs().get_int("MySelected_Item"), chosen);
+    prefs().set_int("MyBalance", 100);
+    frames(1);
+    c.UnlockRandom();
+    int bought = -1;
+    for (int i = 1; i < 8; ++i)
+        if (prefs().get_int("Unlocked_Item" + std::to_string(i)) == 1) bought = i;
+    ASSERT_GT(bought, 0);
+    EXPECT_FALSE(cost(bought)->active_self()) << "a bought look says no price";
+    EXPECT_EQ(cost(bought == 1 ? 2 : 1)->get_component<engine::Text>()->text, "Unlock: 125") << "the next price";
+}
+
 TEST_F(Front, ShopPricesRiseAndAPurchaseAlwaysEndsOnALockedLook) {
     open(6);
     auto& c = controller<game::Script_ItemSelection>();
@@ -464,4 +493,48 @@ TEST_F(Front, TheShopReturnsToTheLevelItWasOpenedFromAndMarksTheLookInUse) {
     open(6);
     ASSERT_TRUE(d->tap("Back"));
     EXPECT_TRUE(wait_for_scene(0));
+}
+
+// A window that turns lays each screen out again within a frame or two: the menu screens are built anew for the
+// new shape, the same as a fresh start on it; a level keeps its board and moves its buttons beside it.
+TEST(Turn, EveryScreenIsLaidOutForTheWindowItTurnsTo) {
+    auto rects = [](lab::Driver& d) {
+        std::map<std::string, nlohmann::json> out;
+        const nlohmann::json j = d.dump();
+        for (auto& b : j["buttons"]) out[b["name"].get<std::string>() + " " + b["calls"].get<std::string>()] = b["rect"];
+        return out;
+    };
+    engine::Log::set_stderr_enabled(false);
+    for (int scene : {0, 2, 5, 6, 3}) {
+        SCOPED_TRACE(scene);
+        lab::SessionOptions fresh;
+        fresh.scene = scene;
+        fresh.level = 12;
+        fresh.seed = 3;
+        fresh.width = 844;
+        fresh.height = 390;
+        std::map<std::string, nlohmann::json> expected;
+        {
+            lab::Session s(fresh);
+            lab::Driver d(s);
+            s.app().frames(30);
+            expected = rects(d);
+        }
+        lab::SessionOptions o = fresh;
+        o.width = 390;
+        o.height = 844;
+        lab::Session s(o);
+        lab::Driver d(s);
+        s.app().frames(30);
+        const auto board = s.position();
+        ASSERT_NE(rects(d), expected);
+        s.app().platform().set_screen_size({844, 390});
+        s.app().frames(3);
+        EXPECT_EQ(rects(d), expected);
+        if (scene == 3) {
+            EXPECT_EQ(s.position().cells.size(), board.cells.size());
+            EXPECT_TRUE(game::levelManager::Instance) << "the level stays";
+        }
+    }
+    engine::Log::set_stderr_enabled(true);
 }

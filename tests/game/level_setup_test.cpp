@@ -17,6 +17,8 @@
 #include "game/board/engine_draw.h"
 #include "game/board/graph_creation.h"
 #include "game/board/level_rules.h"
+#include "game/board/board_reader.h"
+#include "game/level/board_framing.h"
 #include "game/level/camera_properties_check.h"
 #include "game/level/level_manager.h"
 #include "game/scenes/board_layouts.h"
@@ -409,8 +411,9 @@ TEST(CameraFit, ShrinksFromTooLargeAndSkipsAZeroWidthScreen) {
         o.height = 1080;
         Session s(o);
         auto* cam = engine::Camera::main();
-        EXPECT_GE(cam->orthographic_size, game::CameraPropertiesCheck::kMinHalfHeight);
-        EXPECT_LT(cam->orthographic_size, game::CameraPropertiesCheck::kMinHalfHeight + 0.011f);
+        // The width fit keeps its floor; the framing then lets the board take the height (see below).
+        EXPECT_GE(game::CameraPropertiesCheck::cameraSize, game::CameraPropertiesCheck::kMinHalfHeight);
+        EXPECT_LT(game::CameraPropertiesCheck::cameraSize, game::CameraPropertiesCheck::kMinHalfHeight + 0.011f);
         float w = glm::distance(cam->screen_to_world({0, 0, 10}), cam->screen_to_world({1920, 0, 10}));
         EXPECT_GT(w, 6.1f);
     }
@@ -493,57 +496,74 @@ TEST(Layouts, EveryLayoutIsConnectedLargeEnoughAndFitsTheWidth) {
     }
 }
 
-// The whole board in any window, portrait or landscape: every node of the largest layouts lies inside the
-// screen with at least half a node of margin, and no button covers a node.
-TEST(CameraFit, TheLargestBoardsFitEveryWindowAndNoButtonCoversANode) {
+// The board in any window, portrait or landscape, and within a frame of the window turning or resizing to it:
+// every node in use lies on the screen with half a node of margin, above the banner's strip and under no button,
+// and the nodes' middle is the middle of the free area between the HUD's rows (its columns in landscape).
+TEST(CameraFit, BoardsFitEveryWindowClearOfTheButtonsAndTheBannerStripAlsoAfterAResize) {
     struct Size {
         int w, h;
     };
-    for (Size sz : {Size{360, 640}, Size{540, 960}, Size{1080, 1920}, Size{1440, 2560}, Size{720, 1560}, Size{1000, 1000},
-                    Size{960, 540}, Size{1280, 720}, Size{1920, 1080}, Size{2560, 1440}, Size{1280, 1024}})
-        for (int level : {85, 130}) { // the widest layout (5 x 4) and the tallest (five rows)
-            SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + " level " + std::to_string(level));
-            SessionOptions o;
-            o.level = level;
-            o.seed = 3;
-            o.width = sz.w;
-            o.height = sz.h;
-            Session s(o);
-            lab::Driver d(s);
-            if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel) lm->Tutorial_Panel->set_active(false);
-            s.app().frame();
-            auto* cam = engine::Camera::main();
-            ASSERT_TRUE(cam);
-            auto j = d.dump();
-            std::vector<engine::ScreenRect> buttons;
-            for (auto& b : j["buttons"])
-                if (b["rect"].is_array()) buttons.push_back(engine::ScreenRect{b["rect"][0].get<float>(), b["rect"][1].get<float>(), b["rect"][2].get<float>(), b["rect"][3].get<float>()});
-            ASSERT_FALSE(buttons.empty());
-            // Every cell of the layout, whether or not the generator kept its node.
-            const game::BoardLayout& layout = game::board_layouts()[static_cast<std::size_t>(game::levelManager::Instance->GraphNo)];
-            const engine::Mat4 board = s.generator()->transform().world_matrix();
-            int nodes = 0;
-            for (int r = 0; r < layout.rows; ++r)
-                for (int col = 0; col < layout.cols; ++col) {
-                if (!layout.has(col, r)) continue;
-                ++nodes;
-                const float lx = (static_cast<float>(col) - 0.5f * static_cast<float>(layout.cols - 1)) * game::kNodeSpacing;
-                const float lz = (0.5f * static_cast<float>(layout.rows - 1) - static_cast<float>(r)) * game::kNodeSpacing;
-                const engine::Vec3 p = engine::Vec3(board * engine::Vec4(lx, 0.0f, lz, 1.0f));
-                const engine::Vec3 c = cam->world_to_screen(p);
-                const float half = glm::distance(engine::Vec2(c), engine::Vec2(cam->world_to_screen(p + engine::Vec3(0.55f, 0, 0))));
-                EXPECT_GE(c.x - half, -0.5f) << "node at " << c.x << "," << c.y;
-                EXPECT_GE(c.y - half, -0.5f) << "node at " << c.x << "," << c.y;
-                EXPECT_LE(c.x + half, static_cast<float>(sz.w) + 0.5f) << "node at " << c.x << "," << c.y;
-                EXPECT_LE(c.y + half, static_cast<float>(sz.h) + 0.5f) << "node at " << c.x << "," << c.y;
-                const engine::ScreenRect cell{c.x - half * 0.8f, c.y - half * 0.8f, half * 1.6f, half * 1.6f};
-                for (auto& b : buttons) {
-                    const bool apart = b.x + b.w <= cell.x || cell.x + cell.w <= b.x || b.y + b.h <= cell.y || cell.y + cell.h <= b.y;
-                    EXPECT_TRUE(apart) << "a button at " << b.x << "," << b.y << " covers the node at " << c.x << "," << c.y;
+    engine::Log::set_stderr_enabled(false);
+    const Size sizes[] = {{360, 640},  {540, 960},  {1080, 1920}, {1440, 2560}, {720, 1560}, {1000, 1000}, {390, 844},
+                          {1170, 2532}, {960, 540}, {1280, 720},  {1920, 1080}, {2560, 1440}, {1280, 1024}, {844, 390},
+                          {2532, 1170}};
+    for (Size sz : sizes)
+        for (int level : {3, 85, 130}) // a small board, the widest layout (5 x 4) and the tallest (five rows)
+            for (bool resized : {false, true}) {
+                SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + " level " + std::to_string(level) +
+                             (resized ? " after a turn" : ""));
+                SessionOptions o;
+                o.level = level;
+                o.seed = 3;
+                o.width = resized ? sz.h : sz.w; // the other way round first
+                o.height = resized ? sz.w : sz.h;
+                Session s(o);
+                lab::Driver d(s);
+                if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel) lm->Tutorial_Panel->set_active(false);
+                if (resized) s.app().platform().set_screen_size({sz.w, sz.h});
+                s.app().frame();
+                auto* cam = engine::Camera::main();
+                ASSERT_TRUE(cam);
+                auto j = d.dump();
+                std::vector<engine::ScreenRect> buttons;
+                for (auto& b : j["buttons"])
+                    if (b["rect"].is_array())
+                        buttons.push_back(engine::ScreenRect{b["rect"][0].get<float>(), b["rect"][1].get<float>(),
+                                                             b["rect"][2].get<float>(), b["rect"][3].get<float>()});
+                ASSERT_FALSE(buttons.empty());
+                const float strip = static_cast<float>(sz.h) / 12.0f;
+                float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, spacing = 1e9f;
+                int nodes = 0;
+                for (engine::Transform* t : game::board::board_nodes(*game::Graph_Creation::Current)) {
+                    const auto* info = t->game_object().get_component<game::GraphInformation>();
+                    if (!info || info->ObjStack.empty()) continue;
+                    ++nodes;
+                    const engine::Vec3 p = t->position();
+                    const engine::Vec3 c = cam->world_to_screen(p);
+                    const float half = glm::distance(engine::Vec2(c), engine::Vec2(cam->world_to_screen(p + engine::Vec3(0.55f, 0, 0))));
+                    spacing = std::min(spacing, 2.0f * half);
+                    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+                    EXPECT_GE(c.x - half, -0.5f) << "node at " << c.x << "," << c.y;
+                    EXPECT_GE(c.y - half, strip - 0.5f) << "node at " << c.x << "," << c.y << " reaches the banner's strip";
+                    EXPECT_LE(c.x + half, static_cast<float>(sz.w) + 0.5f) << "node at " << c.x << "," << c.y;
+                    EXPECT_LE(c.y + half, static_cast<float>(sz.h) + 0.5f) << "node at " << c.x << "," << c.y;
+                    const engine::ScreenRect cell{c.x - half * 0.8f, c.y - half * 0.8f, half * 1.6f, half * 1.6f};
+                    for (auto& b : buttons) {
+                        const bool apart = b.x + b.w <= cell.x || cell.x + cell.w <= b.x || b.y + b.h <= cell.y || cell.y + cell.h <= b.y;
+                        EXPECT_TRUE(apart) << "a button at " << b.x << "," << b.y << " covers the node at " << c.x << "," << c.y;
+                    }
                 }
+                EXPECT_GE(nodes, 3);
+                auto* framing = s.engine().find_objects_of_type<game::Board_Framing>().front();
+                const engine::ScreenRect area = framing->Area();
+                EXPECT_NEAR(0.5f * (x0 + x1), area.x + 0.5f * area.w, 2.0f) << "centred across on the nodes in use";
+                EXPECT_NEAR(0.5f * (y0 + y1), area.y + 0.5f * area.h, 0.03f * area.h + 2.0f) << "centred up and down";
+                // A phone turned to landscape draws pieces at least as large as it did before this layout (28 CSS px).
+                if (sz.w == 844) {
+                    EXPECT_GE(spacing, 40.0f);
                 }
-            EXPECT_GE(nodes, 20);
-        }
+            }
+    engine::Log::set_stderr_enabled(true);
 }
 
 // Stored values are outside input: a planted or damaged level index opens a board inside the level range.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -18,12 +19,21 @@ namespace {
 struct FakeStorage final : KeyValueStorage {
     std::map<std::string, std::string> items;
     bool refuse = false;
+    // Bytes of keys and values together, as a browser counts its quota; a write that would pass it is refused.
+    std::size_t quota = std::numeric_limits<std::size_t>::max();
+    std::size_t used() const {
+        std::size_t n = 0;
+        for (auto& [k, v] : items) n += k.size() + v.size();
+        return n;
+    }
     std::optional<std::string> get(const std::string& key) override {
         auto it = items.find(key);
         return it == items.end() ? std::nullopt : std::optional(it->second);
     }
     bool set(const std::string& key, const std::string& value, std::string& error) override {
-        if (refuse) {
+        const auto it = items.find(key);
+        const std::size_t after = used() - (it == items.end() ? 0 : key.size() + it->second.size()) + key.size() + value.size();
+        if (refuse || after > quota) {
             error = "QuotaExceededError";
             return false;
         }
@@ -97,6 +107,38 @@ TEST(WebStoragePrefs, ARefusedWriteIsReportedKeptInMemoryAndRetried) {
     EXPECT_TRUE(damaged.values().empty());
     EXPECT_EQ(storage->items.at(StoragePrefBackend::kKey), "snackstack-prefs 1\ntruncated");
     EXPECT_EQ(lines_with(log, "could not be set aside: QuotaExceededError"), 1);
+}
+
+// A full storage: the damaged record cannot be copied aside, and the game's first save would fit in its place. It
+// is not written over: every save tries the copy first, and once there is room the record is kept, then saved over.
+TEST(WebStoragePrefs, ADamagedRecordThatCannotBeSetAsideIsNeverWrittenOver) {
+    auto storage = std::make_shared<FakeStorage>();
+    engine::LogCapture log;
+    std::string damaged = "snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n";
+    damaged += std::string("\0\xED\xA0\x80 tail", 10); // a NUL and a lone surrogate's bytes: kept as they are
+    storage->items[StoragePrefBackend::kKey] = damaged;
+    storage->items["other-site-data"] = std::string(1000, 'x');
+    storage->quota = storage->used();
+    engine::PrefStore store(std::make_unique<StoragePrefBackend>(storage));
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(lines_with(log, "could not be set aside: QuotaExceededError"), 1);
+    store.set_int("Coins", 5);
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(store.flush());
+    EXPECT_EQ(storage->items.at(StoragePrefBackend::kKey), damaged) << "not written over";
+    EXPECT_EQ(store.get_int("Coins"), 5) << "kept in memory";
+    EXPECT_EQ(lines_with(log, "is not written over before it is set aside"), 1);
+
+    storage->items.erase("other-site-data"); // room again
+    ASSERT_TRUE(store.flush());
+    int aside = 0;
+    for (auto& [key, value] : storage->items)
+        if (key.rfind("snackstack-prefs.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(value, damaged) << "byte for byte";
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(engine::decode_prefs(storage->items.at(StoragePrefBackend::kKey))->at("Coins"), engine::PrefValue(5));
+    EXPECT_EQ(lines_with(log, "is set aside as snackstack-prefs.corrupt-"), 1);
 }
 
 TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {

@@ -15,6 +15,8 @@
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "game/board/solver.h"
+#include "game/level/level_manager.h"
 #include "game/play/quarter_model.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
@@ -23,6 +25,8 @@
 #include "platform/sdl/sdl_platform.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
+#include "tools/lab_drive.h"
+#include "tools/lab_session.h"
 #include "x_harness.h"
 
 namespace {
@@ -341,6 +345,62 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
     EXPECT_TRUE(late.programs_ready(&error)) << error;
     EXPECT_EQ(late.read_pixels(screen_), pictures[0]) << "the first picture of a renderer checking its program late";
     late.release();
+}
+
+// A board mid-move as played (the table, the cells, a tall stack in the air, the HUD), with an eaten piece
+// beside it: whole models have a program of their own, without the bites' loop; the picture is the same,
+// byte for byte, as when every model goes through the program for bitten ones.
+TEST_F(GlRender, WholeModelsOwnProgramKeepsThePicture) {
+    game::art::build_meshes(engine::MeshRegistry::global());
+    app_.reset(); // one engine at a time: the session brings its own
+    lab::SessionOptions o;
+    o.level = 180;
+    o.seed = 3;
+    o.width = kW;
+    o.height = kH;
+    lab::Session session(o);
+    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self())
+        lm->Tutorial_Ok();
+    lab::Driver drive(session);
+    game::board::Position board = session.position();
+    const game::board::SolveResult solved = game::board::solve(board);
+    ASSERT_TRUE(solved.solved);
+    // The moves up to the one that carries the tallest stack, that one stopped in the air.
+    std::size_t tallest = 0, most = 0;
+    for (std::size_t i = 0; i < solved.moves.size(); ++i) {
+        const int cell = board.find_cell(solved.moves[i].col, solved.moves[i].row);
+        const std::size_t carried = board.cells[static_cast<std::size_t>(cell)].stack.size();
+        if (carried > most) most = carried, tallest = i;
+        game::board::apply(board, cell, solved.moves[i].dir);
+    }
+    ASSERT_GE(most, 10u);
+    for (std::size_t i = 0; i <= tallest; ++i) {
+        const game::board::Move& m = solved.moves[i];
+        ASSERT_TRUE(drive.swipe(m.col, m.row, game::board::dir_name(m.dir), 80.0f)) << "move " << i;
+        session.app().frames(i < tallest ? 240 : 12);
+    }
+    render::SceneView v = render::collect_view(session.engine());
+    ASSERT_TRUE(v.has_camera);
+    auto piece = std::find_if(v.meshes.begin(), v.meshes.end(), [](const render::MeshItem& m) { return m.mesh < game::mesh::Plate; });
+    ASSERT_NE(piece, v.meshes.end());
+    render::MeshItem eaten = *piece;
+    eaten.bites = game::QuarterModel::mouthful();
+    v.meshes.push_back(eaten);
+    std::vector<std::uint8_t> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        renderer_.set_whole_models_program(i == 0);
+        renderer_.draw(v);
+        renderer_.finish();
+        pictures[i] = renderer_.read_pixels(screen_);
+    }
+    renderer_.set_whole_models_program(true);
+    save(pictures[0], "board_mid_move.png");
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    std::size_t differ = 0;
+    for (std::size_t b = 0; b < pictures[0].size(); ++b) differ += pictures[0][b] != pictures[1][b];
+    EXPECT_EQ(differ, 0u) << "bytes that differ between the whole models' program and the bitten one";
+    const std::uint8_t* corner = px(pictures[0], {2, 2});
+    EXPECT_FALSE(background(corner)) << "the table is not drawn";
 }
 
 // Text draws inside its rectangle and nowhere else.

@@ -178,3 +178,20 @@ TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
     EXPECT_EQ(nlohmann::json::parse(after)["hint"], (nlohmann::json{{"cell", {col, row}}, {"dir", dir}}));
     EXPECT_EQ(run("drive --level 60 --seed 3", "hint now\\n").code, 2);
 }
+
+// `resize W H` turns the window: the next dump shows the level laid out for it, the same as a start at that size.
+TEST(LabCli, DriveResizeLaysTheScreenOutForTheNewSize) {
+    auto turned = run("drive --level 12 --seed 3 --width 390 --height 844", "resize 844 390\\nframes 1\\ndump\\n");
+    auto fresh = run("drive --level 12 --seed 3 --width 844 --height 390", "frames 1\\ndump\\n");
+    ASSERT_EQ(turned.code, 0);
+    ASSERT_EQ(fresh.code, 0);
+    auto rects = [](const std::string& out) {
+        nlohmann::json r = nlohmann::json::object();
+        for (auto& b : nlohmann::json::parse(out)["buttons"]) r[b["name"].get<std::string>()] = b["rect"];
+        return r;
+    };
+    EXPECT_EQ(rects(turned.out), rects(fresh.out));
+    EXPECT_TRUE(nlohmann::json::parse(turned.out)["banner"].is_null());
+    EXPECT_EQ(run("drive --level 12", "resize 0 390\\n").code, 2);
+    EXPECT_EQ(run("drive --level 12", "resize 844\\n").code, 2);
+}

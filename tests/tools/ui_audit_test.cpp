@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/prefs.h"
+#include "game/ads/mob_ads_network.h"
 #include "game/ads/rewarded_video.h"
 #include "game/ads/server_icon_ad.h"
 #include "game/board/solver.h"
@@ -12,6 +13,7 @@
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"
 #include "render/scene_view.h"
+#include "sdk/ads/creatives.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 #include "tools/lab_ui_audit.h"
@@ -58,6 +60,24 @@ bool banner_up(int index) {
     auto& m = lm().Msgs;
     return index < static_cast<int>(m.size()) && m[static_cast<std::size_t>(index)] &&
            m[static_cast<std::size_t>(index)]->active_self();
+}
+
+// Consent given, the banner up, then the scene `index` (none: stay on the menu) with the banner kept on.
+std::function<void(Session&, Driver&)> banner_then(int index) {
+    return [index](Session& s, Driver& d) {
+        EXPECT_TRUE(d.dump()["banner"].is_null()) << "no banner before the question is answered";
+        d.click("Script_Menu.Concent_Agree()");
+        for (int i = 0; i < 600 && !d.dump()["banner"].is_array(); ++i) s.app().frame();
+        ASSERT_TRUE(d.dump()["banner"].is_array()) << "the banner shows";
+        if (index >= 0) {
+            s.engine().scenes().load_now(index);
+            s.app().frames(3);
+            if (game::levelManager::Instance) close_tutorial(s, d);
+            if (auto m = game::MobAdsNetwork::instance) m->showBanner();
+            s.app().frames(2);
+        }
+        ASSERT_TRUE(d.dump()["banner"].is_array()) << "the banner is still up";
+    };
 }
 
 const std::vector<State>& states() {
@@ -138,6 +158,14 @@ const std::vector<State>& states() {
              s.app().seconds(1.0f);
          }},
         {"timed", 4, 0, close_tutorial},
+        // The banner stays on over the levels that the menu leads to: its strip is kept free on each screen.
+        {"menu with the banner", 0, 0, banner_then(-1)},
+        {"level with the banner", 0, 0, banner_then(3)},
+        {"timed level with the banner", 0, 0, banner_then(4)},
+        {"level selection with the banner", 0, 0, banner_then(2)},
+        {"mode selection with the banner", 0, 0, banner_then(5)},
+        {"shop with the banner", 0, 0, banner_then(6)},
+        {"ads test panel with the banner", 0, 0, banner_then(7)},
         {"hurry up", 4, 0,
          [](Session& s, Driver& d) {
              close_tutorial(s, d);
@@ -187,10 +215,13 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherO
             EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
         EXPECT_TRUE(a["overlaps"].empty()) << a["overlaps"].dump();
         EXPECT_TRUE(a["off_screen"].empty()) << "cut by the screen's edge: " << a["off_screen"].dump();
+        EXPECT_TRUE(a["under_banner"].empty()) << "under the banner: " << a["under_banner"].dump();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Audit, ::testing::Values(Window{540, 960}, Window{960, 540}),
+INSTANTIATE_TEST_SUITE_P(Windows, Audit,
+                         ::testing::Values(Window{540, 960}, Window{960, 540}, Window{390, 844}, Window{844, 390},
+                                           Window{1170, 2532}, Window{2532, 1170}),
                          [](const auto& case_info) { return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height); });
 
 // The contrast rule itself: the WCAG ratios of known pairs, and the threshold by text size.
@@ -200,4 +231,24 @@ TEST(AuditRule, ContrastRatiosAndThresholds) {
     EXPECT_NEAR(contrast_ratio({0.4627f, 0.4627f, 0.4627f}, {1, 1, 1}), 4.54f, 0.02f); // #767676 on white
     EXPECT_FLOAT_EQ(required_contrast(23.9f), 4.5f);
     EXPECT_FLOAT_EQ(required_contrast(24.0f), 3.0f);
+}
+
+// The level's interstitial hides the success panel beneath it entirely: nothing of the game reads through it.
+TEST(AuditInterstitial, IsOpaqueOverTheSuccessPanel) {
+    SessionOptions o;
+    o.scene = 0;
+    o.level = 5;
+    o.seed = 4;
+    Session s(o);
+    Driver d(s);
+    banner_then(3)(s, d); // the ads started from the menu
+    ASSERT_TRUE(autoplay(s, d).ok);
+    for (int i = 0; i < 300 && !s.engine().find(sdk::ads::kInterstitialObject); ++i) s.app().frame();
+    const render::SceneView v = render::collect_view(s.engine());
+    const render::UiItem* ad = nullptr;
+    for (const render::UiItem& it : v.ui)
+        if (it.object && it.object->name == sdk::ads::kInterstitialObject) ad = &it;
+    ASSERT_TRUE(ad) << "the level's interstitial is up";
+    EXPECT_GE(ad->colour.w, 1.0f);
+    EXPECT_TRUE(lm().LevelComplete_Panel->active_self()) << "over the success panel";
 }

@@ -2,7 +2,10 @@
 // the manifest, and a menu that draws nothing while nothing changes.
 //
 // usage: node site_checks.mjs SITE_DIR
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
 import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
@@ -31,6 +34,12 @@ await checks.run(async () => {
   const w = await get(server.url + wasm[1], { 'Accept-Encoding': 'gzip' });
   check(w.headers['content-type'] === 'application/wasm' && w.headers['content-encoding'] === 'gzip' &&
         /immutable/.test(w.headers['cache-control']), 'the wasm goes as application/wasm, gzip, cached for good');
+  if (fs.existsSync(path.join(siteDir, wasm[1] + '.br'))) {
+    const b = await get(server.url + wasm[1], { 'Accept-Encoding': 'gzip, deflate, br' });
+    check(b.headers['content-encoding'] === 'br' && b.body.length < w.body.length &&
+          zlib.brotliDecompressSync(b.body).equals(zlib.gunzipSync(w.body)),
+          `a client that takes brotli gets the .br (${b.body.length} bytes against ${w.body.length} gzip), the same wasm`);
+  }
   const plain = await get(server.url + wasm[1]);
   check(!plain.headers['content-encoding'] && plain.body.subarray(0, 4).toString('hex') === '0061736d',
         'a client without gzip gets the plain wasm');
@@ -62,8 +71,12 @@ await checks.run(async () => {
         await page.evaluate(() => window.snackAtlasFrom) === 'baked',
         'the first atlas is the one the build baked, fetched beside the wasm (no distance field built in the page)');
   console.log('first-frame transfer: ' + t.map((r) => `${r.name} ${r.bytes}`).join(', '));
-  check(total > 100 * 1000 && total <= kFirstFrameBudget,
-        `the first frame needs ${total} bytes on the wire (budget ${kFirstFrameBudget})`);
+  // Chromium asks loopback for brotli too: the same files as gzip, for a browser that takes only that.
+  const gz = t.map((r) => fs.statSync(path.join(siteDir, r.name + '.gz')).size);
+  console.log(`the same as gzip: ${gz.join(' + ')} = ${gz.reduce((a, b) => a + b, 0)} bytes`);
+  const gzTotal = gz.reduce((a, b) => a + b, 0);
+  check(total > 100 * 1000 && Math.max(total, gzTotal) <= kFirstFrameBudget,
+        `the first frame needs ${total} bytes on the wire, ${gzTotal} as gzip (budget ${kFirstFrameBudget})`);
 
   // ---- an idle menu draws nothing ----
   await page.waitForTimeout(1000);
@@ -74,6 +87,19 @@ await checks.run(async () => {
   const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
+
+  // ---- a damaged record is set aside as the page's storage holds it: a NUL, lone surrogates and all ----
+  const damaged = 'snackstack-prefs 1\ni Coins 900\n\u0000 cut here? \uD800 lone \uDC00 halves \uDBFF\ncrc32 00000000\n';
+  await page.evaluate((d) => {
+    for (const k of Object.keys(localStorage)) if (k.startsWith('snackstack-prefs.corrupt-')) localStorage.removeItem(k);
+    localStorage.setItem('snackstack-prefs', d);
+  }, damaged);
+  await page.reload();
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('snackstack-prefs.corrupt-'))
+    .map((k) => localStorage.getItem(k)));
+  check(aside.length === 1 && aside[0] === damaged,
+        `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
   await context.close();
 }, async () => {
   await browser.close();

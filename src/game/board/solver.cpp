@@ -257,6 +257,7 @@ public:
     bool run() {
         if (occupied_ <= 1) return occupied_ == 1 && (codes_[0] & k_both_slices) == k_both_slices;
         if (!closing_pair_left() || !links_.connected()) return false;
+        Memo::refresh(key_, codes_);
         return descend();
     }
 
@@ -264,9 +265,9 @@ public:
     SolveStats stats() const { return stats_; }
 
 private:
+    // The position in codes_, with key_ refreshed, is not a known failure: the memo is asked before a
+    // position is entered.
     bool descend() {
-        Memo::refresh(key_, codes_);
-        if (memo_.contains(key_)) return false;
         if (max_states_ != 0 && stats_.states_visited >= max_states_) {
             stats_.exhaustive = false;
             return false;
@@ -278,7 +279,11 @@ private:
         for (std::size_t from = 0; from < cells; ++from) {
             const std::uint8_t moving = codes_[from];
             if (moving == 0) continue;
-            for (std::size_t d = 0; d < 4; ++d) {
+            // Whether the board can still be finished once `from` has emptied: the same for every direction
+            // it moves in (the target stays), so it is worked out at most once, and only when some move from
+            // here reaches a position the memo does not know.
+            enum class Leaves { Unknown, Finishable, Stuck } leaves = Leaves::Unknown;
+            for (std::size_t d = 0; d < 4 && leaves != Leaves::Stuck; ++d) {
                 const int link = layout_.link[from][d];
                 if (link < 0) continue;
                 const auto onto = static_cast<std::size_t>(link);
@@ -291,11 +296,22 @@ private:
                 play(from, onto, moving, merged);
                 path_.emplace_back(static_cast<int>(from), static_cast<Dir>(d));
 
-                bool found;
-                if (occupied_ == 1) found = (merged & k_both_slices) == k_both_slices;
-                else if ((moving & k_bottom_slice) && !closing_pair_left()) found = false;
-                else if (!links_.is_leaf(from) && !links_.connected()) found = false;
-                else found = descend();
+                bool found = false;
+                if (occupied_ == 1) {
+                    found = (merged & k_both_slices) == k_both_slices;
+                } else {
+                    // Most children are positions another move order has already proven to fail: the memo
+                    // costs less than the connectivity walk, so it is asked first.
+                    Memo::refresh(key_, codes_);
+                    if (!memo_.contains(key_)) {
+                        if (leaves == Leaves::Unknown)
+                            leaves = ((moving & k_bottom_slice) && !closing_pair_left()) ||
+                                             (!links_.is_leaf(from) && !links_.connected())
+                                         ? Leaves::Stuck
+                                         : Leaves::Finishable;
+                        if (leaves == Leaves::Finishable) found = descend();
+                    }
+                }
                 if (found) return true;
 
                 path_.pop_back();

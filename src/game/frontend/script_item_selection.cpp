@@ -27,7 +27,19 @@ void Script_ItemSelection::start() {
     Selected_Status();
 }
 
-void Script_ItemSelection::ItemStatus() { items_of(*this).show_status(); }
+void Script_ItemSelection::ItemStatus() {
+    items_of(*this).show_status();
+    // A locked look says what it takes: the next unlock's price (the unlock button draws which look it opens).
+    for (auto& item : Item) {
+        if (!item) continue;
+        for (auto* child : item->game_object().transform().children()) {
+            auto& o = child->game_object();
+            if (o.name != "Cost") continue;
+            o.set_active(!item->interactable);
+            if (auto* t = o.get_component<engine::Text>()) t->text = "Unlock: " + std::to_string(Item_Price);
+        }
+    }
+}
 
 void Script_ItemSelection::offer(bool can_buy) {
     Unlock->interactable = can_buy;

@@ -29,6 +29,11 @@ void CameraPropertiesCheck::awake() {
         if (mainCam) mainCam->orthographic_size = stored;
         return;
     }
+    Refit();
+}
+
+void CameraPropertiesCheck::Refit() {
+    auto& prefs = engine::prefs();
     Camera* main = Camera::main();
     // The search only ends when the width grows with the size: an orthographic main camera on a
     // screen with some width. Anything else would spin forever.
@@ -55,6 +60,9 @@ void CameraPropertiesCheck::awake() {
         place_markers(*main);
     }
     cameraSize = mainCam->orthographic_size;
+    const glm::ivec2 screen = engine::Engine::current().screen_size();
+    Game_Manager::Instance().camera_properties_check.fitted_width = screen.x;
+    Game_Manager::Instance().camera_properties_check.fitted_height = screen.y;
     prefs.set_float(keys::CameraSize, cameraSize);
 }
 

@@ -22,8 +22,16 @@ public:
     engine::Ref<engine::Transform> leftSide;
     engine::Ref<engine::Transform> rightSide;
     static inline float& cameraSize = Game_Manager::Instance().camera_properties_check.cameraSize;
+    // The screen `cameraSize` was fitted on: a window of another size is fitted again.
+    static glm::ivec2 fitted_for() {
+        const auto& r = Game_Manager::Instance().camera_properties_check;
+        return {r.fitted_width, r.fitted_height};
+    }
 
     void awake() override;
+    // The width fit from the camera's current size, for this screen: at the run's first wake, and again when
+    // the window takes another size.
+    void Refit();
 
 private:
     float place_markers(engine::Camera& main);

@@ -12,20 +12,29 @@
 
 namespace game {
 
+engine::Vec3* Board_Voice::noted(int col, int row) const {
+    for (Seen& c : cells_)
+        if (c.col == col && c.row == row) return &c.at;
+    return nullptr;
+}
+
 void Board_Voice::describe(engine::AccessibleTree& tree) const {
     if (!Graph_Creation::Current || !Play || Play->sandwich_ready()) return;
     auto* cam = engine::Camera::main();
     if (!cam) return;
-    struct Seen {
+    struct Cell {
         int col, row;
         const GraphInformation* info;
     };
-    std::vector<Seen> seen;
+    std::vector<Cell> seen;
     for (engine::Transform* node : board::board_nodes(*Graph_Creation::Current)) {
         const auto* cell = node->game_object().get_component<BoardCell>();
         const auto* info = node->game_object().get_component<GraphInformation>();
         if (!cell || !info) continue;
-        if (!info->IsMoved) cells_[{cell->col, cell->row}] = node->position();
+        if (!info->IsMoved) {
+            if (engine::Vec3* at = noted(cell->col, cell->row)) *at = node->position();
+            else cells_.push_back({cell->col, cell->row, node->position()});
+        }
         seen.push_back({cell->col, cell->row, info->IsMoved ? nullptr : info});
     }
     if (seen.empty()) return;
@@ -33,22 +42,23 @@ void Board_Voice::describe(engine::AccessibleTree& tree) const {
     float spacing = 0.0f;
     for (auto a = cells_.begin(); a != cells_.end(); ++a)
         for (auto b = std::next(a); b != cells_.end(); ++b) {
-            const float d = glm::distance(a->second, b->second);
+            const float d = glm::distance(a->at, b->at);
             if (d > 1e-3f && (spacing == 0.0f || d < spacing)) spacing = d;
         }
     if (spacing == 0.0f) spacing = 1.0f;
-    for (const Seen& s : seen) {
+    for (const Cell& s : seen) {
         tree.cols = std::max(tree.cols, s.col + 1);
         tree.rows = std::max(tree.rows, s.row + 1);
-        const auto at = cells_.find({s.col, s.row});
-        if (at == cells_.end()) continue;
-        const engine::Vec3 c = cam->world_to_screen(at->second);
-        const engine::Vec3 e = cam->world_to_screen(at->second + engine::Vec3(spacing, 0.0f, 0.0f));
+        const engine::Vec3* at = noted(s.col, s.row);
+        if (!at) continue;
+        const engine::Vec3 c = cam->world_to_screen(*at);
+        const engine::Vec3 e = cam->world_to_screen(*at + engine::Vec3(spacing, 0.0f, 0.0f));
         const float half = 0.5f * std::max(1.0f, glm::distance(engine::Vec2(c), engine::Vec2(e)));
-        tree.cells.push_back({s.col, s.row, {c.x - half, c.y - half, 2 * half, 2 * half}, s.info ? stack_name(*s.info) : ""});
+        // Rows from the top, each from the left (a handful of cells: kept in order as they come).
+        auto it = tree.cells.begin();
+        while (it != tree.cells.end() && (it->row < s.row || (it->row == s.row && it->col < s.col))) ++it;
+        tree.cells.insert(it, {s.col, s.row, {c.x - half, c.y - half, 2 * half, 2 * half}, s.info ? stack_name(*s.info) : ""});
     }
-    std::sort(tree.cells.begin(), tree.cells.end(),
-              [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
 }
 
 bool Board_Voice::move(int col, int row, engine::StepDir dir) {

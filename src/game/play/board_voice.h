@@ -1,8 +1,7 @@
 // The board for players who cannot see or swipe it: its cells and stacks as words, and moves by cell and direction.
 #pragma once
 
-#include <map>
-#include <utility>
+#include <vector>
 
 #include "engine/accessibility.h"
 #include "game/play/sandwich_behavior.h"
@@ -19,7 +18,12 @@ public:
 private:
     // Where each cell lies in the world, noted while its own node still stands on it: a node that moved onto
     // another stack no longer shows where its cell is.
-    mutable std::map<std::pair<int, int>, engine::Vec3> cells_;
+    struct Seen {
+        int col, row;
+        engine::Vec3 at;
+    };
+    mutable std::vector<Seen> cells_;
+    engine::Vec3* noted(int col, int row) const;
 };
 
 } // namespace game

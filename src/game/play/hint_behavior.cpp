@@ -31,8 +31,6 @@ void Hint_Behavior::Hint() {
         shown_ = Shown::NoWay;
         engine::announce("No way from here: undo");
         if (NoWay_Label) NoWay_Label->set_active(true);
-        if (_Undo)
-            if (auto* r = _Undo->get_component<engine::UiRect>()) undo_min_ = r->offset_min, undo_max_ = r->offset_max;
         return;
     }
     shown_ = Shown::Move;
@@ -79,11 +77,7 @@ void Hint_Behavior::pulse(float factor) {
         for (auto& piece : pieces_)
             if (piece) piece->local_scale = engine::Vec3(factor);
     } else if (shown_ == Shown::NoWay && _Undo) {
-        if (auto* r = _Undo->get_component<engine::UiRect>()) {
-            const Vec2 centre = 0.5f * (undo_min_ + undo_max_), half = 0.5f * (undo_max_ - undo_min_);
-            r->offset_min = centre - half * factor;
-            r->offset_max = centre + half * factor;
-        }
+        if (auto* r = _Undo->get_component<engine::UiRect>()) r->scale = factor;
     }
 }
 
@@ -97,7 +91,12 @@ void Hint_Behavior::place_arrow() {
     const engine::Vec3 at = cam->world_to_screen(pieces_.back()->position());
     const auto step = board::screen_step(move_->dir);
     const Vec2 shift(70.0f * static_cast<float>(step[0]), 70.0f * static_cast<float>(step[1]));
-    rect->set_box(at.x / static_cast<float>(screen.x), at.y / static_cast<float>(screen.y), 150, 150, shift.x, shift.y);
+    // Anchors are fractions of the canvas, which leaves the banner's strip out.
+    engine::ScreenRect area{0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)};
+    if (const engine::Transform* parent = Arrow->transform().parent())
+        if (const auto* pr = parent->game_object().get_component<engine::UiRect>()) area = pr->rect();
+    if (area.w <= 0.0f || area.h <= 0.0f) return;
+    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, shift.x, shift.y);
 }
 
 } // namespace game

@@ -44,7 +44,6 @@ private:
     float phase_ = 0.0f;
     engine::Ref<engine::Transform> base_;              // the stack's base node
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse
-    engine::Vec2 undo_min_{0.0f}, undo_max_{0.0f};    // the Undo button's own offsets
 };
 
 } // namespace game

@@ -46,9 +46,9 @@ engine::BoxCollider* collider_of(const Ref<Transform>& t) {
 
 // The board as the session holds it now, for what is said after a move or an undo.
 std::optional<board::Position> position_now() {
-    const board::PlaySession& session = Game_Manager::Instance().Session;
-    if (!session.active()) return std::nullopt;
-    return session.position();
+    if (const auto& s = Game_Manager::Instance().Session; s.active()) return s.position();
+    if (!Graph_Creation::Current) return std::nullopt;
+    return board::read_board(*Graph_Creation::Current);
 }
 } // namespace
 

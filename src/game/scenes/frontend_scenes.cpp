@@ -11,6 +11,7 @@
 #include "game/frontend/screen_helpers.h"
 #include "game/frontend/script_item_selection.h"
 #include "game/frontend/board_code_entry.h"
+#include "game/frontend/relayout_on_turn.h"
 #include "game/frontend/script_level_selection.h"
 #include "game/frontend/script_menu.h"
 #include "game/frontend/script_mode_selection.h"
@@ -44,6 +45,8 @@ void camera(Scene& s) {
     cam.tag = "MainCamera";
     cam.transform().local_position = {0, 0, -10};
     cam.add_component<engine::Camera>().background = kBackground;
+    // Every menu screen is built for its window's shape: a turn builds it again.
+    cam.add_component<Relayout_On_Turn>();
 }
 
 engine::AudioSource& click_source(Scene& s) { return s.create("clickSound").add_component<engine::AudioSource>(sounds::click()); }
@@ -233,7 +236,8 @@ void build_menu_scene(Scene& s) {
     inventory.set_active(false);
     m._Inventory = Ref<GameObject>(inventory);
 
-    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 960, kPanel);
+    // At most 880 high: the least height a landscape window's canvas has above the banner's strip.
+    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, kPanel);
     ui::label(s, "Text", consent, 0.5f, 0.7f, 840, 300,
               "May we show ads chosen for you? You can play either way.", 48.0f);
     ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise",
@@ -260,7 +264,9 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     auto& entry = s.create("Board_Code_Entry").add_component<Board_Code_Entry>();
     Ref<Board_Code_Entry> e(entry);
     entry.Selection = Ref<Script_LevelSelection>(selection);
-    ui::button(s, "PlayCode", canvas, 0.5f, 0.06f, 420, 110, "Play a code", SNACK_WIRE(e, Board_Code_Entry, Open));
+    // Landscape: beside the tray, under the title (at the bottom it would reach into the banner's strip).
+    ui::button(s, "PlayCode", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.67f : 0.06f, 420, 110, "Play a code",
+               SNACK_WIRE(e, Board_Code_Entry, Open));
     auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, kPanel);
     ui::label(s, "Title", panel, 0.5f, 0.93f, 800, 100, "Play a code", 64.0f);
     auto& field_back = ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
@@ -299,7 +305,7 @@ void build_level_selection_scene(Scene& s) {
     // reached through the next button: this screen opens every level.
     c.Unlock_Levels = true;
     // Portrait: title, the tray, then the page buttons. Landscape: the tray on the left, the rest beside it.
-    Spot p = at({0.5f, 0.88f}, {0.78f, 0.82f});
+    Spot p = at({0.5f, 0.88f}, {0.72f, 0.82f}); // landscape: clear of the back button in the corner
     ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = kInk;
     const int trays = (kLevelButtons + kLevelsPerTray - 1) / kLevelsPerTray;
     auto& dots = canvas.add_component<PageDots>();
@@ -307,7 +313,7 @@ void build_level_selection_scene(Scene& s) {
     dots.Unlit = {0.72f, 0.62f, 0.5f, 1.0f};
     for (int t = 0; t < trays; ++t) {
         auto& tray = s.create("Tray" + std::to_string(t), &canvas);
-        if (wide()) tray.add_component<engine::UiRect>().set_box(0.28f, 0.5f, 970, 1100);
+        if (wide()) tray.add_component<engine::UiRect>().set_box(0.28f, 0.5f, 970, 880);
         else tray.add_component<engine::UiRect>().set_stretch({0.05f, 0.25f}, {0.95f, 0.8f});
         for (int k = 0; k < kLevelsPerTray; ++k) {
             int level = t * kLevelsPerTray + k;
@@ -380,10 +386,14 @@ void build_shop_scene(Scene& s) {
         if (wide()) ax = 0.13f + 0.22f * static_cast<float>(i % 3), ay = 0.7f - 0.25f * static_cast<float>(i / 3);
         auto& b = list_button(s, "Item" + std::to_string(i), canvas, ax, ay, 440, 190, looks[i],
                               SNACK_WIRE_VALUES(r, Script_ItemSelection, Set_Item, i));
-        // The tile shows the look itself; a locked one wears a padlock in its corner.
+        // The tile shows the look itself; a locked one wears a padlock on the picture's corner, clear of the name,
+        // and says what it takes under the name.
         b.get_component<engine::Image>()->sprite = sprite::LookIcon + i;
         auto& lock = *b.transform().child(0)->game_object().get_component<engine::UiRect>();
-        lock.set_box(0.9f, 0.72f, 80, 80);
+        lock.set_box(0.3f, 0.27f, 80, 80);
+        b.transform().child(2)->game_object().get_component<engine::UiRect>()->set_box(0.5f, 0.66f, 440, 95);
+        auto& cost = ui::label(s, "Cost", b, 0.5f, 0.27f, 440, 80, "", 34.0f);
+        cost.game_object().set_active(false);
         c.Item.emplace_back(*b.get_component<engine::Button>());
     }
     // "Coins 75" and "Unlock 100": each number with its word; a label's word goes with it when it hides.

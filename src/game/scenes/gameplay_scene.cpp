@@ -15,6 +15,7 @@
 #include "game/board/board_model.h"
 #include "game/board/graph_creation.h"
 #include "game/board/level_rules.h"
+#include "game/level/board_framing.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
 #include "game/frontend/script_item_selection.h"
@@ -46,9 +47,11 @@ using engine::Vec4;
 
 namespace {
 
-// How high the HUD's top row sits. In a landscape window the screen is short for the row's height, and at the
-// portrait height a 140-high button would reach past the top edge.
-float top_row() { return engine::ui_wide(engine::Engine::current().screen_size()) ? 0.93f : 0.95f; }
+// Where a HUD widget stands in a landscape window: beside the board, which takes the screen's height there. The
+// left column holds the shop, help, hint and undo; the right one pause, the level, the clock and skip.
+void landscape(GameObject& o, float ax, float ay, float w, float h) {
+    o.get_component<engine::UiRect>()->set_landscape_box(ax, ay, w, h);
+}
 
 // The editor shows a rewarded-video request as the rewarded-video object's call with the reward it
 // selects; from a gameplay scene the request finds that object (kept from the menu) at the press.
@@ -168,17 +171,22 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& tap = ui::button(s, "_TapToEat", canvas, 0.5f, 0.2f, 560, 150, "Tap to eat!",
                            SNACK_WIRE(pr, Sandwich_Behavior, TapToEat));
     play._TapToEat = Ref<GameObject>(tap);
+    landscape(tap, 0.5f, 0.12f, 560, 150);
     auto& undo = ui::button(s, "_Undo", canvas, 0.2f, 0.08f, 200, 150, "Undo",
                             SNACK_WIRE(pr, Sandwich_Behavior, Undo));
     play._Undo = Ref<GameObject>(undo);
+    landscape(undo, 0.09f, 0.2f, 200, 150);
     build_hint(s, canvas, play, undo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
     play._Skip = Ref<GameObject>(skip);
-    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, top_row(), 140, 140, "||", {});
+    landscape(skip, 0.9f, 0.2f, 200, 150);
+    auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
     play._Setting = Ref<GameObject>(setting);
     setting.get_component<engine::Button>()->label = "Pause";
-    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, top_row(), 140, 140, "Shop", {});
+    landscape(setting, 0.95f, 0.88f, 140, 140);
+    auto& inventory = ui::button(s, "_Inventory", canvas, 0.1f, 0.95f, 140, 140, "Shop", {});
     play._Inventory = Ref<GameObject>(inventory);
+    landscape(inventory, 0.05f, 0.88f, 140, 140);
 
     // One bite per tap: a crunch, and for the first three a few crumbs where the bite was taken (the
     // bitten quarter itself disappears from the stack). The last leaves the empty plate clean.
@@ -213,8 +221,9 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     hint.Play = Ref<Sandwich_Behavior>(play);
     hint._Undo = Ref<GameObject>(undo);
     hint.Arrow_Sprites = {sprite::ArrowUp, sprite::ArrowRight, sprite::ArrowDown, sprite::ArrowLeft};
-    ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
-               sprite::Hint);
+    auto& button = ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
+                              sprite::Hint);
+    landscape(button, 0.09f, 0.5f, 150, 150);
     auto& arrow = s.create("Arrow", &canvas);
     arrow.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 150, 150);
     auto& image = arrow.add_component<engine::Image>();
@@ -225,6 +234,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     hint.Arrow = Ref<GameObject>(arrow);
     // On a plate of its own, as the HUD's texts are: any piece could lie under it.
     auto& no_way = ui::plate(s, "NoWay_Label", canvas, 0.5f, 0.19f, 760, 100);
+    landscape(no_way, 0.5f, 0.1f, 760, 100);
     ui::label(s, "Text", no_way, 0.5f, 0.5f, 740, 96, "No way from here: undo", 52.0f);
     no_way.set_active(false);
     hint.NoWay_Label = Ref<GameObject>(no_way);
@@ -246,7 +256,6 @@ GameObject& dialog(Scene& s, const std::string& name, GameObject& canvas, const 
 // Panels, banners, the level label, the clock and the loading screen, wired to the controller.
 void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const GameplaySceneOptions& o) {
     Ref<levelManager> lr(lm);
-    const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
     const int here = o.build_index;
     const ui::Wire again = SNACK_WIRE_VALUES(lr, levelManager, LoadScene, here);
     auto wire = [&](GameObject& panel, const char* name, float ax, float ay, const char* caption, ui::Wire w) -> GameObject& {
@@ -259,12 +268,13 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto plate = [&](const std::string& name, float ax, float ay, float w, float h) -> GameObject& {
         return ui::plate(s, name, canvas, ax, ay, w, h);
     };
-    auto& level_plate = plate("LevelPlate", 0.5f, top_row(), 220, 120);
+    auto& level_plate = plate("LevelPlate", 0.5f, 0.95f, 220, 120);
+    landscape(level_plate, 0.86f, 0.88f, 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
-    ui::button(s, "Help", canvas, 0.28f, top_row(), 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions))
-        .get_component<engine::Button>()
-        ->label = "Help";
+    auto& help = ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
+    help.get_component<engine::Button>()->label = "Help";
+    landscape(help, 0.12f, 0.88f, 140, 140);
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
@@ -328,16 +338,18 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     const char* names[] = {"Msg_TimeUp", "Msg_DoneInTime", "Msg_HurryUp"};
     for (int i = 0; i < 3; ++i) {
         auto& b = ui::panel(s, names[i], canvas, {0.5f, 0.78f}, {0.5f, 0.78f}, {0.12f, 0.1f, 0.09f, 1.0f});
-        // Below the clock; in a landscape window beside the board.
-        if (wide) b.get_component<engine::UiRect>()->set_box(0.865f, 0.62f, 540, 120);
-        else b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
-        ui::label(s, "Text", b, 0.5f, 0.5f, wide ? 500 : 800, 100, texts[i], 56.0f);
+        // Below the clock; in a landscape window beside the board, under the clock.
+        b.get_component<engine::UiRect>()->set_box(0.5f, 0.78f, 860, 120);
+        landscape(b, 0.9f, 0.45f, 400, 120);
+        auto& text = ui::label(s, "Text", b, 0.5f, 0.5f, 800, 100, texts[i], 56.0f);
+        landscape(text.game_object(), 0.5f, 0.5f, 380, 100);
         b.get_component<engine::Image>()->raycast_target = false;
         b.set_active(false);
         lm.Msgs.emplace_back(b);
     }
 
-    auto& clock = plate("timer_display", wide ? 0.865f : 0.78f, wide ? 0.8f : 0.88f, 260, 100);
+    auto& clock = plate("timer_display", 0.78f, 0.88f, 260, 100);
+    landscape(clock, 0.9f, 0.65f, 260, 100);
     lm.min = Ref<engine::Text>(ui::label(s, "min", clock, 0.3f, 0.5f, 110, 100, "00", 60.0f));
     ui::label(s, "colon", clock, 0.5f, 0.5f, 30, 100, ":", 60.0f);
     lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
@@ -438,6 +450,14 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     for (auto& o : s.objects())
         if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) cells.Plate = Ref<GameObject>(play->Plate->game_object());
     build_level_ui(s, lm, canvas, options);
+
+    // The board in the screen's free area, kept clear of the HUD's rows (columns in landscape) and the banner.
+    auto& framing = s.create("Board_Framing").add_component<Board_Framing>();
+    framing.Cam = Ref<engine::Camera>(cam);
+    framing.Fit = Ref<CameraPropertiesCheck>(fit);
+    for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
+        for (auto& o : s.objects())
+            if (o->name == name) framing.Hud.emplace_back(o.get());
 }
 
 } // namespace game

@@ -585,11 +585,16 @@ MeshData table() {
             }
         b.grid(P, C, [](int, int) { return Vec3(0, 1, 0); });
     }
-    // The dark underlay that shows in the seams between planks.
-    std::vector<std::vector<Vec3>> U{{{x0, kTableTop - 0.02f, z0}, {x1, kTableTop - 0.02f, z0}},
-                                     {{x0, kTableTop - 0.02f, z1}, {x1, kTableTop - 0.02f, z1}}};
+    // The dark underlay that shows in the seams between planks: a strip under each seam, twice its width, not one
+    // sheet under the whole table, which a software rasteriser tested against the planks' depth at every pixel.
     std::vector<std::vector<Vec4>> UC(2, std::vector<Vec4>(2, Vec4(0.62f, 0.58f, 0.56f, 1)));
-    b.grid(U, UC, [](int, int) { return Vec3(0, 1, 0); });
+    for (int k = 0; k <= n; ++k) {
+        const float at = x0 + plank * static_cast<float>(k);
+        const float a = std::max(x0, at - 2.0f * seam), c = std::min(x1, at + 2.0f * seam);
+        std::vector<std::vector<Vec3>> U{{{a, kTableTop - 0.02f, z0}, {c, kTableTop - 0.02f, z0}},
+                                         {{a, kTableTop - 0.02f, z1}, {c, kTableTop - 0.02f, z1}}};
+        b.grid(U, UC, [](int, int) { return Vec3(0, 1, 0); });
+    }
     return m;
 }
 

@@ -6,7 +6,7 @@ using engine::GameObject;
 
 GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order) {
     auto& c = s.create(name);
-    c.add_component<engine::UiRect>().set_stretch();
+    c.add_component<engine::UiRect>().set_stretch({0.0f, kBannerStrip}, {1.0f, 1.0f});
     c.add_component<engine::Canvas>().sort_order = sort_order;
     return c;
 }
@@ -14,6 +14,8 @@ GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order) {
 GameObject& panel(engine::Scene& s, const std::string& name, GameObject& parent, engine::Vec2 amin, engine::Vec2 amax,
                   engine::Vec4 colour) {
     auto& p = s.create(name, &parent);
+    if (amin == engine::Vec2(0.0f) && amax == engine::Vec2(1.0f) && parent.get_component<engine::Canvas>())
+        amin.y = -kBannerStrip / (1.0f - kBannerStrip); // down to the screen's bottom edge
     p.add_component<engine::UiRect>().set_stretch(amin, amax);
     p.add_component<engine::Image>().colour = colour;
     return p;

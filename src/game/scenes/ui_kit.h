@@ -8,6 +8,7 @@
 
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "sdk/ads/ads.h"
 
 namespace game::ui {
 
@@ -41,6 +42,12 @@ inline constexpr engine::Vec4 kCream{0.98f, 0.91f, 0.78f, 1.0f};
 inline constexpr engine::Vec4 kInk{0.33f, 0.17f, 0.06f, 1.0f};
 inline constexpr engine::Vec4 kWoodPanel{0.45f, 0.28f, 0.16f, 1.0f};
 
+// The bottom strip where the banner lies when it fills: every screen's canvas keeps it free of widgets (and the
+// camera fit keeps the board above it), so a press there is never meant for the game.
+inline constexpr float kBannerStrip = sdk::ads::kFullWidthBannerHeight;
+
+// A canvas over the screen above the banner's strip. A panel stretched over the whole canvas reaches down over
+// the strip too (a loading screen covers everything).
 engine::GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order = 0);
 // A coloured panel stretched over the parent between the given anchors.
 engine::GameObject& panel(engine::Scene& s, const std::string& name, engine::GameObject& parent, engine::Vec2 amin,

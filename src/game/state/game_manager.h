@@ -46,15 +46,15 @@ public:
     std::uint64_t Board_Seed = 0;
     // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
     std::optional<std::uint64_t> Next_Board_Seed;
+    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
+    // a restart), leaving the stored progress as it was; none: the stored level.
+    std::optional<int> Next_Board_Level;
     // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
     // finds it where it was left.
     board::PlaySession Session;
     // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
     // rather than dealing a fresh one; the play component reads it once.
     bool Board_Resume = false;
-    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
-    // a restart), leaving the stored progress as it was; none: the stored level.
-    std::optional<int> Next_Board_Level;
     // The board in play came from a link or the command line for this run only: it is not stored.
     bool Board_Visit = false;
 
@@ -67,6 +67,7 @@ public:
     } graph_creation;
     struct {
         float cameraSize = 0.0f;
+        int fitted_width = 0, fitted_height = 0; // the screen cameraSize was fitted on
     } camera_properties_check;
     struct {
         engine::Ref<engine::AudioSource> clickSound;

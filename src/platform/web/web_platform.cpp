@@ -103,6 +103,20 @@ EM_JS(int, snack_storage_set, (const char* key, const char* value, char* error, 
     }
 });
 
+// In the page, string to string: what a record holds reaches its copy as it is, a NUL or a lone surrogate too,
+// which a round trip through UTF-8 would cut or change.
+EM_JS(int, snack_storage_copy, (const char* from, const char* to, char* error, int cap), {
+    try {
+        var v = window.localStorage.getItem(UTF8ToString(from));
+        if (v === null) { stringToUTF8("missing", error, cap); return 0; }
+        window.localStorage.setItem(UTF8ToString(to), v);
+        return 1;
+    } catch (e) {
+        stringToUTF8(String(e && e.name || e), error, cap);
+        return 0;
+    }
+});
+
 namespace platform {
 
 namespace {
@@ -132,6 +146,12 @@ public:
     bool has(const std::string& key) override {
         char none[1];
         return snack_storage_get(key.c_str(), none, 0) >= 0;
+    }
+    bool copy(const std::string& from, const std::string& to, std::string& error) override {
+        char why[128] = {};
+        if (snack_storage_copy(from.c_str(), to.c_str(), why, sizeof why)) return true;
+        error = why[0] ? why : "refused";
+        return false;
     }
 };
 

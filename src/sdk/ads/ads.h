@@ -109,6 +109,8 @@ struct Reward {
 
 enum class Format { Banner, Interstitial, Rewarded };
 enum class AdSize { Standard, FullWidth }; // FullWidth: the screen's width, height by screen size
+// The share of the screen's height a full-width banner takes, so a game can keep that strip free.
+inline constexpr float kFullWidthBannerHeight = 1.0f / 12.0f;
 enum class AdPosition { Top, Bottom };
 
 // The switches of the four mediation partners as the game last set them; unset ones were never called.

@@ -45,7 +45,7 @@ void prepare_network_canvas(GameObject& root) {
 GameObject& Creative::build_banner(Network& n, GameObject& root, std::shared_ptr<BannerView> ad) {
     // Full width: the strip spans the screen and takes a twelfth of its height; standard: 320 x 50 scaled.
     const bool full = ad->size() == AdSize::FullWidth;
-    const float h = full ? 1.0f / 12.0f : 0.05f;
+    const float h = full ? kFullWidthBannerHeight : 0.05f;
     const float x0 = full ? 0.0f : 0.2f, x1 = full ? 1.0f : 0.8f;
     const bool top = ad->position() == AdPosition::Top;
     GameObject& strip = box(root, kBannerObject, {x0, top ? 1.0f - h : 0.0f}, {x1, top ? 1.0f : h},
@@ -67,7 +67,7 @@ GameObject& Creative::build_banner(Network& n, GameObject& root, std::shared_ptr
 GameObject& Creative::build_full_screen(Network& n, GameObject& root, std::shared_ptr<AdUnit> ad) {
     const bool rewarded = ad->format() == Format::Rewarded;
     GameObject& panel = box(root, rewarded ? kRewardedObject : kInterstitialObject, engine::Vec2(0), engine::Vec2(1),
-                            {0.07f, 0.08f, 0.11f, 0.97f});
+                            {0.07f, 0.08f, 0.11f, 1.0f}); // opaque: nothing of the game shows through
     text(panel, "AdBadge", {0.04f, 0.93f}, {0.2f, 0.98f}, "Ad", 36.0f);
     text(panel, "AdHeadline", {0.1f, 0.6f}, {0.9f, 0.75f},
          rewarded ? "Watch to the end for your reward" : "Fresh puzzles every day", 64.0f);

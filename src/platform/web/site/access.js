@@ -14,6 +14,18 @@
     return e;
   };
   var root = make('div'), ui = make('div'), grid = make('div', 'grid', 'Board'), moves = make('div', 'group'), said = make('div', 'log');
+  // Its look comes with it (a constructed sheet: nothing of it is in the page's first bytes).
+  if (document.adoptedStyleSheets && window.CSSStyleSheet) {
+    var sheet = new CSSStyleSheet();
+    sheet.replaceSync(
+      '#a11y{position:fixed;inset:0;pointer-events:none}#a11y [role=grid]{position:absolute}' +
+      '#a11y button,#a11y [role=gridcell]{position:absolute;box-sizing:border-box;margin:0;padding:0;border:0;' +
+      'background:none;font-size:0;color:transparent}' +
+      '#a11y :focus-visible,#a11y [aria-selected=true]{outline:4px solid #1b3fa8;outline-offset:2px}' +
+      '#a11y [aria-selected=true]{outline-style:dashed}' +
+      '#a11y-said{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}');
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  }
   root.id = 'a11y';
   said.id = 'a11y-said';
   said.setAttribute('aria-live', 'polite');

@@ -76,9 +76,12 @@ def main():
 
     # zopfli writes gzip that any browser reads, some 4 % smaller than gzip -9: the first frame's budget is
     # counted in these bytes. Without it, Python's gzip (mtime 0, so the same input gives the same bytes).
-    zopfli = shutil.which('zopfli')
+    # Brotli, where the machine has it, for the browsers that ask for it: some 10 % under zopfli's gzip.
+    zopfli, brotli = shutil.which('zopfli'), shutil.which('brotli')
     for name in os.listdir(tmp):
         path = os.path.join(tmp, name)
+        if brotli:
+            subprocess.run([brotli, '-q', '11', '-f', '-o', path + '.br', path], check=True)
         if zopfli:
             with open(path + '.gz', 'wb') as out:
                 subprocess.run([zopfli, '--i15', '-c', path], stdout=out, check=True)

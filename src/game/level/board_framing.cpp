@@ -1,0 +1,116 @@
+// Board framing: the free area from the HUD's rectangles, the scale that fits the nodes in use, the centring shift.
+#include "game/level/board_framing.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/engine.h"
+#include "engine/ui_scale.h"
+#include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
+#include "game/board/graph_information.h"
+#include "sdk/ads/ads.h"
+
+namespace game {
+using engine::ScreenRect;
+using engine::Vec3;
+
+namespace {
+
+struct Box {
+    float x0 = std::numeric_limits<float>::max(), y0 = std::numeric_limits<float>::max();
+    float x1 = std::numeric_limits<float>::lowest(), y1 = std::numeric_limits<float>::lowest();
+    void add(Vec3 p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    float w() const { return x1 - x0; }
+    float h() const { return y1 - y0; }
+};
+
+// The screen box of the points, each widened by `margin` world units on the table.
+Box screen_box(const engine::Camera& cam, const std::vector<Vec3>& points, float margin) {
+    Box b;
+    for (const Vec3& p : points)
+        for (float dx : {-margin, margin})
+            // Depth shows foreshortened under the tilted view: more of it keeps the same margin on screen.
+            for (float dz : {-1.3f * margin, 1.3f * margin}) b.add(cam.world_to_screen(p + Vec3(dx, 0.0f, dz)));
+    return b;
+}
+
+} // namespace
+
+void Board_Framing::update() {
+    const glm::ivec2 screen = engine::Engine::current().screen_size();
+    if (screen == framed_for_ || screen.x <= 0 || screen.y <= 0) return;
+    // A window of another size than the width fit's first gets that fit again, as a fresh start on it would.
+    if (Fit && CameraPropertiesCheck::fitted_for() != screen) Fit->Refit();
+    if (Frame()) framed_for_ = screen;
+}
+
+ScreenRect Board_Framing::free_area() const {
+    const glm::ivec2 screen = engine::Engine::current().screen_size();
+    const float w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+    const bool wide = engine::ui_wide(screen);
+    const float air = 8.0f * engine::ui_scale(screen);
+    float left = 0.0f, right = w, bottom = h * sdk::ads::kFullWidthBannerHeight, top = h;
+    for (const auto& o : Hud) {
+        if (!o || !o->active_in_hierarchy()) continue;
+        const auto* r = o->get_component<engine::UiRect>();
+        if (!r) continue;
+        const ScreenRect q = r->rect();
+        if (wide) {
+            if (q.x + q.w * 0.5f < w * 0.5f) left = std::max(left, q.x + q.w + air);
+            else right = std::min(right, q.x - air);
+        } else {
+            if (q.y + q.h * 0.5f < h * 0.5f) bottom = std::max(bottom, q.y + q.h + air);
+            else top = std::min(top, q.y - air);
+        }
+    }
+    return {left, bottom, std::max(right - left, 1.0f), std::max(top - bottom, 1.0f)};
+}
+
+bool Board_Framing::Frame() {
+    if (!Cam || !Graph_Creation::Current) return false;
+    if (nodes_.empty()) {
+        for (engine::Transform* t : board::board_nodes(*Graph_Creation::Current)) {
+            const auto* info = t->game_object().get_component<GraphInformation>();
+            if (info && !info->ObjStack.empty()) nodes_.push_back(t->position());
+        }
+        if (nodes_.empty()) return false;
+    }
+    engine::Transform& cam_t = Cam->transform();
+    if (!has_base_) {
+        has_base_ = true;
+        base_position_ = cam_t.local_position;
+    }
+    cam_t.local_position = base_position_;
+    if (CameraPropertiesCheck::cameraSize > 0.0f) Cam->orthographic_size = CameraPropertiesCheck::cameraSize;
+    area_ = free_area();
+    const bool wide = engine::ui_wide(engine::Engine::current().screen_size());
+
+    // An orthographic view scales every screen distance by 1 / size: one step finds the size that fits.
+    Box board = screen_box(*Cam, nodes_, kNodeMargin);
+    float k = std::max(board.w() / area_.w, board.h() / area_.h);
+    if (wide) {
+        // The board takes the height: as large as a five-by-five board fits, smaller only if this one needs it.
+        Vec3 centre(0.0f);
+        for (const Vec3& p : nodes_) centre += p;
+        centre /= static_cast<float>(nodes_.size());
+        const Box span = screen_box(*Cam, {centre}, 0.5f * kLandscapeSpan);
+        k = std::max(k, std::max(span.w() / area_.w, span.h() / area_.h));
+    } else {
+        k = std::max(k, 1.0f); // portrait keeps the width fit unless the board needs more room
+    }
+    Cam->orthographic_size *= k;
+
+    // Then the nodes' middle goes to the middle of the free area.
+    board = screen_box(*Cam, nodes_, kNodeMargin);
+    const float depth = Cam->world_to_screen(nodes_.front()).z;
+    const Vec3 from = Cam->screen_to_world({0.5f * (board.x0 + board.x1), 0.5f * (board.y0 + board.y1), depth});
+    const Vec3 to = Cam->screen_to_world({area_.x + 0.5f * area_.w, area_.y + 0.5f * area_.h, depth});
+    cam_t.local_position = base_position_ + (from - to);
+    return true;
+}
+
+} // namespace game
