@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "engine/stable_sort.h"
 #include "engine/ui_scale.h"
 
 namespace engine {
@@ -55,12 +56,14 @@ void reading_order(std::vector<Button*>& buttons) {
     };
     std::vector<Entry> e;
     for (Button* b : buttons) e.push_back({b, b->game_object().get_component<UiRect>()->rect()});
-    std::stable_sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return centre(a.r).y > centre(b.r).y; });
+    engine::stable_sort<Entry>(e,
+                               [](const Entry& a, const Entry& b) { return centre(a.r).y > centre(b.r).y; });
     for (std::size_t i = 0; i < e.size();) {
         std::size_t j = i + 1;
         while (j < e.size() && centre(e[i].r).y - centre(e[j].r).y < 0.5f * std::min(e[i].r.h, e[j].r.h)) ++j;
-        std::stable_sort(e.begin() + static_cast<long>(i), e.begin() + static_cast<long>(j),
-                         [](const Entry& a, const Entry& b) { return centre(a.r).x < centre(b.r).x; });
+        engine::stable_sort<Entry>(e.data() + i, e.data() + j, [](const Entry& a, const Entry& b) {
+            return centre(a.r).x < centre(b.r).x;
+        });
         i = j;
     }
     buttons.clear();

@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/focus.h"
+#include "engine/stable_sort.h"
 #include "engine/ui_scale.h"
 
 #include <algorithm>
@@ -169,7 +170,8 @@ std::vector<Canvas*> ui_canvases() {
     std::vector<Canvas*> out;
     for (auto* c : Engine::current().find_objects_of_type<Canvas>())
         if (c->enabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+    engine::stable_sort<Canvas*>(
+        out, [](Canvas* const& a, Canvas* const& b) { return a->sort_order < b->sort_order; });
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/sprite.h"
+#include "engine/stable_sort.h"
 #include "render/frame_math.h"
 #include "render/mipmaps.h"
 
@@ -507,7 +508,8 @@ void Renderer::draw_models(const SceneView& view) {
 
     std::vector<const MeshItem*> opaque, clear;
     for (const MeshItem& m : view.meshes) (m.colour.w < 0.999f ? clear : opaque).push_back(&m);
-    std::stable_sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->mesh < b->mesh; });
+    engine::stable_sort<const MeshItem*>(
+        opaque, [](const MeshItem* const& a, const MeshItem* const& b) { return a->mesh < b->mesh; });
     for (const MeshItem* m : opaque) draw_one(m->mesh, m->model, m->colour, &m->bites);
     for (const ParticleItem& p : view.particles) {
         if (!particle_mesh) break;
@@ -517,7 +519,8 @@ void Renderer::draw_models(const SceneView& view) {
         draw_one(particle_mesh, model, p.colour);
     }
     if (!clear.empty()) {
-        std::stable_sort(clear.begin(), clear.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+        engine::stable_sort<const MeshItem*>(
+            clear, [](const MeshItem* const& a, const MeshItem* const& b) { return a->depth > b->depth; });
         gl_.Enable(GL_BLEND);
         gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl_.DepthMask(GL_FALSE);

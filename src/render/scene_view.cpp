@@ -8,6 +8,7 @@
 #include "engine/focus.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "engine/stable_sort.h"
 #include "engine/ui_scale.h"
 #include "render/frame_math.h"
 
@@ -192,7 +193,9 @@ SceneView collect_view(engine::Engine& engine) {
                 }
             }
         }
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    engine::stable_sort<std::pair<int, engine::GameObject*>>(
+        canvases, [](const std::pair<int, engine::GameObject*>& a,
+                     const std::pair<int, engine::GameObject*>& b) { return a.first < b.first; });
     // A blocking panel that is up lies above every canvas but the full-screen overlays, on a scrim that
     // dims the screen beneath it.
     std::vector<GameObject*> modals;
