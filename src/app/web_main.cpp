@@ -156,7 +156,7 @@ public:
         stopped_ = true;
         engine::Log::error("snackstack: " + why);
         snack_fatal(("Snack Stack cannot start: " + why).c_str());
-        emscripten_cancel_main_loop();
+        platform::WebPlatform::stop_loop();
     }
     bool stopped() const { return stopped_; }
 
@@ -299,6 +299,6 @@ int main() {
     g_game = &game;
     // The first frame now rather than at the next animation frame: the page is waiting for it.
     game.frame();
-    if (!game.stopped()) emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
+    if (!game.stopped()) platform::WebPlatform::run_loop([] { g_game->frame(); });
     return 0;
 }

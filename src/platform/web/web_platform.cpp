@@ -107,6 +107,34 @@ EM_JS(void, snack_page_hooks, (), {
     window.addEventListener("pagehide", function() { _snack_leave(); });
 });
 
+// The game's loop: every animation frame while busy, every 100 ms while idle, as emscripten's own main loop paces
+// it (that library's other parts, fullscreen, pointer lock, canvas resizing, cost the first frame ~4 KB of script).
+// A new pace takes effect when the next frame is asked for; starting a loop starts it busy.
+EM_JS(void, snack_loop_pace, (int idle), {
+    Module.snackLoop = Module.snackLoop || {};
+    Module.snackLoop.idle = !!idle;
+});
+EM_JS(void, snack_loop_start, (), {
+    var loop = Module.snackLoop = Module.snackLoop || {};
+    loop.idle = false;
+    loop.stopped = false;
+    // An idle step comes 100 ms after the last idle step began (at once after a busy one).
+    function next() {
+        if (loop.idle) setTimeout(tick, Math.max(0, (loop.began || 0) + 100 - performance.now()));
+        else requestAnimationFrame(tick);
+    }
+    function tick() {
+        if (loop.stopped || ABORT) return;
+        if (loop.idle) loop.began = performance.now();
+        _snack_loop_frame();
+        if (!loop.stopped && !ABORT) next();
+    }
+    next();
+});
+EM_JS(void, snack_loop_stop, (), {
+    if (Module.snackLoop) Module.snackLoop.stopped = true;
+});
+
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
 // Quit: an installed app's window closes; a page goes back to where the player came from, and a tab with nowhere
@@ -451,9 +479,24 @@ void WebPlatform::set_idle(bool idle) {
     if (idle == idle_) return;
     idle_ = idle;
     // Idle: a few steps a second so timed waits still end; busy: every animation frame.
-    if (idle) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 100);
-    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    snack_loop_pace(idle ? 1 : 0);
 }
+
+namespace {
+void (*g_loop_frame)() = nullptr;
+} // namespace
+
+// Called by the page's loop for each frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_loop_frame() {
+    if (g_loop_frame) g_loop_frame();
+}
+
+void WebPlatform::run_loop(void (*frame)()) {
+    g_loop_frame = frame;
+    snack_loop_start();
+}
+
+void WebPlatform::stop_loop() { snack_loop_stop(); }
 
 void WebVibrationDevice::vibrate(std::int64_t milliseconds) {
     const int ms = static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, 10000));

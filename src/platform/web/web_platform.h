@@ -46,6 +46,9 @@ public:
     bool quit_requested() const override { return quit_; }
     // Takes the board link out of the page's address (its #board= or ?level=&seed=).
     static void forget_board_link();
+    // Runs `frame` from the next animation frame on, at the pace set_idle sets; stop_loop ends it.
+    static void run_loop(void (*frame)());
+    static void stop_loop();
     // http, https and market only, in a new browsing context without a handle back to this page.
     void open_url(std::string_view url) override;
 
