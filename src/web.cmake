@@ -59,7 +59,9 @@ target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_TRACK_ERRORS=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
   -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
   -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_POOL_TEMP_BUFFERS=0
-  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm])
+  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm]
+  # The optimiser run again until the wasm stops shrinking: -0.5 KB gzip.
+  -sBINARYEN_EXTRA_PASSES=--converge)
 
 # The icons of the web app manifest, painted by the desktop's icon program run under node.
 add_executable(snackstack-web-icon app/make_icon.cpp)
