@@ -70,7 +70,8 @@ def policy(page):
         hashes[kind].append("'sha256-%s'" % digest)
     return '; '.join([
         "default-src 'self'",
-        "script-src 'self' 'wasm-unsafe-eval' " + ' '.join(hashes['script']),
+        # blob: for the sound's AudioWorklet, whose module the game's script builds in the page.
+        "script-src 'self' 'wasm-unsafe-eval' blob: " + ' '.join(hashes['script']),
         "style-src 'self' " + ' '.join(hashes['style']),
         "img-src 'self' data: blob:",
         'connect-src ' + CONNECT,
