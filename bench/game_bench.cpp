@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/accessibility.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
@@ -107,6 +108,42 @@ void BM_IdleGameplayFrame(benchmark::State& state) {
     for (auto _ : state) s.app().frame();
 }
 BENCHMARK(BM_IdleGameplayFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The same idle frame with the accessible tree's listener on (/1), as the browser runs it after its first picture:
+// the panels' titles are watched every frame.
+void BM_IdleGameplayFrameListened(benchmark::State& state) {
+    engine::Log::set_stderr_enabled(false);
+    lab::SessionOptions o;
+    o.level = 250;
+    o.seed = 7;
+    lab::Session s(o);
+    s.engine().accessibility().set_enabled(state.range(0) != 0);
+    s.app().frames(10);
+    for (auto _ : state) s.app().frame();
+}
+BENCHMARK(BM_IdleGameplayFrameListened)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// Reading the accessible tree of a 19-piece board (its buttons and cells), as the browser does after a frame that
+// changed the picture.
+void BM_AccessibleTreeOfLargestBoard(benchmark::State& state) {
+    engine::Log::set_stderr_enabled(false);
+    lab::SessionOptions o;
+    o.level = 250;
+    o.seed = largest_board_seed();
+    lab::Session s(o);
+    lab::Driver d(s);
+    if (!d.click("levelManager.Tutorial_Ok()")) state.SkipWithError("no tutorial to close");
+    s.app().frames(10);
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        auto tree = s.engine().accessibility().tree();
+        cells = tree.cells.size();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+    if (cells != 19) state.SkipWithError("not the 19 cells of the largest board");
+}
+BENCHMARK(BM_AccessibleTreeOfLargestBoard)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // Frames while a 15-node stack jumps over (a move), then back (its undo), again and again.
 void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {

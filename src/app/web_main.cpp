@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/accessibility.h"
@@ -107,6 +108,7 @@ public:
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
+        if (page.board) linked_board_ = page.board->level;
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
                         game::RunLevel::ThisRunOnly);
@@ -130,6 +132,10 @@ public:
         drew_ = false;
         engine_->step();
         snack_stepped();
+        if (linked_board_ && left_linked_board()) {
+            linked_board_.reset();
+            platform::WebPlatform::forget_board_link();
+        }
         // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done. Not
         // in the call that drew the first picture: the page shows a picture only once that call has returned.
         const bool first_picture_now = drew_ && frames_drawn_ == 1;
@@ -137,9 +143,10 @@ public:
         // The accessible layer comes after the first picture; the tree is read again only when something changed.
         if (frames_drawn_ > 0 && !first_picture_now) {
             access_.start(engine_->accessibility(), [this] { platform_.wake(); });
-            access_.sync(engine_->accessibility(), drew_ || input || asked, engine_->screen_size(), platform_.css_to_px());
+            access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
-        if (input || drew_ || art_left || asked) still_frames_ = 0;
+        // A tree the page has not had yet keeps the loop at its pace until it is sent.
+        if (input || drew_ || art_left || asked || access_.waiting()) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -187,11 +194,6 @@ private:
         engine::SpriteRegistry::global().set(id, game::art::make_icon(id, kIconSize));
         return true;
     }
-    void build_meshes() {
-        if (meshes_built_) return;
-        meshes_built_ = true;
-        game::art::build_meshes(engine::MeshRegistry::global());
-    }
     // The models a picture draws that nobody made yet: true if there were some, all made now.
     bool make_shown_meshes(const render::SceneView& view) {
         engine::MeshRegistry& meshes = engine::MeshRegistry::global();
@@ -205,14 +207,20 @@ private:
         if (!view.particles.empty()) need(game::mesh::Crumbs);
         return made;
     }
-    // One piece of the art not made before the first picture: the models first, then kIconsPerFrame icons.
+    // One piece of the art not made before the first picture: a model a frame first (all of them in the frame that
+    // also made the audio context was the longest task after the first picture: a tap then waits for it), then
+    // kIconsPerFrame icons.
     // True while some is left.
     bool make_late_art() {
         if (frames_drawn_ == 0) return true;
-        if (!meshes_built_) {
-            build_meshes();
-            return true;
-        }
+        const std::vector<int>& ids = game::art::mesh_ids();
+        engine::MeshRegistry& meshes = engine::MeshRegistry::global();
+        for (; next_mesh_ < ids.size(); ++next_mesh_)
+            if (!meshes.find(ids[next_mesh_])) {
+                meshes.set(ids[next_mesh_], game::art::make_mesh(ids[next_mesh_]));
+                ++next_mesh_;
+                return true;
+            }
         for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_)
             painted += paint_icon(next_icon_) ? 1 : 0;
         return next_icon_ <= game::sprite::kLastIcon;
@@ -260,7 +268,19 @@ private:
     bool full_font_ = false;
     bool audio_started_ = false;
     bool stopped_ = false;
-    bool meshes_built_ = false;
+    std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
+    // The level a board link opened, while the player is on that board; its seed once its start gave it one.
+    std::optional<int> linked_board_;
+    std::optional<std::uint64_t> linked_seed_;
+    bool left_linked_board() {
+        const engine::Scene* scene = engine_->scenes().active_scene();
+        const int index = scene ? scene->build_index() : -1;
+        if (engine_->scenes().load_pending()) return false;
+        if (index != 1 && index != kGameplayScene && index != 4) return true;
+        const auto& gm = game::Game_Manager::Instance();
+        if (!linked_seed_) linked_seed_ = gm.Board_Seed;
+        return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
+    }
     int next_icon_ = 1;
 };
 

@@ -95,6 +95,7 @@ AccessibleTree Accessibility::tree() const {
     if (holder) t.dialog = panel_title(*holder);
     const glm::ivec2 screen = Engine::current().screen_size();
     const ScreenRect whole{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)};
+    const UiPressMap presses;
     for (Canvas* c : ui_canvases()) {
         std::vector<Button*> buttons;
         c->game_object().get_components_in_children(buttons);
@@ -104,7 +105,7 @@ AccessibleTree Accessibility::tree() const {
             const ScreenRect rect = r->rect();
             const Vec2 centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
             // Listed where a press on its middle reaches it: a panel over it, or the edge of the screen, hides it.
-            if (!whole.contains(centre) || !within(ui_press_widget(centre), b->game_object())) continue;
+            if (!whole.contains(centre) || !within(presses.widget_at(centre), b->game_object())) continue;
             t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable});
         }
     }

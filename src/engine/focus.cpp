@@ -34,6 +34,12 @@ void collect_buttons(GameObject& o, bool skip_panels, std::vector<Button*>& out)
     for (auto* child : o.transform().children()) collect_buttons(child->game_object(), skip_panels, out);
 }
 
+bool in_overlay(const Button& b) {
+    for (const Transform* t = &b.game_object().transform(); t; t = t->parent())
+        if (auto* c = t->game_object().get_component<Canvas>(); c && c->sort_order >= Canvas::kOverlayOrder) return true;
+    return false;
+}
+
 bool inside_blocking_panel(const GameObject& o) {
     for (const Transform* t = &o.transform(); t; t = t->parent())
         if (auto* m = t->game_object().get_component<ModalPanel>(); m && m->enabled()) return true;
@@ -103,7 +109,15 @@ int nearest_to(const ScreenRect& from, const std::vector<ScreenRect>& candidates
 
 std::vector<Button*> ui_focus_order() {
     std::vector<Button*> out;
-    if (Engine::current().input().blocked) return out;
+    if (Engine::current().input().blocked) {
+        // A full-screen overlay holds the input: its own buttons, the topmost overlay's.
+        Canvas* top = nullptr;
+        for (Canvas* c : ui_canvases())
+            if (c->sort_order >= Canvas::kOverlayOrder) top = c;
+        if (top) collect_buttons(top->game_object(), false, out);
+        reading_order(out);
+        return out;
+    }
     if (ModalPanel* top = ui_topmost_blocking_panel()) {
         collect_buttons(top->game_object(), false, out);
     } else {
@@ -149,6 +163,23 @@ void Focus::clear_board(const Component& owner) {
     if (behind_kind_ == Kind::Cell) behind_kind_ = Kind::None;
 }
 
+void Focus::set_field(Component& owner, std::function<bool(Key)> take) {
+    field_owner_ = Ref<Component>(owner);
+    field_ = std::move(take);
+}
+
+void Focus::clear_field(const Component& owner) {
+    if (field_owner_.get() != &owner) return;
+    field_owner_.reset();
+    field_ = nullptr;
+}
+
+bool Focus::field_takes(Key key) {
+    if (!field_owner_ || !field_) return false;
+    auto take = field_; // the field may clear itself
+    return take(key);
+}
+
 std::vector<FocusCell> Focus::board_cells() const {
     if (!board_owner_ || !board_.cells) return {};
     return board_.cells();
@@ -187,10 +218,11 @@ void Focus::update() {
         last_rect_ = rect_now();
         return;
     }
-    const bool panel_up = ui_topmost_blocking_panel() != nullptr;
-    if (panel_up) {
+    const bool blocked = Engine::current().input().blocked;
+    if (blocked || ui_topmost_blocking_panel()) {
         // Keep what had the focus outside every panel, to come back to when the panels go.
-        const bool outside = kind_ == Kind::Cell || (kind_ == Kind::Button && button_ && !inside_blocking_panel(button_->game_object()));
+        const bool outside = kind_ == Kind::Cell ||
+                             (kind_ == Kind::Button && button_ && !inside_blocking_panel(button_->game_object()) && !in_overlay(*button_));
         if (outside && behind_kind_ == Kind::None) {
             behind_kind_ = kind_;
             behind_button_ = button_;
@@ -199,7 +231,8 @@ void Focus::update() {
         const auto order = ui_focus_order();
         if (kind_ == Kind::None && !visible_) return; // nobody used the keys yet: the ring waits for them
         if (order.empty()) return clear();
-        Button* first = ui_topmost_blocking_panel()->first_focus.get();
+        ModalPanel* top = blocked ? nullptr : ui_topmost_blocking_panel();
+        Button* first = top ? top->first_focus.get() : nullptr;
         focus_button(first && std::find(order.begin(), order.end(), first) != order.end() ? first : order.front());
         return;
     }
@@ -232,7 +265,7 @@ void Focus::update() {
 }
 
 void Focus::start_somewhere(bool backwards) {
-    if (!ui_topmost_blocking_panel()) {
+    if (!ui_topmost_blocking_panel() && !Engine::current().input().blocked) {
         const auto cells = board_cells();
         if (!cells.empty()) {
             std::optional<glm::ivec2> at = board_.start ? board_.start() : std::nullopt;
@@ -307,7 +340,7 @@ bool Focus::arrow(FocusDir dir) {
     const std::optional<ScreenRect> from = rect_now();
     if (!from) return false;
     std::vector<FocusCell> cells;
-    if (!ui_topmost_blocking_panel()) cells = board_cells();
+    if (!ui_topmost_blocking_panel() && !Engine::current().input().blocked) cells = board_cells();
     std::vector<ScreenRect> rects;
     for (const FocusCell& c : cells) rects.push_back(c.rect);
     if (kind_ == Kind::Cell) {
@@ -339,15 +372,16 @@ void ui_route_focus_keys() {
     auto& in = Engine::current().input();
     if (handled == in.serial()) return;
     handled = in.serial();
-    if (in.blocked) return;
     Focus& f = ui_focus();
     // The pointer takes over: the ring hides and a picked stack is put down.
-    if (in.pointer_down()) {
+    if (in.blocked ? in.overlay_pointer_down() : in.pointer_down()) {
         f.set_visible(false);
         f.drop_pick();
     }
     f.update();
-    for (Key k : in.keys_pressed()) {
+    // While a full-screen overlay holds the input its buttons still take the keys (Shift is not seen there).
+    for (Key k : in.blocked ? in.overlay_keys_pressed() : in.keys_pressed()) {
+        if (!in.blocked && f.field_takes(k)) continue;
         switch (k) {
         case Key::Tab: f.tab(in.key_held(Key::Shift)); break;
         case Key::Up: f.arrow(FocusDir::Up); break;

@@ -31,6 +31,7 @@ void Input::begin_frame(const std::vector<InputEvent>& events) {
     down_ = up_ = false;
     for (auto& k : keys_) k.down = k.up = false;
     pressed_.clear();
+    overlay_keys_.clear();
     overlay_down_ = overlay_up_ = false;
     if (blocked) {
         held_ = false;
@@ -39,6 +40,7 @@ void Input::begin_frame(const std::vector<InputEvent>& events) {
         for (const auto& e : events) {
             if (e.type == InputEvent::Type::PointerDown) overlay_down_ = true;
             if (e.type == InputEvent::Type::PointerUp) overlay_up_ = true;
+            if (e.type == InputEvent::Type::KeyDown && e.key != Key::Count) overlay_keys_.push_back(e.key);
             if (e.type != InputEvent::Type::KeyDown && e.type != InputEvent::Type::KeyUp) overlay_position_ = e.position;
         }
         return;

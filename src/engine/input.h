@@ -100,6 +100,8 @@ public:
     bool overlay_pointer_down() const { return overlay_down_; }
     bool overlay_pointer_up() const { return overlay_up_; }
     Vec2 overlay_pointer_position() const { return overlay_position_; }
+    // ... and the keys that went down this frame, for the overlay's own buttons (its close).
+    const std::vector<Key>& overlay_keys_pressed() const { return overlay_keys_; }
 
     void begin_frame(const std::vector<InputEvent>& events);
     // Unique to this frame's input across every engine of the process, so per-frame work keyed on it
@@ -118,7 +120,7 @@ private:
     Vec2 press_position_{0.0f};
     int primary_ = -1;
     std::array<KeyState, kKeyCount> keys_{};
-    std::vector<Key> pressed_;
+    std::vector<Key> pressed_, overlay_keys_;
     bool overlay_down_ = false, overlay_up_ = false;
     Vec2 overlay_position_{0.0f};
 };

@@ -189,9 +189,4 @@ std::optional<fs::path> set_aside(const fs::path& path, std::string& error) {
     return std::nullopt;
 }
 
-bool is_other_than_regular(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 } // namespace engine::safe_file

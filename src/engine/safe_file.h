@@ -46,7 +46,4 @@ bool write_all(int fd, std::string_view bytes, std::string& error);
 // name nothing else has. Returns the new path.
 std::optional<std::filesystem::path> set_aside(const std::filesystem::path& path, std::string& error);
 
-// True when `path` names something that is not a regular file (a link, a FIFO, a folder ...).
-bool is_other_than_regular(const std::filesystem::path& path);
-
 } // namespace engine::safe_file

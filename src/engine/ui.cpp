@@ -61,10 +61,8 @@ void collect_rects(const GameObject& o, std::vector<UiRect*>& out) {
     for (auto* child : o.transform().children()) collect_rects(child->game_object(), out);
 }
 
-// The topmost widget under `p` in `root`'s subtree that takes presses.
-GameObject* hit_in(const GameObject& root, Vec2 p) {
-    std::vector<UiRect*> rects;
-    collect_rects(root, rects);
+// The topmost widget under `p` among `rects` (a subtree in drawing order) that takes presses.
+GameObject* hit_among(const std::vector<UiRect*>& rects, Vec2 p) {
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         GameObject& o = (*it)->game_object();
         auto* b = o.get_component<Button>();
@@ -73,6 +71,29 @@ GameObject* hit_in(const GameObject& root, Vec2 p) {
         if ((*it)->rect().contains(p)) return &o;
     }
     return nullptr;
+}
+
+// The topmost widget under `p` in `root`'s subtree that takes presses.
+GameObject* hit_in(const GameObject& root, Vec2 p) {
+    std::vector<UiRect*> rects;
+    collect_rects(root, rects);
+    return hit_among(rects, p);
+}
+
+// The subtrees a press may reach now, topmost first (see ui_press_widget).
+std::vector<const GameObject*> press_roots() {
+    std::vector<const GameObject*> out;
+    auto& in = Engine::current().input();
+    auto canvases = ui_canvases();
+    if (in.blocked) {
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+            if ((*it)->sort_order >= Canvas::kOverlayOrder) out.push_back(&(*it)->game_object());
+    } else if (ModalPanel* top = ui_topmost_blocking_panel()) {
+        out.push_back(&top->game_object());
+    } else {
+        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) out.push_back(&(*it)->game_object());
+    }
+    return out;
 }
 
 Button* as_button(GameObject* o) {
@@ -170,18 +191,23 @@ ModalPanel* ui_topmost_blocking_panel() {
 }
 
 GameObject* ui_press_widget(Vec2 p) {
-    auto& in = Engine::current().input();
-    auto canvases = ui_canvases();
-    if (in.blocked) {
-        for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-            if ((*it)->sort_order >= Canvas::kOverlayOrder)
-                if (GameObject* hit = (*it)->hit_at(p)) return hit;
-        return nullptr;
+    // While blocked only the overlays take the pointer; else the topmost blocking panel alone, or every canvas
+    // (overlays are not up then, or input would be blocked).
+    for (const GameObject* root : press_roots())
+        if (GameObject* hit = hit_in(*root, p)) return hit;
+    return nullptr;
+}
+
+UiPressMap::UiPressMap() {
+    for (const GameObject* root : press_roots()) {
+        layers_.emplace_back();
+        collect_rects(*root, layers_.back());
     }
-    // Overlays are not up (input would be blocked), so only canvases below them are left.
-    if (ModalPanel* top = ui_topmost_blocking_panel()) return hit_in(top->game_object(), p);
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (GameObject* hit = (*it)->hit_at(p)) return hit;
+}
+
+GameObject* UiPressMap::widget_at(Vec2 p) const {
+    for (const auto& rects : layers_)
+        if (GameObject* hit = hit_among(rects, p)) return hit;
     return nullptr;
 }
 

@@ -123,6 +123,15 @@ ModalPanel* ui_topmost_blocking_panel();
 GameObject* ui_press_widget(Vec2 p);
 // The button a press at `p` reaches this frame, across every canvas (see Canvas).
 Button* ui_press_target(Vec2 p);
+// ui_press_widget for many points of one frame's UI: the canvases and their widgets are gathered once.
+class UiPressMap {
+public:
+    UiPressMap();
+    GameObject* widget_at(Vec2 p) const;
+
+private:
+    std::vector<std::vector<UiRect*>> layers_; // topmost first, each in drawing order
+};
 // A press at `p` belongs to the UI, not to the board: input is blocked, a blocking panel is up, or a
 // widget that takes presses lies under the point.
 bool ui_pointer_taken(Vec2 p);

@@ -47,11 +47,12 @@ commands:
       with --levels, go on through the next button and the loading screen, K levels in all;
       with --keys, play it with the keys alone (the ring to each stack, Enter, an arrow; Enter on the
       tap-to-eat button) and print the drive script of key lines that does the same
-  stats --from A --to B --seeds N [--json F] [--plot F.png]
+  stats --from A --to B --seeds N [--json F] [--plot F.png] [--jobs N]
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
-      --plot draws them with gnuplot
+      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core),
+      the same figures whatever N
   ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
       {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     else if (args.command == "solve") rc = lab::cmd_solve(args);
     else if (args.command == "play") rc = lab::cmd_play(args);
     else if (args.command == "stats")
-        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot"}, {}));
+        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot", "jobs"}, {}));
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + lab::printable(args.command) + "'");

@@ -2,6 +2,7 @@
 #include "tools/lab_stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,30 +73,46 @@ BoardFigures board_figures(int level, std::uint64_t seed) {
     return f;
 }
 
-std::vector<BandStats> board_stats(int from, int to, int seeds) {
+std::vector<BandStats> board_stats(int from, int to, int seeds, int jobs) {
     std::vector<BandStats> out;
+    std::vector<BoardFigures> figures;
     for (int band = 0; band < game::board::band_count(); ++band) {
         const int first = std::max(from, game::board::band_first_level(band)), last = std::min(to, band_last(band));
         if (first > last) continue;
+        // The band's boards in order, level by level and seed by seed; board i is level first + i / seeds.
+        const std::size_t count = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(seeds);
+        figures.assign(count, BoardFigures{});
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                figures[i] = board_figures(first + static_cast<int>(i / static_cast<std::size_t>(seeds)),
+                                           i % static_cast<std::size_t>(seeds) + 1);
+        };
+        {
+            std::vector<std::thread> helpers;
+            for (int j = 1; j < jobs && static_cast<std::size_t>(j) < count; ++j) helpers.emplace_back(work);
+            work();
+            for (std::thread& t : helpers) t.join();
+        }
+
         BandStats b;
         b.first_level = first;
         b.last_level = last;
         std::vector<double> lengths, openings, times;
-        for (int level = first; level <= last; ++level) {
-            for (int seed = 1; seed <= seeds; ++seed) {
-                const BoardFigures f = board_figures(level, static_cast<std::uint64_t>(seed));
-                if (!f.generated) continue;
-                ++b.boards;
-                if (f.solvable_first_draw) ++b.solvable_first_draw;
-                openings.push_back(static_cast<double>(f.opening_moves));
-                if (times.empty() || f.solve_us > b.solve_us_worst) {
-                    b.solve_us_worst = f.solve_us;
-                    b.worst_board = game::board::format_board_code({level, static_cast<std::uint64_t>(seed)});
-                }
-                times.push_back(f.solve_us);
-                if (f.solved) lengths.push_back(static_cast<double>(f.solution_moves));
-                else ++b.unsolvable;
+        for (std::size_t i = 0; i < count; ++i) {
+            const BoardFigures& f = figures[i];
+            if (!f.generated) continue;
+            ++b.boards;
+            if (f.solvable_first_draw) ++b.solvable_first_draw;
+            openings.push_back(static_cast<double>(f.opening_moves));
+            if (times.empty() || f.solve_us > b.solve_us_worst) {
+                b.solve_us_worst = f.solve_us;
+                b.worst_board = game::board::format_board_code(
+                    {first + static_cast<int>(i / static_cast<std::size_t>(seeds)), i % static_cast<std::size_t>(seeds) + 1});
             }
+            times.push_back(f.solve_us);
+            if (f.solved) lengths.push_back(static_cast<double>(f.solution_moves));
+            else ++b.unsolvable;
         }
         b.solution_moves = spread_of(lengths);
         b.opening_moves = spread_of(openings);
@@ -219,11 +237,22 @@ int cmd_stats(Args& args) {
     else if (const std::int64_t boards = (*to - *from + 1) * *seeds; boards > kMaxStatsBoards)
         args.errors.push_back("stats would generate " + std::to_string(boards) + " boards (levels x seeds); at most " +
                               std::to_string(kMaxStatsBoards) + " in one run");
+    // Node's build of the lab has no threads: one job there.
+#ifdef __EMSCRIPTEN__
+    constexpr std::int64_t kMaxJobs = 1;
+#else
+    constexpr std::int64_t kMaxJobs = 1024;
+#endif
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto jobs = args.has("jobs") ? args.integer("jobs") : std::optional<std::int64_t>(std::min(cores, kMaxJobs));
+    if (args.has("jobs") && jobs && (*jobs < 1 || *jobs > kMaxJobs))
+        args.errors.push_back("--jobs needs a count from 1 to " + std::to_string(kMaxJobs));
     if (args.has("json") && args.text("json").empty()) args.errors.push_back("--json needs a file");
     if (args.has("plot") && args.text("plot").empty()) args.errors.push_back("--plot needs a file");
     if (!args.errors.empty()) return 2;
     engine::Log::set_stderr_enabled(false);
-    const auto bands = board_stats(static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds));
+    const auto bands =
+        board_stats(static_cast<int>(*from), static_cast<int>(*to), static_cast<int>(*seeds), static_cast<int>(*jobs));
     std::cout << stats_table(bands) << std::flush;
     if (!std::cout) {
         std::cerr << "snackstack-lab: cannot write the table to stdout\n";

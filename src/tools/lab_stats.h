@@ -37,8 +37,10 @@ struct BoardFigures {
 };
 BoardFigures board_figures(int level, std::uint64_t seed);
 
-// Levels from..to (inclusive), seeds 1..seeds each, grouped by difficulty band.
-std::vector<BandStats> board_stats(int from, int to, int seeds);
+// Levels from..to (inclusive), seeds 1..seeds each, grouped by difficulty band, on `jobs` threads: the boards
+// are shared out and their figures gathered in board order, so every count is the same whatever `jobs` is (the
+// solver's times are measurements: they vary from run to run).
+std::vector<BandStats> board_stats(int from, int to, int seeds, int jobs = 1);
 nlohmann::json stats_json(const std::vector<BandStats>& bands, int from, int to, int seeds);
 std::string stats_table(const std::vector<BandStats>& bands);
 // Draws one panel per figure into a PNG through gnuplot; false with `error` set when that fails.

@@ -251,6 +251,27 @@ TEST_F(FocusFixture, ThePointerHidesTheRingAndTheNextKeyOnlyShowsItAgain) {
     }
 }
 
+TEST_F(FocusFixture, AFullScreenOverlayTakesTheKeysForItsOwnButtonsAndGivesTheRingBack) {
+    button("Game", *canvas, 0.5f, 0.2f);
+    app.frame();
+    key(Key::Tab);
+    ASSERT_EQ(on(), "Game");
+    // An ad covers the game: the game sees no keys, the overlay's close takes them.
+    auto& overlay = scene().create("Overlay");
+    overlay.add_component<engine::UiRect>().set_stretch();
+    overlay.add_component<engine::Canvas>().sort_order = engine::Canvas::kOverlayOrder;
+    button("Close", overlay, 0.9f, 0.9f);
+    app.engine().input().blocked = true;
+    app.frame();
+    EXPECT_EQ(on(), "Close");
+    key(Key::Enter);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Close"}));
+    app.engine().input().blocked = false;
+    app.engine().destroy(overlay);
+    app.frames(2);
+    EXPECT_EQ(on(), "Game") << "back where it was before the overlay";
+}
+
 TEST(PadOnHeadless, APadPressesTheFocusedButtonAsEnterDoes) {
     platform::HeadlessApp app{[] {
                                   engine::BuildTable t;

@@ -179,7 +179,7 @@ TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     keys("9<3");
     EXPECT_EQ(text("Code_Field"), "12-3");
     EXPECT_EQ(text("Code_Error"), "");
-    // Only the keypad types, but a key the field does not take is refused the same way.
+    // A key the field does not take is refused the same way.
     s.engine().find_objects_of_type<game::Board_Code_Entry>().front()->Type('x');
     EXPECT_EQ(text("Code_Field"), "12-3");
     EXPECT_EQ(text("Code_Error"), "Only digits and one dash, like 12-3");
@@ -209,4 +209,36 @@ TEST(BoardCodes, AWrongCodeStaysOnTheScreenWithItsReason) {
     ASSERT_TRUE(d.click("Close"));
     s.app().frame();
     EXPECT_FALSE(s.engine().find("Code_Panel"));
+}
+
+// The physical keyboard types into the field too: digits (the number row and the keypad), the dash, Backspace and
+// Enter; with the field closed the same keys type nothing.
+TEST(BoardCodes, PlayACodeTakesThePhysicalKeyboard) {
+    lab::SessionOptions o;
+    o.scene = 2;
+    lab::Session s(o);
+    lab::Driver d(s);
+    auto& p = s.app().platform();
+    auto text = [&](const char* name) { return s.engine().find(name)->get_component<engine::Text>()->text; };
+    auto press = [&](engine::Key k) {
+        p.key(k, true);
+        s.app().frame();
+        p.key(k, false);
+        s.app().frame();
+    };
+    press(engine::Key::Digit4);
+    ASSERT_TRUE(d.click("PlayCode"));
+    s.app().frame();
+    EXPECT_EQ(text("Code_Field"), "level-seed") << "nothing typed before the field opened";
+    for (engine::Key k : {engine::Key::Digit1, engine::Key::Digit3, engine::Key::Dash, engine::Key::Digit9, engine::Key::Backspace,
+                          engine::Key::Digit3, engine::Key::Dash})
+        press(k);
+    EXPECT_EQ(text("Code_Field"), "13-3");
+    EXPECT_EQ(text("Code_Error"), "One dash only: level, dash, seed");
+    press(engine::Key::Enter);
+    for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
+    ASSERT_TRUE(game::levelManager::Instance) << "Enter opened the board";
+    s.app().frame();
+    EXPECT_EQ(game::levelManager::Instance->DisplayLevel_Text->text, "13");
+    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
 }

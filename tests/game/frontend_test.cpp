@@ -538,3 +538,35 @@ TEST(Turn, EveryScreenIsLaidOutForTheWindowItTurnsTo) {
     }
     engine::Log::set_stderr_enabled(true);
 }
+
+// The ads answer can be changed later from the privacy panel, both ways: the stored answer, the line the panel
+// shows, the partners' switches and the next ad requests follow it.
+TEST_F(Front, TheAdsConsentCanBeChangedFromThePrivacyPanel) {
+    open(0);
+    ASSERT_TRUE(d->tap("NoThanks"));
+    s->app().seconds(3.0); // the ads start a second after the answer
+    EXPECT_EQ(prefs().get_int("ConsentSet"), 2);
+    ASSERT_TRUE(d->tap("PrivacyButton"));
+    frames(1);
+    auto line = [&] { return d->dump()["texts"]["Consent_Text"].get<std::string>(); };
+    EXPECT_EQ(line(), "Ads chosen for you: no");
+    auto& net = sdk::ads::network();
+    net.take_requests();
+    ASSERT_TRUE(d->tap("ConsentChange"));
+    EXPECT_EQ(prefs().get_int("ConsentSet"), 1);
+    EXPECT_EQ(line(), "Ads chosen for you: yes");
+    EXPECT_EQ(net.consent().partner2_has_user_consent, true);
+    auto requests = net.take_requests();
+    ASSERT_FALSE(requests.empty()) << "the held interstitial is asked for again";
+    for (auto& r : requests) EXPECT_FALSE(r.request.extra("npa")) << "personalised from now on";
+    ASSERT_TRUE(d->tap("ConsentChange"));
+    EXPECT_EQ(prefs().get_int("ConsentSet"), 2);
+    EXPECT_EQ(line(), "Ads chosen for you: no");
+    EXPECT_EQ(net.consent().partner2_has_user_consent, false);
+    bool npa = false;
+    for (auto& r : net.take_requests()) npa |= r.format == sdk::ads::Format::Interstitial && r.request.extra("npa").has_value();
+    EXPECT_TRUE(npa);
+    ASSERT_TRUE(d->tap("Accept"));
+    frames(1);
+    EXPECT_FALSE(active("Privacy"));
+}

@@ -100,10 +100,10 @@ TEST_F(HintFixture, ShowsTheSolversMoveWithAnArrowAndAPulseUntilTheMoveIsMade) {
 TEST_F(HintFixture, NoWaySaysUndoAndPulsesUndoUntilTheUndo) {
     // Level 0 seed 3: I S / . S; the top slice onto the item leaves the other slice cut off.
     open(0, 3);
+    const auto normal = undo_rect();
     ASSERT_TRUE(d->swipe(2, 0, "left", 60));
     settle();
     ASSERT_FALSE(solve(s->position()).solved);
-    const auto normal = undo_rect();
     ASSERT_TRUE(press_hint());
     EXPECT_EQ(hint_dump(), "none");
     EXPECT_TRUE(shown(hint->NoWay_Label));
@@ -161,6 +161,35 @@ TEST_F(HintFixture, InertUnderAPanelDuringAMoveAndOnceTheSandwichIsReady) {
     ASSERT_TRUE(play->sandwich_ready());
     hint->Hint();
     EXPECT_EQ(hint->shown(), Hint_Behavior::Shown::Nothing) << "the sandwich is ready";
+    s->app().frame();
+    EXPECT_FALSE(shown(hint->_Hint)) << "the hint button steps aside for the sandwich";
+    EXPECT_FALSE(shown(hint->_Help)) << "and so does the help button";
+}
+
+// A move into a dead end says so by itself, with no tap on Hint; Undo looks unavailable while there is nothing
+// to undo, and available once there is.
+TEST_F(HintFixture, ADeadEndSaysSoByItselfAndUndoIsOnlyOfferedWithAMoveToTakeBack) {
+    open(0, 3);
+    auto undo_usable = [&] { return play->_Undo->get_component<engine::Button>()->interactable; };
+    s->app().frame();
+    EXPECT_FALSE(undo_usable()) << "a fresh board has nothing to undo";
+    EXPECT_FALSE(shown(hint->NoWay_Label));
+    ASSERT_TRUE(d->swipe(2, 0, "left", 60)); // level 0 seed 3: cuts the other slice off
+    settle();
+    EXPECT_EQ(hint_dump(), "none") << "no way, without the hint button";
+    EXPECT_TRUE(shown(hint->NoWay_Label));
+    EXPECT_TRUE(undo_usable());
+    ASSERT_TRUE(d->tap("_Undo"));
+    settle();
+    EXPECT_FALSE(shown(hint->NoWay_Label));
+    EXPECT_FALSE(undo_usable()) << "back at the start";
+    // A move that keeps a way open says nothing.
+    const auto sol = solve(s->position());
+    ASSERT_TRUE(sol.solved);
+    ASSERT_TRUE(d->swipe(sol.moves[0].col, sol.moves[0].row, dir_name(sol.moves[0].dir), 60));
+    settle();
+    EXPECT_TRUE(hint_dump().is_null());
+    EXPECT_TRUE(undo_usable() || play->sandwich_ready());
 }
 
 // On positions reached by random legal swipes in the real scene, "no way" shows exactly when the position

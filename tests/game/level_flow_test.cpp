@@ -13,6 +13,7 @@
 #include "game/scenes/gameplay_scene.h"
 #include "game/state/game_manager.h"
 #include "game/board/level_rules.h"
+#include "game/board/play_session.h"
 #include "game/board/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
@@ -154,6 +155,32 @@ TEST_F(Flow, HomeAndEscapeOnTheSuccessPanelBankWhatNextBanks) {
     ASSERT_TRUE(d->tap("Home"));
     EXPECT_EQ(s->engine().prefs().get_int("MyBalance"), 0);
     EXPECT_EQ(s->engine().prefs().get_int("MySelected_Level"), 6);
+}
+
+// Retry after "Out of time!" brings back the same board from its start, as Restart does.
+TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
+    open(12, 4, 7);
+    d->click("levelManager.Tutorial_Ok()");
+    frames(1);
+    const auto start = s->position();
+    const auto seed = Game_Manager::Instance().Board_Seed;
+    auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+    const auto legal = legal_moves(s->position());
+    ASSERT_FALSE(legal.empty());
+    ASSERT_TRUE(d->swipe(legal.front().col, legal.front().row, dir_name(legal.front().dir), 60));
+    while (!play->Is_InputEnabled) frames(1);
+    ASSERT_FALSE(same_board(s->position(), start));
+    Game_Manager::Instance().Level_Time = 0.01f;
+    s->app().seconds(2.5);
+    ASSERT_TRUE(shown(lm().GameOver_Panel));
+    auto old = levelManager::Instance;
+    ASSERT_TRUE(d->tap("Retry"));
+    for (int i = 0; i < 600 && levelManager::Instance == old; ++i) frames(1);
+    ASSERT_NE(levelManager::Instance, old);
+    frames(1);
+    EXPECT_TRUE(same_board(s->position(), start)) << "the same board, from its start";
+    EXPECT_EQ(Game_Manager::Instance().Board_Seed, seed);
+    EXPECT_EQ(lm().level_id, 12);
 }
 
 TEST(Loading, PercentAndBarFormulas) {

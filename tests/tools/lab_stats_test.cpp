@@ -61,6 +61,30 @@ TEST(LabStats, FiguresPerBandOnAKnownRange) {
     EXPECT_NE(table.find("98.57%"), std::string::npos) << table;
 }
 
+// The boards shared out over threads give the same figures as one thread: every count, spread and band, in the
+// same order (the solver's times, being measurements, are left out of the comparison).
+TEST(LabStats, TheSameFiguresWhateverTheNumberOfJobs) {
+    auto counted = [](const std::vector<lab::BandStats>& bands) {
+        nlohmann::json j = lab::stats_json(bands, 45, 105, 13);
+        for (auto& b : j["bands"]) b.erase("solve_us");
+        return j.dump();
+    };
+    engine::Log::set_stderr_enabled(false);
+    const std::string one = counted(lab::board_stats(45, 105, 13, 1));
+    std::vector<std::string> many;
+    for (int jobs : {2, 3, 8, 64}) many.push_back(counted(lab::board_stats(45, 105, 13, jobs)));
+    engine::Log::set_stderr_enabled(true);
+    EXPECT_EQ(nlohmann::json::parse(one)["bands"].size(), 4u) << one;
+    for (const std::string& m : many) EXPECT_EQ(m, one);
+
+    std::string out;
+    EXPECT_EQ(run_lab("stats --from 0 --to 3 --seeds 2 --jobs 3", out), 0) << out;
+    for (const char* bad : {"--jobs 0", "--jobs -2", "--jobs 1025", "--jobs x"}) {
+        EXPECT_EQ(run_lab(std::string("stats --from 0 --to 3 --seeds 2 ") + bad, out), 2) << bad;
+        EXPECT_NE(out.find("--jobs needs"), std::string::npos) << bad << ": " << out;
+    }
+}
+
 TEST(LabStats, CommandWritesJsonAndAPictureAndRefusesBadRanges) {
     char dir_tmpl[] = "/tmp/snackstack-stats-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir_tmpl), nullptr);

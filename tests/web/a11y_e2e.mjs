@@ -84,7 +84,9 @@ await checks.run(async () => {
   await press('Play');
   await hear('How to play', from);
   const tutorial = page.getByRole('dialog', { name: 'How to play' });
-  check(await tutorial.isVisible() || (await tutorial.count()) === 1, 'the tutorial is a dialog named by its title');
+  // The live region may say the title a few frames before the layer's tree follows.
+  await tutorial.waitFor({ state: 'attached', timeout: 20000 }).catch(() => {});
+  check((await tutorial.count()) === 1, 'the tutorial is a dialog named by its title');
   await page.screenshot({ path: path.join(outDir, '02-tutorial.png') });
   from = heard.length;
   await press('Got it', tutorial);
@@ -103,7 +105,21 @@ await checks.run(async () => {
     .trim().split('\n').map((l) => l.split(' '));
   check(moves.length >= 1 && moves[0].length === 3, `the lab solves level ${level} seed ${SEED} (${moves.length} moves)`);
 
-  // A refusal first where the board has one: bread picked and sent onto bread.
+  // In the grid the keys are the grid's: Enter picks, Escape puts the stack back (and stays in the level), an arrow
+  // goes to the next cell that way.
+  const first = grid.locator('[role=row][aria-rowindex="1"] [role=gridcell][aria-colindex="2"]');
+  await first.focus();
+  from = heard.length;
+  await page.keyboard.press('Enter');
+  check((await first.getAttribute('aria-selected')) === 'true', 'Enter on a cell picks its stack');
+  await page.keyboard.press('Escape');
+  await hear('tomato put back', from);
+  await page.waitForTimeout(1000);
+  check((await first.getAttribute('aria-selected')) === 'false' && (await grid.isVisible()) && !heard.slice(from).includes('Loading'),
+        'Escape puts it back and the level stays');
+  await page.keyboard.press('ArrowRight');
+  check(await page.evaluate(() => document.activeElement.getAttribute('aria-colindex') === '3'), 'an arrow goes to the next cell that way');
+
   for (const [i, [col, row, dir]] of moves.entries()) {
     const cell = grid.getByRole('row').nth(0).page().locator(`[role=row][aria-rowindex="${+row + 1}"] [role=gridcell][aria-colindex="${+col + 1}"]`);
     const name = await cell.getAttribute('aria-label');
@@ -118,6 +134,7 @@ await checks.run(async () => {
   }
   await hear('Sandwich ready: tap to eat', from);
   await page.screenshot({ path: path.join(outDir, '04-sandwich.png') });
+  await page.getByRole('grid').waitFor({ state: 'hidden', timeout: 10000 }).catch(() => {});
   check((await page.getByRole('grid').isHidden()), 'the grid is gone once the sandwich is on its plate');
   for (let bite = 1; bite <= 4; bite++) {
     from = heard.length;
@@ -137,6 +154,7 @@ await checks.run(async () => {
   await close.press('Enter');
   await hear('Delicious!', from);
   const done = page.getByRole('dialog', { name: 'Delicious!' });
+  await done.getByRole('button', { name: 'Next' }).waitFor({ state: 'attached', timeout: 10000 }).catch(() => {});
   check((await done.getByRole('button', { name: 'Next' }).count()) === 1, 'the success panel offers Next');
   await page.screenshot({ path: path.join(outDir, '05-success.png') });
 
@@ -195,6 +213,7 @@ await checks.run(async () => {
   await kpage.screenshot({ path: path.join(outDir, '06-keyboard-sandwich.png') });
   for (let bite = 0; bite < 4; bite++) { await key('Enter'); await kpage.waitForTimeout(250); }
   await kheard(/^Delicious!$/);
+  await kpage.getByRole('dialog', { name: 'Delicious!' }).waitFor({ state: 'attached', timeout: 10000 }).catch(() => {});
   check((await kpage.getByRole('dialog', { name: 'Delicious!' }).count()) === 1, 'keyboard play: the level ends on the success panel');
   await kpage.screenshot({ path: path.join(outDir, '07-keyboard-success.png') });
   fs.writeFileSync(path.join(outDir, 'heard-keyboard.txt'), (await lines()).join('\n') + '\n');

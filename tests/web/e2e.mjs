@@ -129,6 +129,16 @@ await checks.run(async () => {
   await settle(page);
   check(await page.evaluate(() => window.snackAudio && window.snackAudio.state) === 'running',
         'the audio context runs after the first tap');
+  // The menu's music, mixed by the game, plays through the worklet: frames played, and not silence.
+  const played = await page.evaluate(() => new Promise((done) => {
+    const node = window.snackAudioNode;
+    if (!(node instanceof AudioWorkletNode)) return done({ worklet: false });
+    node.port.onmessage = (e) => done({ worklet: true, ...e.data });
+    node.port.postMessage('count');
+  }));
+  check(played.worklet && played.played > 0.5 * 44100 && played.sum > 0,
+        `the sound plays through an AudioWorklet (${JSON.stringify(played)})`);
+  check(!logs.some((l) => /ScriptProcessorNode/.test(l)), 'no script processor, no deprecation line');
   dump = labDump(consent);
   await checkShot(page, '02-menu', dump, ['Play', 'Levels', 'Shop']);
 
@@ -284,6 +294,89 @@ await checks.run(async () => {
   check(lost.length === 0, `after the second reload the look, balance, level and settings are kept${lost.length ? ' (lost: ' + lost.join(', ') + ')' : ''}`);
   await waitForServiceWorker(page);
   await context.close();
+
+  // ---- seams: a swipe right after Resume, a board link that leaves the address, a code typed on the keyboard,
+  // and Quit in the exit dialog ----
+  {
+    const ctx = await phoneContext(browser);
+    const pg = await ctx.newPage();
+    const cdp2 = await ctx.newCDPSession(pg);
+    const touch2 = (type, p) => cdp2.send('Input.dispatchTouchEvent',
+      { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] });
+    const tap2 = async (p) => { await touch2('touchStart', p); await pg.waitForTimeout(80); await touch2('touchEnd', p); };
+    const linkDump = (script) => JSON.parse(execFileSync(labPath, ['drive', '--scene', '3', '--level', '12', '--seed', '3',
+      '--width', String(W), '--height', String(H)], { input: script + 'dump\n', encoding: 'utf8' }));
+    await pg.goto(`${base}#board=13-3`);
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    await pg.waitForTimeout(800);
+    let ld = linkDump('frames 2\n');
+    check(ld.texts.DisplayLevel_Text === '13', `the link's code names the level the screen shows (${ld.texts.DisplayLevel_Text})`);
+    await tap2(buttonCenter(ld, 'Ok'));
+    await pg.waitForTimeout(600);
+    await settle(pg);
+    const played = 'frames 2\nclick levelManager.Tutorial_Ok()\nframes 2\n';
+    ld = linkDump(played);
+    await tap2(buttonCenter(ld, '_Setting'));
+    await pg.waitForTimeout(600);
+    const paused = linkDump(played + 'click levelManager.Pause()\nframes 1\n');
+    await tap2(buttonCenter(paused, 'Resume'));
+    // The page idles once the picture stands still; the swipe's touches then come in one burst, as a quick thumb's.
+    await pg.waitForTimeout(1200);
+    const [col, row, dir] = execFileSync(labPath, ['solve', '--level', '12', '--seed', '3'], { encoding: 'utf8' }).trim().split('\n')[0].split(' ');
+    const st = ld.stacks.find((x) => x.cell[0] === +col && x.cell[1] === +row);
+    const from = cssOf(st.screen[0], st.screen[1]);
+    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
+    const framesBefore = await pg.evaluate(() => window.snackFrames);
+    await touch2('touchStart', from);
+    for (let i = 1; i <= 4; i++) await touch2('touchMove', { x: from.x + d[0] * 15 * i, y: from.y + d[1] * 15 * i });
+    await touch2('touchEnd', from);
+    await pg.waitForTimeout(1500);
+    const moved = (await pg.evaluate(() => window.snackFrames)) - framesBefore;
+    await shot(pg, '20-first-swipe-after-resume');
+    check(moved >= 10, `the first swipe after Resume moves the stack (${moved} frames of its jump)`);
+    // Leaving the linked board for the menu takes the link out of the address: a reload opens the menu.
+    await tap2(buttonCenter(ld, '_Setting'));
+    await pg.waitForTimeout(600);
+    await tap2(buttonCenter(paused, 'Home'));
+    await pg.waitForTimeout(3500);
+    check(!(await pg.evaluate(() => location.hash)).includes('board'), `the address forgets the board once it is left (${pg.url()})`);
+
+    // "Play a code" from the keyboard: digits, a dash, Backspace and Enter open the board.
+    await pg.goto(`${base}?seed=${SEED}`);
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    await pg.waitForTimeout(800);
+    await tap2(buttonCenter(labDump(toMenu), 'NoThanks'));
+    await pg.waitForTimeout(1500);
+    const answered = toMenu + 'click NoThanks\nseconds 2\n';
+    await tap2(buttonCenter(labDump(answered), 'Levels'));
+    await pg.waitForTimeout(2500);
+    const levelsScreen = answered + 'click Levels\nseconds 4\n';
+    await waitForButton(pg, labDump(levelsScreen), 'PlayCode');
+    await tap2(buttonCenter(labDump(levelsScreen), 'PlayCode'));
+    await pg.waitForTimeout(500);
+    await pg.keyboard.type('27-9');
+    await pg.keyboard.press('Backspace');
+    await pg.keyboard.type('5');
+    await shot(pg, '21-code-typed');
+    await pg.keyboard.press('Enter');
+    await pg.waitForTimeout(3500);
+    const rec = await pg.evaluate(() => localStorage.getItem('snackstack-prefs'));
+    const lvl = Number(((rec || '').split('\n').find((l) => l.startsWith('i MySelected_Level ')) || 'i x -1').split(' ')[2]);
+    check(lvl === 26, `the typed code 27-5 opened level 27 (stored index ${lvl})`);
+
+    // Quit in the exit dialog leaves the game for the page the player came from.
+    await pg.goto(`${base}bare.html`).catch(() => {});
+    await pg.goto(`${base}?seed=${SEED}`);
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    await pg.waitForTimeout(1000);
+    await pg.keyboard.press('Escape');
+    await pg.waitForTimeout(800);
+    const exitDump = labDump(answered + 'key escape down\nframes 2\nkey escape up\nframes 1\n');
+    await tap2(buttonCenter(exitDump, 'ExitYes'));
+    await pg.waitForTimeout(2000);
+    check(!pg.url().startsWith(`${base}?seed`), `Quit leaves the game (now at ${pg.url()})`);
+    await ctx.close();
+  }
 
   // ---- offline: the kept site starts, plays, and the more-games panel stays hidden ----
   const off = await phoneContext(browser);

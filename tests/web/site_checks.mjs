@@ -100,6 +100,29 @@ await checks.run(async () => {
     .map((k) => localStorage.getItem(k)));
   check(aside.length === 1 && aside[0] === damaged,
         `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
+
+  // ---- a link opens its board for the visit: the stored level stays, and no address can be set from it ----
+  const crc32 = (text) => {
+    let c = 0xffffffff;
+    for (const b of Buffer.from(text, 'latin1')) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    }
+    return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+  };
+  const body = 'snackstack-prefs 1\ni MySelected_Level 42\n';
+  const stored = body + 'crc32 ' + crc32(body) + '\n';
+  await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), stored);
+  const lines = [];
+  page.on('console', (msg) => lines.push(msg.text()));
+  await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F#board=1-1');
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await page.waitForTimeout(1500);
+  const linked = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
+  check(/\ni MySelected_Level 42\n/.test(linked) && /\ni Max_Slice 2\n/.test(linked),
+        `a #board=1-1 link plays level 1 and leaves the stored level 42 (${JSON.stringify(linked)})`);
+  check(['privacy_url', 'fetchURL'].every((n) => lines.some((l) => l.includes(`link: ?set=${n} refused`))),
+        'a link may not set the privacy page or the feed address (each refused with a log line)');
   await context.close();
 }, async () => {
   await browser.close();

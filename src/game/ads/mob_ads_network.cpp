@@ -58,16 +58,7 @@ void MobAdsNetwork::InitializeAds() {
         return;
     }
     auto& net = sdk::ads::network();
-    auto& prefs = engine::prefs();
-    if (prefs.has_key(keys::ConsentSet)) {
-        // Agreement switches all four partners on, the first one's restriction switch included.
-        const bool agreed = keys::read_int(prefs, keys::ConsentSet) == 1;
-        net.set_partner1_restrict_data_collection(agreed);
-        net.set_partner2_has_user_consent(agreed);
-        net.set_partner3_gdpr_consent(agreed);
-        net.set_partner4_gdpr_required(agreed);
-        net.set_partner4_gdpr_consent_string(agreed ? "1" : "0");
-    }
+    pass_consent();
     Ref<MobAdsNetwork> self(this);
     net.initialize([self] {
         // The SDK answers on its worker; the steps run on the main thread.
@@ -76,6 +67,27 @@ void MobAdsNetwork::InitializeAds() {
         });
     });
     net.set_pause_app_during_full_screen(true);
+}
+
+void MobAdsNetwork::pass_consent() {
+    auto& net = sdk::ads::network();
+    auto& prefs = engine::prefs();
+    if (!prefs.has_key(keys::ConsentSet)) return;
+    // Agreement switches all four partners on, the first one's restriction switch included.
+    const bool agreed = keys::read_int(prefs, keys::ConsentSet) == 1;
+    net.set_partner1_restrict_data_collection(agreed);
+    net.set_partner2_has_user_consent(agreed);
+    net.set_partner3_gdpr_consent(agreed);
+    net.set_partner4_gdpr_required(agreed);
+    net.set_partner4_gdpr_consent_string(agreed ? "1" : "0");
+}
+
+void MobAdsNetwork::ConsentChanged() {
+    pass_consent();
+    if (!initialized) return; // the start-up passes it on when it comes
+    // The held interstitial and video were asked for under the old answer (with or without "npa").
+    LoadInterstitial(0);
+    CreateAndLoadRewardedAd();
 }
 
 void MobAdsNetwork::OnInitializationComplete() {

@@ -21,13 +21,13 @@ public:
     std::string PackageName;
     std::vector<std::string> InterstitialIds{sdk::ads::kTestInterstitialUnit};
     int interstitialCounter = -1;
-    static inline std::shared_ptr<sdk::ads::BannerView>& bannerView = Game_Manager::Instance().mob_ads_network.bannerView;
-    static inline std::shared_ptr<sdk::ads::InterstitialAd>& interstitial = Game_Manager::Instance().mob_ads_network.interstitial;
-    static inline std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().mob_ads_network.rewardedAd;
+    static inline constinit std::shared_ptr<sdk::ads::BannerView>& bannerView = Game_Manager::Instance().mob_ads_network.bannerView;
+    static inline constinit std::shared_ptr<sdk::ads::InterstitialAd>& interstitial = Game_Manager::Instance().mob_ads_network.interstitial;
+    static inline constinit std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().mob_ads_network.rewardedAd;
     bool initialized = false;
     bool initializedCalled = false;
     // The surviving manager; none until the first one wakes (the menu never ran), and after the engine ends.
-    static inline engine::Ref<MobAdsNetwork>& instance = Game_Manager::Instance().mob_ads_network.instance;
+    static inline constinit engine::Ref<MobAdsNetwork>& instance = Game_Manager::Instance().mob_ads_network.instance;
     std::function<void()> successAction;
     std::function<void()> failAction;
 
@@ -35,6 +35,9 @@ public:
     void start() override;
 
     void InitializeAds();
+    // The player changed the ads consent (the privacy panel): the SDK's partners get the new answer, and the
+    // full-screen ads held are requested again under it.
+    void ConsentChanged();
     void showBanner();
     void HideBanner();
     void ShowInterstitial();
@@ -67,6 +70,7 @@ public:
     void HandleRewardedAdClosed();
 
 private:
+    void pass_consent(); // the stored answer to the four partners' switches
     engine::Routine DelayedInitialization();
     // The handlers of the three ads; static like the ads they hang on.
     static AdHandlers& banner_handlers();

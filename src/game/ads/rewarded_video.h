@@ -25,23 +25,23 @@ public:
     engine::Ref<engine::GameObject> RewardComplete_Special;
     engine::Ref<engine::Text> RewardText_Simple;
     engine::Ref<engine::Text> RewardText_Special;
-    static inline std::string& RewardedVideoUnitID = Game_Manager::Instance().rewarded_video.RewardedVideoUnitID;
-    static inline std::string& RewardedInterstitialFinal = Game_Manager::Instance().rewarded_video.RewardedInterstitialFinal;
-    static inline std::string& adUnitId = Game_Manager::Instance().rewarded_video.adUnitId;
-    static inline std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().rewarded_video.rewardedAd;
-    static inline bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
-    static inline bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
+    static inline constinit std::string& RewardedVideoUnitID = Game_Manager::Instance().rewarded_video.RewardedVideoUnitID;
+    static inline constinit std::string& RewardedInterstitialFinal = Game_Manager::Instance().rewarded_video.RewardedInterstitialFinal;
+    static inline constinit std::string& adUnitId = Game_Manager::Instance().rewarded_video.adUnitId;
+    static inline constinit std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().rewarded_video.rewardedAd;
+    static inline constinit bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
+    static inline constinit bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
 
     // When no level controller is live, the current scene's loading screen takes the reward's scene change:
     // a scene that has one sets this (the menu does); it returns false once its owner is gone.
-    static inline std::function<bool(int)>& LoadingScreen = Game_Manager::Instance().rewarded_video.LoadingScreen;
+    static inline constinit std::function<bool(int)>& LoadingScreen = Game_Manager::Instance().rewarded_video.LoadingScreen;
     // The level controller's next-level step and its scene change: the level folder, above this one, provides
     // them (a controller sets them as it wakes); each answers false when no controller is live to take it.
-    static inline std::function<bool()>& LevelNext = Game_Manager::Instance().rewarded_video.LevelNext;
-    static inline std::function<bool(int)>& LevelLoadScene = Game_Manager::Instance().rewarded_video.LevelLoadScene;
+    static inline constinit auto& LevelNext = Game_Manager::Instance().rewarded_video.LevelNext;
+    static inline constinit auto& LevelLoadScene = Game_Manager::Instance().rewarded_video.LevelLoadScene;
 
     void start() override;
 

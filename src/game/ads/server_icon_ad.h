@@ -19,7 +19,7 @@ public:
     std::string fetchURL;
     engine::Ref<engine::GameObject> AdsPanel;
     std::vector<engine::Ref<engine::GameObject>> iconsPlacements;
-    static inline engine::Ref<ServerIconAD>& serverAdInstance = Game_Manager::Instance().server_icon_ad.serverAdInstance;
+    static inline constinit engine::Ref<ServerIconAD>& serverAdInstance = Game_Manager::Instance().server_icon_ad.serverAdInstance;
     engine::Ref<engine::GameObject> moreGamesButton;
     // Bytes of decoded icon pixels the records hold; an icon that would take it past the budget is dropped.
     std::size_t iconBytes = 0;

@@ -4,12 +4,33 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/focus.h"
+#include "engine/input.h"
 #include "engine/prefs.h"
 #include "game/board/board_code.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
 namespace game {
+
+void Board_Code_Entry::update() {
+    // Whether the focus ring stood on a button before this frame's keys (the first Enter only shows the ring).
+    const bool ring_was_on = ring_on_;
+    ring_on_ = engine::ui_focus().visible() && engine::ui_focus().button();
+    if (!Code_Panel || !Code_Panel->active_in_hierarchy()) return;
+    const engine::ModalPanel* top = engine::ui_topmost_blocking_panel();
+    if (!top || &top->game_object() != Code_Panel.get()) return; // another panel above it has the keys
+    auto& in = engine::input();
+    for (engine::Key k : in.keys_pressed()) {
+        if (const char c = engine::key_char(k)) Type(c);
+        else if (k == engine::Key::Backspace) Erase();
+        // Enter on a keypad button the ring shows presses that button; otherwise it opens the code.
+        else if (k == engine::Key::Enter && !ring_was_on) {
+            Enter();
+            return; // the panel is closed and a scene load may be under way
+        }
+    }
+}
 
 void Board_Code_Entry::Open() {
     Typed.clear();

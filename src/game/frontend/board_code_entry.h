@@ -1,5 +1,5 @@
-// "Play a code" on the level selection: a field that takes digits and one dash from its keypad, and opens
-// the board the code names, or says what is wrong with it.
+// "Play a code" on the level selection: a field that takes digits and one dash from its keypad or the keyboard,
+// and opens the board the code names, or says what is wrong with it.
 #pragma once
 
 #include <string>
@@ -19,6 +19,9 @@ public:
     int Gameplay_Scene = 3;
     std::string Typed;
 
+    // The keyboard types into the field while its panel is up: digits, the dash, Backspace, Enter.
+    void update() override;
+
     void Open();
     void Close();
     void Type(char key); // a digit or the dash
@@ -30,6 +33,7 @@ public:
 
 private:
     void show(const std::string& error = "");
+    bool ring_on_ = false;
 };
 
 } // namespace game

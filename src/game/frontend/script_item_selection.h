@@ -17,7 +17,7 @@ class Script_ItemSelection : public engine::ComponentT<Script_ItemSelection> {
 public:
     // Where the shop's back button returns: the screen that opened it (a level opens it with its own
     // build index, and the stored level brings the player back to the same level). The menu by default.
-    static inline int& ReturnScene = Game_Manager::Instance().item_selection.ReturnScene;
+    static inline constinit int& ReturnScene = Game_Manager::Instance().item_selection.ReturnScene;
     static void SetReturnScene(int SceneId) { ReturnScene = SceneId; }
     bool IsTesting = false;
     bool Reset = false;

@@ -104,7 +104,23 @@ void Script_Menu::SettingClose() {
 }
 void Script_Menu::Policy() {
     play_ClickSound();
+    show_consent();
     show(Privacy, true);
+}
+
+void Script_Menu::show_consent() {
+    if (Consent_Text)
+        Consent_Text->text =
+            keys::read_int(engine::prefs(), keys::ConsentSet) == 1 ? "Ads chosen for you: yes" : "Ads chosen for you: no";
+}
+
+void Script_Menu::ConsentChange() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    prefs.set_int(keys::Concent, 1);
+    prefs.set_int(keys::ConsentSet, keys::read_int(prefs, keys::ConsentSet) == 1 ? 2 : 1);
+    show_consent();
+    if (auto ads = MobAdsNetwork::instance) ads->ConsentChanged();
 }
 void Script_Menu::PolicyAccept() {
     play_ClickSound();

@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::GameObject> _Inventory;
     engine::Ref<engine::GameObject> RewardedVideo;
     engine::Ref<engine::GameObject> Concent;
+    engine::Ref<engine::Text> Consent_Text; // the privacy panel's line with the answer given
     int Item_Price = 0;
     int MyBalance = 0;
     int Unlocked_ItemCount = 0;
@@ -63,6 +64,8 @@ public:
     void Policy();
     void PolicyAccept();
     void PolicyVisit();
+    // The privacy panel's change button: the other answer to the ads question, stored and passed to the ads.
+    void ConsentChange();
     void Inventory();
     void InventoryClose();
     void LoadScene(int SceneId);
@@ -78,6 +81,7 @@ public:
 
 private:
     void answer_consent(int answer);
+    void show_consent();
 };
 
 } // namespace game

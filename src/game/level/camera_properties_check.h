@@ -21,7 +21,7 @@ public:
     engine::Ref<engine::Camera> mainCam;
     engine::Ref<engine::Transform> leftSide;
     engine::Ref<engine::Transform> rightSide;
-    static inline float& cameraSize = Game_Manager::Instance().camera_properties_check.cameraSize;
+    static inline constinit float& cameraSize = Game_Manager::Instance().camera_properties_check.cameraSize;
     // The screen `cameraSize` was fitted on: a window of another size is fitted again.
     static glm::ivec2 fitted_for() {
         const auto& r = Game_Manager::Instance().camera_properties_check;

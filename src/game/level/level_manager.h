@@ -22,7 +22,7 @@ namespace game {
 class levelManager : public engine::ComponentT<levelManager> {
 public:
     // The controller of the current gameplay scene; none once its scene is gone.
-    static inline engine::Ref<levelManager>& Instance = Game_Manager::Instance().level_manager.Instance;
+    static inline constinit engine::Ref<levelManager>& Instance = Game_Manager::Instance().level_manager.Instance;
 
     bool Is_TestMode = false;
     int level_id = 0;

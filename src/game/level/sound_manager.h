@@ -13,8 +13,8 @@ namespace game {
 class Sound_Manager {
 public:
     // Nothing in the game assigns these; a scene may register its sources here.
-    static inline engine::Ref<engine::AudioSource>& clickSound = Game_Manager::Instance().sound_manager.clickSound;
-    static inline engine::Ref<engine::AudioSource>& BG_Music = Game_Manager::Instance().sound_manager.BG_Music;
+    static inline constinit engine::Ref<engine::AudioSource>& clickSound = Game_Manager::Instance().sound_manager.clickSound;
+    static inline constinit engine::Ref<engine::AudioSource>& BG_Music = Game_Manager::Instance().sound_manager.BG_Music;
 
     static void play_ClickSound();
     static void StopAllAudio();

@@ -28,9 +28,7 @@ void Hint_Behavior::Hint() {
     version_ = session.version();
     move_ = session.hint();
     if (!move_) {
-        shown_ = Shown::NoWay;
-        engine::announce("No way from here: undo");
-        if (NoWay_Label) NoWay_Label->set_active(true);
+        show_no_way();
         return;
     }
     shown_ = Shown::Move;
@@ -60,8 +58,36 @@ void Hint_Behavior::Clear() {
     phase_ = 0.0f;
 }
 
+void Hint_Behavior::show_no_way() {
+    shown_ = Shown::NoWay;
+    engine::announce("No way from here: undo");
+    if (NoWay_Label) NoWay_Label->set_active(true);
+}
+
+void Hint_Behavior::check_for_a_way() {
+    if (!Play || !Play->bound() || !Play->Is_InputEnabled || Play->sandwich_ready()) return;
+    const board::PlaySession& session = Sandwich_Behavior::session();
+    if (!session.active() || session.version() == checked_) return;
+    checked_ = session.version();
+    if (session.moves().empty() || shown_ != Shown::Nothing) return; // a fresh board always has a way
+    // One solve a move (about a millisecond on the slowest board found), after the jumps, not in every frame.
+    if (session.hint()) return;
+    version_ = session.version();
+    show_no_way();
+}
+
 void Hint_Behavior::update() {
-    if (shown_ == Shown::Nothing) return;
+    const bool ready = Play && Play->sandwich_ready();
+    for (auto* o : {&_Hint, &_Help})
+        if (*o && ready && (*o)->active_self()) (*o)->set_active(false);
+    // Undo looks unavailable while there is nothing to undo.
+    if (_Undo && Play && Play->bound())
+        if (auto* b = _Undo->get_component<engine::Button>())
+            b->interactable = !Sandwich_Behavior::session().moves().empty();
+    if (shown_ == Shown::Nothing) {
+        check_for_a_way();
+        if (shown_ == Shown::Nothing) return;
+    }
     // A move or an undo changes the position, and a hint is about the position it was asked for.
     if (!Play || Sandwich_Behavior::session().version() != version_ || Play->sandwich_ready()) {
         Clear();

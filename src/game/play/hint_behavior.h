@@ -20,6 +20,8 @@ public:
     engine::Ref<engine::GameObject> Arrow;       // an image over the stack to move, pointing the way
     std::array<int, 4> Arrow_Sprites{};          // the arrow's sprite for each direction (up, right, down, left)
     engine::Ref<engine::GameObject> NoWay_Label; // "No way from here: undo"
+    engine::Ref<engine::GameObject> _Hint;       // the hint button and the help button: they step aside once
+    engine::Ref<engine::GameObject> _Help;       // the sandwich is ready, as the other play buttons do
     float Pulse_Speed = 6.0f;                    // radians a second
     float Pulse_Size = 0.12f;                    // the largest growth, as a share of the normal size
 
@@ -37,10 +39,14 @@ private:
     bool usable() const;
     void place_arrow();
     void pulse(float factor);
+    void show_no_way();
+    // After each move, once it has landed: a position with no way on says so by itself.
+    void check_for_a_way();
 
     Shown shown_ = Shown::Nothing;
     std::optional<board::Move> move_;
     std::uint64_t version_ = 0; // of the session position the hint is about
+    std::uint64_t checked_ = 0; // the last position asked whether there is still a way
     float phase_ = 0.0f;
     engine::Ref<engine::Transform> base_;              // the stack's base node
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse

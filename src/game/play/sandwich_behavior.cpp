@@ -46,9 +46,9 @@ engine::BoxCollider* collider_of(const Ref<Transform>& t) {
 
 // The board as the session holds it now, for what is said after a move or an undo.
 std::optional<board::Position> position_now() {
-    if (const auto& s = Game_Manager::Instance().Session; s.active()) return s.position();
-    if (!Graph_Creation::Current) return std::nullopt;
-    return board::read_board(*Graph_Creation::Current);
+    const board::PlaySession& session = Game_Manager::Instance().Session;
+    if (!session.active()) return std::nullopt;
+    return session.position();
 }
 } // namespace
 
@@ -303,8 +303,8 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
         engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
-        else if (board::legal_moves(*position).empty()) engine::announce("No way from here: undo");
     }
 }
 

@@ -216,11 +216,14 @@ void build_menu_scene(Scene& s) {
     m.Music = Ref<engine::Button>(*mb.get_component<engine::Button>());
     m.Sound = Ref<engine::Button>(*sb.get_component<engine::Button>());
 
+    // The ads answer given at the first start can be changed here, as often as the player likes.
     auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, kPanel);
-    ui::label(s, "Text", privacy, 0.5f, 0.66f, 820, 300,
+    ui::label(s, "Text", privacy, 0.5f, 0.72f, 820, 240,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
-    ui::button(s, "Visit", privacy, 0.3f, 0.2f, 300, 120, "Read", SNACK_WIRE(r, Script_Menu, PolicyVisit));
-    ui::button(s, "Accept", privacy, 0.7f, 0.2f, 300, 120, "OK", SNACK_WIRE(r, Script_Menu, PolicyAccept));
+    m.Consent_Text = Ref<engine::Text>(ui::label(s, "Consent_Text", privacy, 0.5f, 0.46f, 820, 80, "", 42.0f));
+    ui::button(s, "Visit", privacy, 0.2f, 0.2f, 250, 120, "Read", SNACK_WIRE(r, Script_Menu, PolicyVisit));
+    ui::button(s, "ConsentChange", privacy, 0.5f, 0.2f, 250, 120, "Change", SNACK_WIRE(r, Script_Menu, ConsentChange));
+    ui::button(s, "Accept", privacy, 0.8f, 0.2f, 250, 120, "OK", SNACK_WIRE(r, Script_Menu, PolicyAccept));
     ui::modal(privacy, SNACK_WIRE(r, Script_Menu, PolicyAccept));
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);

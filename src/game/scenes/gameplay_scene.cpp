@@ -224,6 +224,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
     auto& button = ui::button(s, "Hint", canvas, 0.38f, 0.08f, 150, 150, "", SNACK_WIRE(hr, Hint_Behavior, Hint),
                               sprite::Hint);
     landscape(button, 0.09f, 0.5f, 150, 150);
+    hint._Hint = Ref<GameObject>(button);
     auto& arrow = s.create("Arrow", &canvas);
     arrow.add_component<engine::UiRect>().set_box(0.5f, 0.5f, 150, 150);
     auto& image = arrow.add_component<engine::Image>();
@@ -274,6 +275,8 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
     auto& help = ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
     help.get_component<engine::Button>()->label = "Help";
+    for (auto& obj : s.objects())
+        if (auto* h = obj->get_component<Hint_Behavior>()) h->_Help = Ref<GameObject>(help);
     landscape(help, 0.12f, 0.88f, 140, 140);
 
     // Success: next level (with the level's coins), or the store page.

@@ -1111,13 +1111,18 @@ SpriteImage make_icon(int id, int size) {
     return paint(size, layers);
 }
 
+const std::vector<int>& mesh_ids() {
+    static const std::vector<int> ids = [] {
+        std::vector<int> v{mesh::BreadQuarter};
+        for (int look = 0; look < mesh::kLookCount; ++look) v.push_back(mesh::IngredientQuarter + look);
+        for (int id : {mesh::Plate, mesh::Cell, mesh::Table, mesh::Crumbs}) v.push_back(id);
+        return v;
+    }();
+    return ids;
+}
+
 void build_meshes(engine::MeshRegistry& meshes) {
-    meshes.set(mesh::BreadQuarter, make_mesh(mesh::BreadQuarter));
-    for (int look = 0; look < mesh::kLookCount; ++look)
-        meshes.set(mesh::IngredientQuarter + look, make_mesh(mesh::IngredientQuarter + look));
-    for (int id : {static_cast<int>(mesh::Plate), static_cast<int>(mesh::Cell), static_cast<int>(mesh::Table),
-                   static_cast<int>(mesh::Crumbs)})
-        meshes.set(id, make_mesh(id));
+    for (int id : mesh_ids()) meshes.set(id, make_mesh(id));
 }
 
 void build_icons(engine::SpriteRegistry& sprites, int size) {

@@ -1,6 +1,8 @@
 // The game's procedural art: the piece, plate, board and table models and the UI icons, built once at start-up.
 #pragma once
 
+#include <vector>
+
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 
@@ -16,7 +18,8 @@ inline constexpr float kCellTop = -0.15f;
 inline constexpr float kPlateTop = -0.14f;
 inline constexpr float kTableTop = -0.15f;
 
-// Fills `meshes` with every id of game/scenes/meshes.h.
+// Every id of game/scenes/meshes.h, and all of them made into `meshes`.
+const std::vector<int>& mesh_ids();
 void build_meshes(engine::MeshRegistry& meshes);
 // Fills `sprites` with every icon of game/scenes/sprites.h, `size` pixels square.
 void build_icons(engine::SpriteRegistry& sprites, int size = 128);

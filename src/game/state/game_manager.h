@@ -25,11 +25,9 @@ class ServerIconAD;
 
 class Game_Manager {
 public:
-    // Created on first use; the same record for the rest of the process.
-    static Game_Manager& Instance() {
-        static Game_Manager record;
-        return record;
-    }
+    // The same record for the whole process. A constant address, so the classes bind their names to it before
+    // anything runs (constinit), with no start-up code of their own.
+    static constexpr Game_Manager& Instance() { return record_; }
 
     bool is_TimeBased = false;
     bool IsTutorial = false;
@@ -87,8 +85,8 @@ public:
         bool FirstTimeFlag = false;
         bool load_pending = false; // a load asked for and not yet answered
         std::function<bool(int)> LoadingScreen;
-        std::function<bool()> LevelNext;
-        std::function<bool(int)> LevelLoadScene;
+        bool (*LevelNext)() = nullptr;
+        bool (*LevelLoadScene)(int scene) = nullptr;
     } rewarded_video;
     struct {
         engine::Ref<ServerIconAD> serverAdInstance;
@@ -103,7 +101,10 @@ public:
 private:
     friend void reset_run_state();
     Game_Manager() = default;
+    static Game_Manager record_;
 };
+
+inline Game_Manager Game_Manager::record_;
 
 // Starts a new run: the whole record back to its start values, as a new process would see it.
 // Tools and tests use it to simulate a restart inside one process.

@@ -96,13 +96,16 @@ bool WebAccess::run_requests(engine::Accessibility& access) {
     return true;
 }
 
-void WebAccess::sync(engine::Accessibility& access, bool changed, glm::ivec2 screen, double css_to_px) {
+void WebAccess::sync(engine::Accessibility& access, bool drew, bool input, glm::ivec2 screen, double css_to_px) {
     if (!started_) return;
     for (std::string& line : access.take_announcements()) lines_.push_back(std::move(line));
-    pending_ |= changed;
-    if (!snack_access_ready()) return;
-    if (pending_) {
+    pending_ |= drew || input;
+    if (since_read_ < kFramesPerRead) ++since_read_;
+    ready_ = ready_ || snack_access_ready();
+    if (!ready_) return;
+    if (pending_ && (input || since_read_ >= kFramesPerRead)) {
         pending_ = false;
+        since_read_ = 0;
         std::string text = tree_text(access.tree(), screen, css_to_px);
         if (text != sent_) {
             sent_ = std::move(text);

@@ -16,13 +16,13 @@
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
-constexpr int kAudioFrames = 1024; // ~23 ms at 44.1 kHz: short enough for taps, long enough not to starve
+constexpr int kAudioFrames = 1024; // the script processor's buffer (~23 ms at 44.1 kHz), and the most one mix fills
 engine::AudioMixer* g_mixer = nullptr;
 float* g_audio = nullptr;
 platform::WebPlatform* g_platform = nullptr;
 } // namespace
 
-// The mixer fills `frames` stereo frames; called by the audio node between animation frames (one thread).
+// The mixer fills `frames` stereo frames; called from the page's thread between animation frames.
 extern "C" EMSCRIPTEN_KEEPALIVE void snack_audio_fill(int frames, int sample_rate) {
     if (g_mixer && g_audio) g_mixer->mix(g_audio, frames, 2, sample_rate);
     else if (g_audio) std::memset(g_audio, 0, sizeof(float) * static_cast<std::size_t>(frames) * 2);
@@ -36,26 +36,82 @@ extern "C" EMSCRIPTEN_KEEPALIVE void snack_leave() {
     if (g_platform) g_platform->on_leave();
 }
 
-// A script processor, not a worklet: a worklet runs on the audio thread and this build has no threads.
+// The sound leaves through an AudioWorklet: it plays on the audio thread from a queue of blocks that the page's
+// thread mixes a little ahead (every 10 ms, keeping four blocks of 512 frames, ~46 ms, queued) and posts to its port, so a
+// long frame on the page's thread no longer makes the audio callback late. The mixer stays on the page's thread with
+// the game it reads: a mixer in the worklet would need the game's state there, shared memory needs a cross-origin
+// isolated page (whose promotion icons would then all need CORP headers from their hosts), and this build has no
+// threads. A browser without worklets gets the old script processor, fed the same way as before.
 // Browsers start audio suspended until a user gesture, so the first tap, click or key resumes it.
+// Making the context is a task of its own (Chromium's audio service starts then: tens of milliseconds), not part of
+// the animation frame that asks for it.
 EM_JS(void, snack_audio_start, (float* buffer, int frames), {
+  setTimeout(function() {
     var AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return;
     var ctx = new AC();
     window.snackAudio = ctx;
-    var node = ctx.createScriptProcessor(frames, 0, 2);
-    node.onaudioprocess = function(e) {
-        _snack_audio_fill(frames, ctx.sampleRate);
-        var l = e.outputBuffer.getChannelData(0), r = e.outputBuffer.getChannelData(1);
-        var f = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + frames * 2);
-        for (var i = 0; i < frames; i++) { l[i] = f[2 * i]; r[i] = f[2 * i + 1]; }
-    };
-    node.connect(ctx.destination);
-    window.snackAudioNode = node; // kept reachable, or some browsers collect it
     var resume = function() { if (ctx.state !== "running") ctx.resume(); };
     ["touchend", "mousedown", "keydown", "pointerup", "click"].forEach(function(t) {
         document.addEventListener(t, resume, true);
     });
+    var mix = function(n) {
+        _snack_audio_fill(n, ctx.sampleRate);
+        return HEAPF32.subarray(buffer >> 2, (buffer >> 2) + n * 2);
+    };
+    var scriptProcessor = function() {
+        var node = ctx.createScriptProcessor(frames, 0, 2);
+        node.onaudioprocess = function(e) {
+            var l = e.outputBuffer.getChannelData(0), r = e.outputBuffer.getChannelData(1), f = mix(frames);
+            for (var i = 0; i < frames; i++) { l[i] = f[2 * i]; r[i] = f[2 * i + 1]; }
+        };
+        node.connect(ctx.destination);
+        window.snackAudioNode = node; // kept reachable, or some browsers collect it
+    };
+    if (!ctx.audioWorklet || !window.AudioWorkletNode) { scriptProcessor(); return; }
+    // Blocks of interleaved stereo, played in order; silence while none waits. "count" asks for the frames played
+    // and the sum of their magnitudes (the page's checks listen with it).
+    var worklet = "class SnackFeed extends AudioWorkletProcessor {" +
+        "constructor() { super(); this.q = []; this.at = 0; this.played = 0; this.sum = 0;" +
+        "  this.port.onmessage = (e) => {" +
+        "    if (e.data === 'count') this.port.postMessage({ played: this.played, sum: this.sum });" +
+        "    else if (e.data === 'flush') { this.q = []; this.at = 0; } else this.q.push(e.data); }; }" +
+        "process(inputs, outputs) {" +
+        "  const l = outputs[0][0], r = outputs[0][1] || l, n = l.length; let k = 0;" +
+        "  while (k < n && this.q.length) {" +
+        "    const b = this.q[0];" +
+        "    for (; k < n && this.at < b.length; k++, this.at += 2) {" +
+        "      l[k] = b[this.at]; r[k] = b[this.at + 1]; this.sum += Math.abs(b[this.at]) + Math.abs(b[this.at + 1]); }" +
+        "    if (this.at >= b.length) { this.q.shift(); this.at = 0; } }" +
+        "  this.played += k; return true; } }" +
+        "registerProcessor('snack-feed', SnackFeed);";
+    var url = URL.createObjectURL(new Blob([worklet], { type: "text/javascript" }));
+    ctx.audioWorklet.addModule(url).then(function() {
+        var node = new AudioWorkletNode(ctx, "snack-feed", { numberOfInputs: 0, outputChannelCount: [2] });
+        node.connect(ctx.destination);
+        window.snackAudioNode = node;
+        var block = Math.min(frames, 512), sent = 0;
+        var feed = function() {
+            if (ctx.state !== "running") return;
+            // Hidden pages get a timer a second: a longer queue then, dropped when the page shows again.
+            var ahead = document.hidden ? ctx.sampleRate * 1.5 : 4 * block;
+            var played = Math.floor(ctx.currentTime * ctx.sampleRate);
+            if (sent < played) sent = played; // starved: what comes next is not held back to make up
+            while (sent - played < ahead) {
+                var f = mix(block).slice();
+                node.port.postMessage(f, [f.buffer]);
+                sent += block;
+            }
+        };
+        setInterval(feed, 10);
+        document.addEventListener("visibilitychange", function() {
+            if (document.hidden) return;
+            node.port.postMessage("flush");
+            sent = 0;
+            feed();
+        });
+    }).catch(scriptProcessor);
+  }, 0);
 });
 
 // The phone's back gesture: one history entry of our own, taken back by the browser's back, put again.
@@ -69,6 +125,28 @@ EM_JS(void, snack_page_hooks, (), {
 });
 
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+
+// Quit: an installed app's window closes; a page goes back to where the player came from, and a tab with nowhere
+// to go back to (which a script may not close) leaves for an empty page rather than staying on the game.
+EM_JS(void, snack_quit_page, (), {
+    var standalone = (window.matchMedia && window.matchMedia("(display-mode: standalone)").matches) || navigator.standalone;
+    if (!standalone && history.length > 1) {
+        history.back();
+        return;
+    }
+    window.close();
+    setTimeout(function() { location.replace("about:blank"); }, 150);
+});
+
+// A board link is for the visit to that board: once the player leaves it, the address forgets it (a reload then
+// opens the menu). Other parts of the address (settings) stay.
+EM_JS(void, snack_forget_board_link, (), {
+    var u = new URL(location.href);
+    u.hash = "";
+    u.searchParams.delete("level");
+    u.searchParams.delete("seed");
+    history.replaceState(history.state, "", u.pathname + u.search);
+});
 
 EM_JS(void, snack_vibrate, (const int* pattern, int count), {
     if (!navigator.vibrate) return;
@@ -373,6 +451,13 @@ void WebPlatform::on_key(engine::Key key, bool down) {
     queued_.push_back(e);
     wake();
 }
+
+void WebPlatform::quit() {
+    quit_ = true;
+    snack_quit_page();
+}
+
+void WebPlatform::forget_board_link() { snack_forget_board_link(); }
 
 void WebPlatform::wake() {
     input_ = true;

@@ -42,6 +42,10 @@ public:
     double now() override;
     void poll_events(std::vector<engine::InputEvent>& out) override;
     glm::ivec2 screen_size() const override { return size_; }
+    void quit() override;
+    bool quit_requested() const override { return quit_; }
+    // Takes the board link out of the page's address (its #board= or ?level=&seed=).
+    static void forget_board_link();
     // http, https and market only, in a new browsing context without a handle back to this page.
     void open_url(std::string_view url) override;
 
@@ -76,6 +80,7 @@ public:
     double css_to_px() const { return css_to_px_; }
 
 private:
+    bool quit_ = false;
     void poll_pads();
     std::vector<engine::InputEvent> queued_;
     static constexpr std::size_t kMaxPads = 4;

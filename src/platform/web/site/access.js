@@ -183,8 +183,15 @@
   // Keys pressed in this layer are its own (Escape, which the game's panels use, goes on to the game too).
   window.addEventListener('keydown', function (e) {
     if (!root.contains(e.target)) return;
-    if (e.key !== 'Escape') e.stopPropagation();
-    if (e.key === 'Escape' && picked) { pick(null); say('put back'); return; }
+    // Escape puts a picked stack back and goes no further (the game would leave the level); else it is the game's.
+    if (e.key !== 'Escape' || picked) e.stopPropagation();
+    if (e.key === 'Escape' && picked) {
+      var back = picked.name;
+      e.preventDefault();
+      pick(null);
+      say(back + ' put back');
+      return;
+    }
     if (e.key === 'Tab' && tree && tree.m && ui.children.length) {
       var all = ui.children, at = Array.prototype.indexOf.call(all, e.target);
       if (e.shiftKey ? at <= 0 : at === all.length - 1) {
@@ -196,6 +203,7 @@
     var c = cells[current], d = DIRS[e.key];
     if (!grid.contains(e.target) && !(picked && d !== undefined)) return;
     c = picked || cells[Object.keys(cells).filter(function (k) { return cells[k].el === e.target; })[0]] || c;
+    if (!c) return;
     if (d !== undefined) {
       e.preventDefault();
       if (picked) go(d);

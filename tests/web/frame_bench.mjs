@@ -1,0 +1,107 @@
+// Frame times of the browser build while the tallest stack of a board jumps over and is undone, on a 390 x 844
+// phone at 3x: the intervals between the page's own animation frames in which the game drew, median and p95. A
+// figure, not a test; run it under `taskset -c 0,1` for two cores.
+//
+// usage: node frame_bench.mjs NATIVE_LAB SITE_DIR [CYCLES]
+import { execFileSync } from 'node:child_process';
+import { startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+
+const [labPath, siteDir, cyclesText] = process.argv.slice(2);
+const cycles = Number(cyclesText || 4);
+const W = 1170, H = 2532, RATIO = 3, LEVEL = 180, SEED = 3;
+const cssOf = (x, y) => ({ x: x / RATIO, y: (H - y) / RATIO });
+const lab = (args, input) => execFileSync(labPath, args, { input, encoding: 'utf8' });
+const size = ['--width', String(W), '--height', String(H)];
+const dumpAfter = (script) => JSON.parse(lab(['drive', '--level', String(LEVEL), '--seed', String(SEED), ...size], script + 'dump\n'));
+
+// The solution, and the move that carries the tallest stack (the lab's board after the moves before it).
+const moves = lab(['solve', '--level', String(LEVEL), '--seed', String(SEED)]).trim().split('\n').map((l) => l.split(' '));
+let script = 'frames 20\n';
+let dump = dumpAfter(script);
+const tutorial = dump.buttons.find((b) => b.name === 'Ok') ? dump : null;
+if (tutorial) script += 'click Ok\nseconds 1\n';
+const boards = [];
+let tallest = 0, most = 0;
+for (let i = 0; i < moves.length; i++) {
+  dump = dumpAfter(script);
+  boards.push(dump);
+  const [col, row] = moves[i];
+  const stack = dump.stacks.find((s) => s.cell[0] === +col && s.cell[1] === +row);
+  if (stack.kinds.length > most) [most, tallest] = [stack.kinds.length, i];
+  script += `swipe ${moves[i].join(' ')}\nseconds 2.5\n`;
+}
+
+const server = await startServer(siteDir);
+const browser = await launchBrowser();
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
+try {
+  const context = await phoneContext(browser);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y }] });
+  const steps = () => page.evaluate(() => window.snackSteps || 0);
+  const nextStep = async () => {
+    const from = await steps();
+    await page.waitForFunction((n) => (window.snackSteps || 0) > n, from, { timeout: 10000 });
+  };
+  const swipe = async (p, dir) => {
+    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
+    await touch('touchStart', p);
+    await nextStep();
+    for (let i = 1; i <= 6; i++) {
+      await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
+      await nextStep();
+    }
+    await touch('touchEnd', p);
+    await nextStep();
+  };
+  const tap = async (p) => { await touch('touchStart', p); await nextStep(); await touch('touchEnd', p); await nextStep(); };
+  // Until no frame has been drawn for a while.
+  const settle = async () => {
+    let last = -1;
+    for (;;) {
+      const now = await page.evaluate(() => window.snackFrames || 0);
+      if (now === last) return;
+      last = now;
+      await page.waitForTimeout(500);
+    }
+  };
+  const at = (d, name) => { const b = d.buttons.find((x) => x.name === name); return cssOf(b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2); };
+  const stackAt = (d, [col, row]) => { const s = d.stacks.find((x) => x.cell[0] === +col && x.cell[1] === +row); return cssOf(s.screen[0], s.screen[1]); };
+
+  await page.goto(`${server.url}?level=${LEVEL}&seed=${SEED}`);
+  await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
+  await settle();
+  if (tutorial) {
+    await tap(at(tutorial, 'Ok'));
+    await settle();
+  }
+  for (let i = 0; i < tallest; i++) {
+    await swipe(stackAt(boards[i], moves[i]), moves[i][2]);
+    await settle();
+  }
+  // Every animation frame's time and the game's count of drawn frames then; an interval counts when the game drew.
+  await page.evaluate(() => {
+    window.benchLog = [];
+    const loop = (t) => { window.benchLog.push([t, window.snackFrames || 0]); requestAnimationFrame(loop); };
+    requestAnimationFrame(loop);
+  });
+  const times = [];
+  for (let c = 0; c < cycles; c++) {
+    const from = await page.evaluate(() => window.benchLog.length);
+    await swipe(stackAt(boards[tallest], moves[tallest]), moves[tallest][2]);
+    await settle();
+    await tap(at(boards[tallest], '_Undo'));
+    await settle();
+    const log = await page.evaluate((n) => window.benchLog.slice(n), from);
+    for (let i = 1; i < log.length; i++) if (log[i][1] > log[i - 1][1]) times.push(log[i][0] - log[i - 1][0]);
+  }
+  await context.close();
+  console.log(`level ${LEVEL} seed ${SEED}, a stack of ${most} jumping over and back ${cycles} times, 390 x 844 at 3x: ` +
+              `${times.length} frames, median ${median(times).toFixed(1)} ms, p95 ${p95(times).toFixed(1)} ms ` +
+              `(target p95 at most 16.7 ms)`);
+} finally {
+  await browser.close();
+  server.stop();
+}
