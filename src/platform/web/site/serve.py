@@ -70,8 +70,7 @@ def policy(page):
         hashes[kind].append("'sha256-%s'" % digest)
     return '; '.join([
         "default-src 'self'",
-        # blob: for the sound's AudioWorklet, whose module the game's script builds in the page.
-        "script-src 'self' 'wasm-unsafe-eval' blob: " + ' '.join(hashes['script']),
+        "script-src 'self' 'wasm-unsafe-eval' " + ' '.join(hashes['script']),
         "style-src 'self' " + ' '.join(hashes['style']),
         "img-src 'self' data: blob:",
         'connect-src ' + CONNECT,
