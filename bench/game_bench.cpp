@@ -14,6 +14,7 @@
 #include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
+#include "game/scenes/board_layouts.h"
 #include "game/scenes/build_table.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/sprites.h"
@@ -210,11 +211,7 @@ void BM_SolveRealBoardsOfBand(benchmark::State& state) {
         unsolvable = 0;
         for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
             state.PauseTiming();
-            lab::SessionOptions o;
-            o.level = level;
-            o.seed = seed;
-            lab::Session s(o);
-            game::board::Position b = s.position();
+            const game::board::Position b = game::board_of_code({level, seed})->board.position;
             state.ResumeTiming();
             auto t0 = std::chrono::steady_clock::now();
             auto r = game::board::solve(b);

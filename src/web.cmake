@@ -82,6 +82,6 @@ add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
           --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
   DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
-          ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js
+          ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js ${SNACK_SITE_SRC}/audio_feed.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

@@ -130,7 +130,10 @@ json Driver::dump() {
     j["focus_visible"] = focus.visible();
     json stacks = json::array();
     for (auto& st : s_.stacks())
-        stacks.push_back({{"cell", {st.col, st.row}}, {"screen", {st.screen.x, st.screen.y}}, {"kinds", st.kinds}});
+        stacks.push_back({{"cell", {st.col, st.row}},
+                          {"screen", {st.screen.x, st.screen.y}},
+                          {"top", {st.top.x, st.top.y}},
+                          {"kinds", st.kinds}});
     j["stacks"] = stacks;
     json active = json::array();
     for (auto* r : e.find_objects_of_type<engine::UiRect>()) active.push_back(r->game_object().name);

@@ -47,8 +47,15 @@ PlayResult autoplay(Session& s, Driver& d) {
     if (!sol.solved) return r.failure = "unsolvable", r;
     for (const game::board::Move& m : sol.moves) {
         int before = play->finished_moves();
-        if (!d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60.0f))
+        bool pressable = true;
+        if (!s.cell_screen_point(m.col, m.row, &pressable))
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
+        // A stack hidden behind a taller one in front takes no press: the move goes the keys' road instead.
+        if (!pressable) {
+            if (!play->Try_Move(m.col, m.row, m.dir)) return r.failure = "the hidden stack's move was refused", r;
+        } else if (!d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60.0f)) {
+            return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
+        }
         if (!step_until(s, [&] { return play->finished_moves() > before && play->Is_InputEnabled; }, 60 * 30))
             return r.failure = "move " + std::to_string(r.moves + 1) + " did not finish", r;
         ++r.moves;

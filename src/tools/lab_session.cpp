@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/camera.h"
+#include "engine/physics.h"
 #include "engine/prefs.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_reader.h"
@@ -58,14 +59,38 @@ game::Graph_Creation* Session::generator() const {
 }
 
 
-std::optional<engine::Vec2> Session::cell_screen_point(int col, int row) const {
+std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* pressable) const {
+    if (pressable) *pressable = true;
     auto* cam = engine::Camera::main();
     if (!cam) return std::nullopt;
     for (auto* t : nodes_of(generator())) {
         auto* cell = t->game_object().get_component<game::BoardCell>();
         if (cell && cell->col == col && cell->row == row) {
-            engine::Vec3 s = cam->world_to_screen(t->position());
-            return engine::Vec2(s.x, s.y);
+            const engine::Vec3 s = cam->world_to_screen(t->position());
+            const engine::Vec2 base(s.x, s.y);
+            // Where a press picks this stack: its node, unless a tall stack in front is drawn over it; then a
+            // point further up its own stack (a tall one reaches into the row above).
+            auto* info = t->game_object().get_component<GraphInformation>();
+            engine::Vec2 top = base;
+            if (info && !info->ObjStack.empty() && info->ObjStack.back()) {
+                const engine::Vec3 u = cam->world_to_screen(info->ObjStack.back()->position());
+                top = {u.x, u.y};
+            }
+            std::vector<engine::Vec2> spots;
+            for (float f : {0.0f, 1.0f, 0.5f, 0.25f, 0.75f}) spots.push_back(base + (top - base) * f);
+            // Or the far half of its own cell, above a front stack's top.
+            for (float dz : {0.2f, 0.35f, 0.45f}) {
+                const engine::Vec3 far = cam->world_to_screen(info && !info->ObjStack.empty() && info->ObjStack.back()
+                                                                  ? info->ObjStack.back()->position() + engine::Vec3(0, 0, dz)
+                                                                  : t->position() + engine::Vec3(0, 0, dz));
+                spots.emplace_back(far.x, far.y);
+            }
+            for (const engine::Vec2& at : spots) {
+                const auto hit = engine::Engine::current().physics().raycast(cam->screen_point_to_ray(at), 100.0f);
+                if (hit && hit->transform && &hit->transform->game_object() == &t->game_object()) return at;
+            }
+            if (pressable) *pressable = false; // hidden behind a taller stack in front
+            return base;
         }
     }
     return std::nullopt;
@@ -82,8 +107,11 @@ std::vector<StackView> Session::stacks() const {
         v.col = cell->col;
         v.row = cell->row;
         if (cam) {
-            engine::Vec3 s = cam->world_to_screen(t->position());
-            v.screen = {s.x, s.y};
+            // Where a press picks it: its node, or higher up where a taller stack in front is drawn over the node.
+            v.screen = cell_screen_point(cell->col, cell->row).value_or(engine::Vec2(0.0f));
+            const engine::Transform* top = !info->ObjStack.empty() && info->ObjStack.back() ? info->ObjStack.back().get() : t;
+            const engine::Vec3 u = cam->world_to_screen(top->position());
+            v.top = {u.x, u.y};
         }
         for (auto& n : info->ObjStack)
             if (n) v.kinds.push_back(n->game_object().tag);

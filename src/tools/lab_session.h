@@ -37,7 +37,8 @@ struct SessionOptions {
 
 struct StackView {
     int col = 0, row = 0;
-    engine::Vec2 screen{0.0f};
+    engine::Vec2 screen{0.0f}; // where a press picks it: its node, unless a taller stack in front is drawn there
+    engine::Vec2 top{0.0f}; // the screen point of its top piece, where a tall stack is drawn into the row above
     std::vector<std::string> kinds; // bottom first
 };
 
@@ -54,7 +55,9 @@ public:
     std::vector<StackView> stacks() const;   // bases only, in the layout's child order
     game::board::Position position() const;  // the play session's position: cells in the layout's child order
     game::board::Position scene_position() const; // the same read from the scene's nodes, to check the view
-    std::optional<engine::Vec2> cell_screen_point(int col, int row) const;
+    // Where a press picks the stack of that cell: its node, or a point up its stack where a taller stack in
+    // front is drawn over the node. `pressable` false: no point of it shows (the press would pick the front one).
+    std::optional<engine::Vec2> cell_screen_point(int col, int row, bool* pressable = nullptr) const;
 
     nlohmann::json generate_json() const;
 

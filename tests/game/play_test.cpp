@@ -328,6 +328,47 @@ TEST_F(PlayFixture, ASwipeWhoseTouchesArriveInOneFrameAfterResumeMoves) {
     EXPECT_EQ(play->Move_Count, 1);
 }
 
+// A stack of six or more is drawn up into the row above: a swipe that starts on its top piece, where the player
+// sees it, moves that stack (the front one, where it covers the node behind), and the dump's "top" is that point.
+TEST_F(PlayFixture, ATallStackIsPickedWhereItsTopPieceIsDrawn) {
+    open(58, 781599); // board 59-781599
+    const auto sol = solve(s->position());
+    ASSERT_TRUE(sol.solved);
+    bool tried = false;
+    for (std::size_t k = 0; k + 1 < sol.moves.size() && !tried; ++k) {
+        ASSERT_TRUE(d->swipe(sol.moves[k].col, sol.moves[k].row, dir_name(sol.moves[k].dir), 60));
+        for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) frames(1);
+        frames(1);
+        const nlohmann::json dumped = d->dump();
+        for (const auto& st : dumped["stacks"]) {
+            if (st["kinds"].size() < 6) continue;
+            std::optional<Move> any;
+            for (const Move& m : legal_moves(s->position()))
+                if (m.col == st["cell"][0] && m.row == st["cell"][1]) any = m;
+            if (!any) continue;
+            const Move next = *any;
+            const engine::Vec2 base(st["screen"][0].get<float>(), st["screen"][1].get<float>());
+            const engine::Vec2 top(st["top"][0].get<float>(), st["top"][1].get<float>());
+            ASSERT_GT(top.y - base.y, 40.0f) << "a tall stack's top is drawn well above its node";
+            const int before = play->Move_Count;
+            auto& p = s->app().platform();
+            p.press(top);
+            frames(1);
+            p.move(top + offset(next.dir, 60.0f));
+            frames(1);
+            p.release();
+            for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) frames(1);
+            EXPECT_EQ(play->Move_Count, before + 1) << "the swipe on the drawn top moved the stack";
+            const Position now = s->position();
+            EXPECT_TRUE(now.cells[static_cast<std::size_t>(now.find_cell(next.col, next.row))].stack.empty())
+                << "and it was that stack";
+            tried = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(tried) << "on the way to the sandwich a stack of six can move";
+}
+
 TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {
     open(3, 21);
     SolveResult sol = solve(s->position());

@@ -187,7 +187,8 @@ TEST(LabCli, DriveResizeLaysTheScreenOutForTheNewSize) {
     ASSERT_EQ(fresh.code, 0);
     auto rects = [](const std::string& out) {
         nlohmann::json r = nlohmann::json::object();
-        const nlohmann::json dump = nlohmann::json::parse(out); // kept: a loop over the parsed temporary's member outlives it
+        // Kept in a name: a range-for over a part of a temporary reads it after it is gone.
+        const nlohmann::json dump = nlohmann::json::parse(out);
         for (auto& b : dump["buttons"]) r[b["name"].get<std::string>()] = b["rect"];
         return r;
     };

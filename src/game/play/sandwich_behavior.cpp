@@ -1,6 +1,7 @@
 // Swipe recognition, the move rules, the jumping move and its undo, completion and eating.
 #include "game/play/sandwich_behavior.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/accessibility.h"
@@ -30,6 +31,7 @@ using engine::Vec3;
 
 namespace {
 constexpr float kSwipeThreshold = 25.0f;
+constexpr float kPieceHeight = 0.5f; // a node's own collider: one piece
 constexpr float kStep = 0.1f;       // seconds per jumping node
 
 GraphInformation* info_of(const Ref<Transform>& t) {
@@ -119,6 +121,20 @@ void Sandwich_Behavior::show_position() {
     Move_Count = static_cast<int>(session().moves().size());
 }
 
+void Sandwich_Behavior::fit_colliders() {
+    fitted_version_ = session().version() + 1;
+    for (std::size_t cell = 0; cell < session().position().cells.size(); ++cell) {
+        Ref<Transform> base = node_of_cell(static_cast<int>(cell));
+        GraphInformation* info = info_of(base);
+        engine::BoxCollider* c = collider_of(base);
+        if (!info || !c || info->IsMoved || info->ObjStack.empty() || !info->ObjStack.back()) continue;
+        // From the base node's foot to the top piece's head: the whole stack as drawn.
+        const float rise = std::max(0.0f, info->ObjStack.back()->local_position.y - base->local_position.y);
+        c->size.y = kPieceHeight + rise;
+        c->center.y = 0.5f * c->size.y;
+    }
+}
+
 bool Sandwich_Behavior::Try_Move(int col, int row, board::Dir dir) {
     if (!bound_ || !Is_InputEnabled || ready_ || isDragging) return false;
     const int cell = session().position().find_cell(col, row);
@@ -136,6 +152,8 @@ bool Sandwich_Behavior::Try_Move(int col, int row, board::Dir dir) {
 
 void Sandwich_Behavior::update() {
     if (!bound_) bind_board();
+    // Each stack takes a press on any piece drawn, a tall one's top included (it stands in the row above).
+    if (bound_ && Is_InputEnabled && fitted_version_ != session().version() + 1) fit_colliders();
     if (Is_Once) {
         Is_Once = false;
         GetQuadrants();
@@ -219,6 +237,8 @@ void Sandwich_Behavior::ReSetTouch() {
     Obj_ToWards.reset();
     Obj_ToMove_Info.reset();
     Obj_ToWards_Info.reset();
+    // A move or an undo has landed here: the stacks take presses where they now stand.
+    if (bound_ && fitted_version_ != session().version() + 1) fit_colliders();
 }
 
 void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {

@@ -100,6 +100,8 @@ private:
     int finished_undos_ = 0;
     bool ready_ = false;
     bool bound_ = false;
+    std::uint64_t fitted_version_ = 0; // the session position the stacks' colliders were fitted to, plus one
+    void fit_colliders();
     bool sandwich_due_ = false; // the move under way finishes the sandwich
     int undo_home_ = -1;        // the cell whose base the undo under way brings home
     std::vector<engine::Ref<engine::Transform>> nodes_; // by session cell

@@ -41,7 +41,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void snack_leave() {
 // long frame on the page's thread no longer makes the audio callback late. The mixer stays on the page's thread with
 // the game it reads: a mixer in the worklet would need the game's state there, shared memory needs a cross-origin
 // isolated page (whose promotion icons would then all need CORP headers from their hosts), and this build has no
-// threads. A browser without worklets gets the old script processor, fed the same way as before.
+// threads. The worklet is site/audio_feed.js. A browser without worklets gets the old script processor, fed as before.
 // Browsers start audio suspended until a user gesture, so the first tap, click or key resumes it.
 // Making the context is a task of its own (Chromium's audio service starts then: tens of milliseconds), not part of
 // the animation frame that asks for it.
@@ -68,25 +68,8 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
         node.connect(ctx.destination);
         window.snackAudioNode = node; // kept reachable, or some browsers collect it
     };
-    if (!ctx.audioWorklet || !window.AudioWorkletNode) { scriptProcessor(); return; }
-    // Blocks of interleaved stereo, played in order; silence while none waits. "count" asks for the frames played
-    // and the sum of their magnitudes (the page's checks listen with it).
-    var worklet = "class SnackFeed extends AudioWorkletProcessor {" +
-        "constructor() { super(); this.q = []; this.at = 0; this.played = 0; this.sum = 0;" +
-        "  this.port.onmessage = (e) => {" +
-        "    if (e.data === 'count') this.port.postMessage({ played: this.played, sum: this.sum });" +
-        "    else if (e.data === 'flush') { this.q = []; this.at = 0; } else this.q.push(e.data); }; }" +
-        "process(inputs, outputs) {" +
-        "  const l = outputs[0][0], r = outputs[0][1] || l, n = l.length; let k = 0;" +
-        "  while (k < n && this.q.length) {" +
-        "    const b = this.q[0];" +
-        "    for (; k < n && this.at < b.length; k++, this.at += 2) {" +
-        "      l[k] = b[this.at]; r[k] = b[this.at + 1]; this.sum += Math.abs(b[this.at]) + Math.abs(b[this.at + 1]); }" +
-        "    if (this.at >= b.length) { this.q.shift(); this.at = 0; } }" +
-        "  this.played += k; return true; } }" +
-        "registerProcessor('snack-feed', SnackFeed);";
-    var url = URL.createObjectURL(new Blob([worklet], { type: "text/javascript" }));
-    ctx.audioWorklet.addModule(url).then(function() {
+    if (!ctx.audioWorklet || !window.AudioWorkletNode || !window.snackAudioFeedSrc) { scriptProcessor(); return; }
+    ctx.audioWorklet.addModule(window.snackAudioFeedSrc).then(function() {
         var node = new AudioWorkletNode(ctx, "snack-feed", { numberOfInputs: 0, outputChannelCount: [2] });
         node.connect(ctx.destination);
         window.snackAudioNode = node;
@@ -130,8 +113,10 @@ EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url
 // to go back to (which a script may not close) leaves for an empty page rather than staying on the game.
 EM_JS(void, snack_quit_page, (), {
     var standalone = (window.matchMedia && window.matchMedia("(display-mode: standalone)").matches) || navigator.standalone;
-    if (!standalone && history.length > 1) {
-        history.back();
+    // Behind the back gesture's own entry (snack_page_hooks) lies the game's; the page before it is two back.
+    var ours = history.state && history.state.snack ? 2 : 1;
+    if (!standalone && history.length > ours) {
+        history.go(-ours);
         return;
     }
     window.close();

@@ -43,7 +43,8 @@ def main():
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
              '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
              '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
-             '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js')}
+             '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js'),
+             '@AUDIOFEED@': hashed_copy(os.path.join(a.pages, 'audio_feed.js'), tmp, 'audio-feed', '.js')}
     icons = []
     for path in a.icons:
         size = os.path.basename(path).split('-')[1].split('.')[0]
