@@ -166,23 +166,6 @@ void Focus::clear_board(const Component& owner) {
     if (behind_kind_ == Kind::Cell) behind_kind_ = Kind::None;
 }
 
-void Focus::set_field(Component& owner, std::function<bool(Key)> take) {
-    field_owner_ = Ref<Component>(owner);
-    field_ = std::move(take);
-}
-
-void Focus::clear_field(const Component& owner) {
-    if (field_owner_.get() != &owner) return;
-    field_owner_.reset();
-    field_ = nullptr;
-}
-
-bool Focus::field_takes(Key key) {
-    if (!field_owner_ || !field_) return false;
-    auto take = field_; // the field may clear itself
-    return take(key);
-}
-
 std::vector<FocusCell> Focus::board_cells() const {
     if (!board_owner_ || !board_.cells) return {};
     return board_.cells();
@@ -384,7 +367,6 @@ void ui_route_focus_keys() {
     f.update();
     // While a full-screen overlay holds the input its buttons still take the keys (Shift is not seen there).
     for (Key k : in.blocked ? in.overlay_keys_pressed() : in.keys_pressed()) {
-        if (!in.blocked && f.field_takes(k)) continue;
         switch (k) {
         case Key::Tab: f.tab(in.key_held(Key::Shift)); break;
         case Key::Up: f.arrow(FocusDir::Up); break;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/input.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -54,12 +53,6 @@ public:
     bool has_board() const { return static_cast<bool>(board_owner_); }
     std::vector<FocusCell> board_cells() const;
 
-    // A field that takes typed keys (digits, the dash, Backspace, Enter) before the ring does: it is asked first for
-    // every key that goes down and returns true for the keys it took. Set and cleared by its owner.
-    void set_field(Component& owner, std::function<bool(Key)> take);
-    void clear_field(const Component& owner);
-    bool field_takes(Key key);
-
     // The keys' actions; each shows the ring and says whether it did anything.
     bool press();
     bool tab(bool backwards);
@@ -88,8 +81,6 @@ private:
     glm::ivec2 behind_cell_{0};
     Ref<Component> board_owner_;
     FocusBoard board_;
-    Ref<Component> field_owner_;
-    std::function<bool(Key)> field_;
 };
 
 // The current engine's focus.

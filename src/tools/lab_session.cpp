@@ -107,8 +107,8 @@ std::vector<StackView> Session::stacks() const {
         v.col = cell->col;
         v.row = cell->row;
         if (cam) {
-            engine::Vec3 s = cam->world_to_screen(t->position());
-            v.screen = {s.x, s.y};
+            // Where a press picks it: its node, or higher up where a taller stack in front is drawn over the node.
+            v.screen = cell_screen_point(cell->col, cell->row).value_or(engine::Vec2(0.0f));
             const engine::Transform* top = !info->ObjStack.empty() && info->ObjStack.back() ? info->ObjStack.back().get() : t;
             const engine::Vec3 u = cam->world_to_screen(top->position());
             v.top = {u.x, u.y};

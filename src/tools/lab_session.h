@@ -37,7 +37,7 @@ struct SessionOptions {
 
 struct StackView {
     int col = 0, row = 0;
-    engine::Vec2 screen{0.0f};
+    engine::Vec2 screen{0.0f}; // where a press picks it: its node, unless a taller stack in front is drawn there
     engine::Vec2 top{0.0f}; // the screen point of its top piece, where a tall stack is drawn into the row above
     std::vector<std::string> kinds; // bottom first
 };

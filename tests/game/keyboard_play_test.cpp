@@ -8,6 +8,8 @@
 #include "engine/focus.h"
 #include "game/board/solver.h"
 #include "game/level/level_manager.h"
+#include "game/state/game_manager.h"
+#include "engine/ui.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/sandwich_behavior.h"
 #include "tools/lab_drive.h"
@@ -218,4 +220,45 @@ TEST(LabKeys, APlayerOfKeyLinesAloneFinishesTheLevel) {
         EXPECT_NE(std::find(j["active"].begin(), j["active"].end(), "LevelComplete_Panel"), j["active"].end());
         EXPECT_EQ(j["focus"], "Next") << "the success panel's ring waits on Next";
     }
+}
+
+// The level selection's "Play a code" without a pointer: Tab to its button, Enter, type the code, Enter.
+TEST(CodeFieldKeys, TheCodeIsTypedAndOpenedWithTheKeysAlone) {
+    lab::SessionOptions o;
+    o.scene = 2;
+    lab::Session s(o);
+    lab::Driver d(s);
+    auto key = [&](const std::string& name) {
+        std::ostringstream out;
+        std::string error;
+        for (const char* state : {" down", " up"}) {
+            ASSERT_TRUE(d.run_line("key " + name + state, out, error)) << error;
+            s.app().frame();
+        }
+    };
+    auto text = [&](const char* name) { return s.engine().find(name)->get_component<engine::Text>()->text; };
+    for (int i = 0; i < 60 && d.dump()["focus"] != "PlayCode"; ++i) key("tab");
+    ASSERT_EQ(d.dump()["focus"], "PlayCode");
+    key("enter");
+    ASSERT_TRUE(s.engine().find("Code_Panel"));
+    EXPECT_NE(d.dump()["focus"], "PlayCode") << "the panel took the ring";
+    // The ring is on a keypad button: Enter presses it, as the ring says.
+    const std::string on = d.dump()["focus"];
+    ASSERT_EQ(on.rfind("Key_", 0), 0u) << on;
+    key("enter");
+    EXPECT_NE(text("Code_Field"), "level-seed") << "Enter pressed " << on;
+    // Pressing the ring's button is one way; typing is the other. Clear the field with Backspace and type.
+    for (int i = 0; i < 30; ++i) key("backspace");
+    EXPECT_EQ(text("Code_Field"), "level-seed");
+    for (const char* k : {"1", "2", "dash", "dash", "9", "backspace", "3"}) key(k);
+    EXPECT_EQ(text("Code_Field"), "12-3");
+    // Tab to the panel's Enter button and press it.
+    for (int i = 0; i < 30 && d.dump()["focus"] != "Key_enter"; ++i) key("tab");
+    ASSERT_EQ(d.dump()["focus"], "Key_enter");
+    key("enter");
+    for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
+    ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
+    s.app().frame();
+    EXPECT_EQ(game::levelManager::Instance->level_id, 11);
+    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
 }

@@ -187,7 +187,9 @@ TEST(LabCli, DriveResizeLaysTheScreenOutForTheNewSize) {
     ASSERT_EQ(fresh.code, 0);
     auto rects = [](const std::string& out) {
         nlohmann::json r = nlohmann::json::object();
-        for (auto& b : nlohmann::json::parse(out)["buttons"]) r[b["name"].get<std::string>()] = b["rect"];
+        // Kept in a name: a range-for over a part of a temporary reads it after it is gone.
+        const nlohmann::json dump = nlohmann::json::parse(out);
+        for (auto& b : dump["buttons"]) r[b["name"].get<std::string>()] = b["rect"];
         return r;
     };
     EXPECT_EQ(rects(turned.out), rects(fresh.out));

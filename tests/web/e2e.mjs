@@ -181,7 +181,7 @@ await checks.run(async () => {
   check(cells(generated.pieces) === cells(dump.stacks), `the board of level ${level} is the one generate reports for seed ${SEED}`);
   const moves = execFileSync(labPath, ['solve', '--level', String(level), '--seed', String(SEED)], { encoding: 'utf8' })
     .trim().split('\n').map((l) => l.split(' '));
-  await checkShot(page, '06-board', dump, ['_Undo']);
+  await checkShot(page, '06-board', dump, ['_Skip']); // Undo is greyed: nothing to undo yet
   let script = board;
   for (const [col, row, dir] of moves) {
     const stack = dump.stacks.find((s) => s.cell[0] === +col && s.cell[1] === +row);
@@ -224,7 +224,7 @@ await checks.run(async () => {
         `the analytics lines are kept under the page's storage key (${events.length} lines)`);
   await tap(buttonCenter(dump, 'Next'));
   await page.waitForTimeout(2500);
-  await waitForButton(page, labDump(board), '_Undo');
+  await waitForButton(page, labDump(board), '_Skip');
   await settle(page);
   await shot(page, '10-next-level');
 
@@ -327,13 +327,18 @@ await checks.run(async () => {
     const from = cssOf(st.screen[0], st.screen[1]);
     const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
     const framesBefore = await pg.evaluate(() => window.snackFrames);
+    const cellBox = { x: st.screen[0] - 60, y: H - st.screen[1] - 60, w: 120, h: 120 };
+    const before = await imageStats(browser, await shot(pg, '20-before-swipe'), cellBox);
     await touch2('touchStart', from);
     for (let i = 1; i <= 4; i++) await touch2('touchMove', { x: from.x + d[0] * 15 * i, y: from.y + d[1] * 15 * i });
     await touch2('touchEnd', from);
     await pg.waitForTimeout(1500);
+    await settle(pg);
     const moved = (await pg.evaluate(() => window.snackFrames)) - framesBefore;
-    await shot(pg, '20-first-swipe-after-resume');
-    check(moved >= 10, `the first swipe after Resume moves the stack (${moved} frames of its jump)`);
+    const after = await imageStats(browser, await shot(pg, '20-first-swipe-after-resume'), cellBox);
+    // The stack left its cell: the picture there changed (an ignored swipe draws nothing new).
+    check(moved >= 2 && Math.abs(after.mean - before.mean) > 2,
+          `the first swipe after Resume moves the stack (${moved} frames; cell ${before.mean.toFixed(1)} -> ${after.mean.toFixed(1)})`);
     // Leaving the linked board for the menu takes the link out of the address: a reload opens the menu.
     await tap2(buttonCenter(ld, '_Setting'));
     await pg.waitForTimeout(600);

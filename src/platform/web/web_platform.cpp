@@ -141,8 +141,10 @@ EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url
 // to go back to (which a script may not close) leaves for an empty page rather than staying on the game.
 EM_JS(void, snack_quit_page, (), {
     var standalone = (window.matchMedia && window.matchMedia("(display-mode: standalone)").matches) || navigator.standalone;
-    if (!standalone && history.length > 1) {
-        history.back();
+    // Behind the back gesture's own entry (snack_page_hooks) lies the game's; the page before it is two back.
+    var ours = history.state && history.state.snack ? 2 : 1;
+    if (!standalone && history.length > ours) {
+        history.go(-ours);
         return;
     }
     window.close();
