@@ -6,7 +6,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checks, startServer, launchBrowser, phoneContext, imageStats } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, imageStats, fingerOn } from './web_harness.mjs';
 
 const [labPath, siteDir, outDir] = process.argv.slice(2);
 const W = 1170, H = 2532, RATIO = 3, SEED = 3;
@@ -94,27 +94,7 @@ await checks.run(async () => {
   page.on('console', (m) => logs.push(m.type() + ': ' + m.text()));
   page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
   page.on('crash', () => { logs.push('crash: the page\'s renderer process died'); console.log('the page\'s renderer process died'); });
-  const cdp = await context.newCDPSession(page);
-  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
-    { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] });
-  // Each touch is seen by a frame of its own, however slowly the machine draws.
-  const steps = () => page.evaluate(() => window.snackSteps || 0);
-  const nextStep = async () => {
-    const from = await steps();
-    await page.waitForFunction((n) => (window.snackSteps || 0) > n, from, { timeout: 10000 });
-  };
-  const tap = async (p) => { await touch('touchStart', p); await nextStep(); await touch('touchEnd', p); await nextStep(); };
-  const swipe = async (p, dir) => {
-    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
-    await touch('touchStart', p);
-    await nextStep();
-    for (let i = 1; i <= 6; i++) {
-      await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
-      await nextStep();
-    }
-    await touch('touchEnd', p);
-    await nextStep();
-  };
+  const { tap, swipe } = await fingerOn(context, page);
 
   await page.goto(`${base}?seed=${SEED}`);
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });

@@ -4,7 +4,7 @@
 //
 // usage: node frame_bench.mjs NATIVE_LAB SITE_DIR [CYCLES]
 import { execFileSync } from 'node:child_process';
-import { startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+import { startServer, launchBrowser, phoneContext, fingerOn } from './web_harness.mjs';
 
 const [labPath, siteDir, cyclesText] = process.argv.slice(2);
 const cycles = Number(cyclesText || 4);
@@ -38,25 +38,7 @@ const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
 try {
   const context = await phoneContext(browser);
   const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y }] });
-  const steps = () => page.evaluate(() => window.snackSteps || 0);
-  const nextStep = async () => {
-    const from = await steps();
-    await page.waitForFunction((n) => (window.snackSteps || 0) > n, from, { timeout: 10000 });
-  };
-  const swipe = async (p, dir) => {
-    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
-    await touch('touchStart', p);
-    await nextStep();
-    for (let i = 1; i <= 6; i++) {
-      await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
-      await nextStep();
-    }
-    await touch('touchEnd', p);
-    await nextStep();
-  };
-  const tap = async (p) => { await touch('touchStart', p); await nextStep(); await touch('touchEnd', p); await nextStep(); };
+  const { tap, swipe } = await fingerOn(context, page);
   // Until no frame has been drawn for a while.
   const settle = async () => {
     let last = -1;

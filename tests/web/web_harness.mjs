@@ -64,6 +64,32 @@ export function phoneContext(browser) {
   return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
 }
 
+// Touch input through the DevTools protocol: one finger, each touch seen by a frame of its own, however slowly
+// the machine draws (the page counts its steps in window.snackSteps).
+export async function fingerOn(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] });
+  const steps = () => page.evaluate(() => window.snackSteps || 0);
+  const nextStep = async () => {
+    const from = await steps();
+    await page.waitForFunction((n) => (window.snackSteps || 0) > n, from, { timeout: 10000 });
+  };
+  const tap = async (p) => { await touch('touchStart', p); await nextStep(); await touch('touchEnd', p); await nextStep(); };
+  const swipe = async (p, dir) => {
+    const d = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[dir];
+    await touch('touchStart', p);
+    await nextStep();
+    for (let i = 1; i <= 6; i++) {
+      await touch('touchMove', { x: p.x + d[0] * 12 * i, y: p.y + d[1] * 12 * i });
+      await nextStep();
+    }
+    await touch('touchEnd', p);
+    await nextStep();
+  };
+  return { tap, swipe };
+}
+
 // Figures of a PNG (or of a box of it, in image pixels): distinct colours (4 bits a channel), mean brightness,
 // and the share of the game's button face (warm and strongly saturated). Decoded by the browser itself.
 let statsPage = null;
