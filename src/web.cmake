@@ -63,6 +63,14 @@ target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC
   # The optimiser run again until the wasm stops shrinking: -0.5 KB gzip.
   -sBINARYEN_EXTRA_PASSES=--converge)
 
+# Its script with its names mangled and its code compressed (emscripten's own pass only strips whitespace): -6.5 KB
+# of the first frame's gzip.
+find_file(SNACK_TERSER terser/package.json PATHS /usr/share/nodejs NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_command(TARGET snackstack POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shrink_script.js
+          $<TARGET_FILE:snackstack>
+  COMMENT "Mangling the game's script")
+
 # The icons of the web app manifest, painted by the desktop's icon program run under node.
 add_executable(snackstack-web-icon app/make_icon.cpp)
 target_include_directories(snackstack-web-icon SYSTEM PRIVATE ${SNACK_STB_INCLUDE_DIR})
