@@ -28,10 +28,11 @@ add_custom_command(OUTPUT ${SNACK_FONT_SUBSET}
           "--unicodes=U+0020-007E,U+00A0-00FF,U+2013,U+2014,U+2018,U+2019,U+201C,U+201D,U+2022,U+2026,U+20AC,U+FFFD"
   DEPENDS ${SNACK_WEB_FONT}
   COMMENT "Cutting DejaVu Sans Bold to the game's code points")
+# The font is a file of the site, fetched after the first picture (for Latin-1's atlas): the program keeps only its
+# size and checksum, under which its first atlas is baked (-11.6 KB of the first frame's gzip).
 add_custom_command(OUTPUT ${SNACK_WEB_GEN}/embedded_font.cpp
-  COMMAND ${CMAKE_COMMAND} -DIN=${SNACK_FONT_SUBSET} -DOUT=${SNACK_WEB_GEN}/embedded_font.cpp
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake
-  DEPENDS ${SNACK_FONT_SUBSET} ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_file.cmake)
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/font_stamp.py ${SNACK_FONT_SUBSET} ${SNACK_WEB_GEN}/embedded_font.cpp
+  DEPENDS ${SNACK_FONT_SUBSET} ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/font_stamp.py)
 
 # Its first atlas (ASCII and the common marks), baked by the bake tool under node and sent by the site beside the
 # wasm (gzip packs it tighter there, its rows filtered): building it in the page took ~60 ms before the first frame.
@@ -90,8 +91,9 @@ set(SNACK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(SNACK_SITE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/site)
 add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
-          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
-  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
+          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --font ${SNACK_FONT_SUBSET}
+          --icons ${SNACK_WEB_ICONS}
+  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_FONT_SUBSET} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
           ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js ${SNACK_SITE_SRC}/audio_feed.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/accessibility.h"
 #include "engine/engine.h"
@@ -49,6 +51,24 @@ EM_JS(void, snack_page_atlas_take, (char* out), {
     HEAPU8.set(new Uint8Array(snackAtlas), out);
     snackAtlas = null;
 });
+// The site's font file (snackFontSrc), asked for after the first picture: its size once it is here, -1 while it is on
+// its way, -2 when it cannot come.
+EM_JS(void, snack_font_fetch, (), {
+    window.snackFont = -1;
+    fetch(snackFontSrc, {credentials: "same-origin"})
+        .then(function(r) {
+            if (!r.ok) throw new Error("HTTP " + r.status);
+            return r.arrayBuffer();
+        })
+        .then(function(b) { snackFont = b; }, function() { snackFont = -2; });
+});
+EM_JS(int, snack_font_size, (), { return typeof snackFont == "number" ? snackFont : snackFont.byteLength; });
+EM_JS(void, snack_font_take, (unsigned char* out), {
+    HEAPU8.set(new Uint8Array(snackFont), out);
+    snackFont = -2;
+});
+// What came of the font's file ("here", "refused" or "missing"): a check reads it.
+EM_JS(void, snack_font_file_was, (const char* what), { window.snackFontFile = UTF8ToString(what); });
 // Where the first atlas came from ("baked" into the build, or "built" in the page): a check reads it.
 EM_JS(void, snack_atlas_from, (const char* how), { window.snackAtlasFrom = UTF8ToString(how); });
 EM_JS(void, snack_fatal, (const char* text), {
@@ -95,7 +115,7 @@ public:
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
         // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
         // letters when a picture shows one).
-        load_font(render::Font::Coverage::Basic);
+        load_first_font();
         for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
         snack_mark("snack:font");
 
@@ -124,6 +144,14 @@ public:
             audio_started_ = true;
             platform_.start_audio(engine_->audio());
         }
+        // The font's file comes after the first picture, for Latin-1's atlas (or sooner, for the first atlas itself
+        // when the site's could not be used).
+        if (frames_drawn_ > 0 && font_file_ == FontFile::NotAsked) ask_font_file();
+        take_font_file();
+        if (font_file_ == FontFile::Here && font_wanted_) {
+            load_font(*font_wanted_);
+            font_wanted_.reset();
+        }
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
         const bool input = platform_.take_input();
@@ -146,7 +174,7 @@ public:
             access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
         // A tree the page has not had yet keeps the loop at its pace until it is sent.
-        if (input || drew_ || art_left || asked || access_.waiting()) still_frames_ = 0;
+        if (input || drew_ || art_left || asked || access_.waiting() || font_file_ == FontFile::Coming) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -161,29 +189,70 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
+    // The first atlas from the site's file, without the font; else it is built in the page once the font's file is
+    // here, and text waits for it.
+    void load_first_font() {
+        auto font = std::make_unique<render::Font>();
+        if (font->load_baked(page_atlas(), platform::kEmbeddedFontName, platform::site_font_made_from(),
+                             render::Font::Coverage::Basic)) {
+            snack_atlas_from("baked");
+            renderer_.set_font(std::move(font));
+            return;
+        }
+        engine::Log::warning("render: the site's atlas is missing or not this font's: text waits for the font's file");
+        font_wanted_ = render::Font::Coverage::Basic;
+        ask_font_file();
+    }
     void load_font(render::Font::Coverage coverage) {
         std::string why;
         auto font = std::make_unique<render::Font>();
-        const bool first = coverage == render::Font::Coverage::Basic;
-        const std::string baked = first ? page_atlas() : std::string();
-        if (font->load_built_in(platform::embedded_font(), platform::kEmbeddedFontName, &why, coverage, baked)) {
-            if (first) snack_atlas_from(font->from_baked() ? "baked" : "built");
-            if (first && !font->from_baked())
-                engine::Log::warning("render: the site's atlas is missing or not this font's: built it in the page");
+        // The bytes the build checked when it baked the first atlas (take_font_file() took no others).
+        if (font->load_built_in(font_bytes_, platform::kEmbeddedFontName, &why, coverage, {})) {
+            if (coverage == render::Font::Coverage::Basic) snack_atlas_from("built");
             renderer_.set_font(std::move(font));
+            force_draw_ = true;
         } else {
             engine::Log::warning("render: " + why);
         }
     }
-    // The full atlas, made the first time a picture shows a letter the first one lacks.
+    void ask_font_file() {
+        if (font_file_ != FontFile::NotAsked) return;
+        font_file_ = FontFile::Coming;
+        snack_font_fetch();
+    }
+    void take_font_file() {
+        if (font_file_ != FontFile::Coming) return;
+        const int size = snack_font_size();
+        if (size == -1) return;
+        font_file_ = FontFile::Missing;
+        if (size < 0) {
+            engine::Log::warning("render: the font's file did not come: Latin-1's letters are drawn as replacements");
+            snack_font_file_was("missing");
+            return;
+        }
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+        snack_font_take(bytes.data());
+        // The glyph reader follows the font's offsets unchecked: only the bytes whose tables the build checked.
+        if (render::Font::bytes_made_from(bytes) != platform::site_font_made_from()) {
+            engine::Log::warning("render: the site's font file is not the one this build was made with: not used");
+            snack_font_file_was("refused");
+            return;
+        }
+        font_bytes_ = std::move(bytes);
+        font_file_ = FontFile::Here;
+        snack_font_file_was("here");
+    }
+    // The full atlas, made the first time a picture shows a letter the first one lacks (once the font's file is here:
+    // until then the first atlas draws its replacement glyph).
     void load_full_font_if_shown(const render::SceneView& view) {
         if (full_font_) return;
         for (const render::UiItem& it : view.ui)
             for (std::uint32_t cp : render::Font::decode_utf8(it.text))
                 if (!basic_letters_.count(cp)) {
                     full_font_ = true;
-                    load_font(render::Font::Coverage::Full);
-                    force_draw_ = true;
+                    if (font_file_ == FontFile::Here) load_font(render::Font::Coverage::Full);
+                    else font_wanted_ = render::Font::Coverage::Full;
+                    ask_font_file();
                     return;
                 }
     }
@@ -266,6 +335,10 @@ private:
     int frames_drawn_ = 0;
     std::unordered_set<std::uint32_t> basic_letters_;
     bool full_font_ = false;
+    enum class FontFile { NotAsked, Coming, Here, Missing };
+    FontFile font_file_ = FontFile::NotAsked;
+    std::vector<unsigned char> font_bytes_;
+    std::optional<render::Font::Coverage> font_wanted_;
     bool audio_started_ = false;
     bool stopped_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()

@@ -9,6 +9,7 @@
 #include <future>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "engine/log.h"
@@ -93,7 +94,7 @@ namespace {
 // What an atlas was made from and how. A file is known by its path, size and time (no need to read it);
 // bytes by their size and checksum.
 std::string atlas_key(const std::string& path, const std::string& made_from, float px, Font::Coverage coverage) {
-    return "snackstack-font-atlas 1\n" + path + "\n" + made_from + " " + std::to_string(px) + " " +
+    return "snackstack-font-atlas 2\n" + path + "\n" + made_from + " " + std::to_string(px) + " " +
            std::to_string(kPadding) + " " + std::to_string(static_cast<int>(coverage)) + "\n";
 }
 std::string file_made_from(const std::string& path) {
@@ -102,11 +103,15 @@ std::string file_made_from(const std::string& path) {
     auto stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
     return std::to_string(size) + " " + std::to_string(static_cast<long long>(stamp));
 }
-std::string bytes_made_from(const std::vector<unsigned char>& data) {
+// The most kerning pairs a record may hold (every pair of 1024 letters).
+constexpr std::uint32_t kMaxKernPairs = 1u << 20;
+std::uint32_t kern_key(std::uint32_t a, std::uint32_t b) { return a << 16 | b; }
+} // namespace
+
+std::string Font::bytes_made_from(const std::vector<unsigned char>& data) {
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     return std::to_string(data.size()) + " crc" + std::to_string(engine::prefs_checksum(bytes));
 }
-} // namespace
 
 bool Font::record_fits(std::string_view record, const std::string& path, Coverage coverage) {
     const std::string key = atlas_key(path, file_made_from(path), Font().atlas_px(), coverage);
@@ -132,6 +137,16 @@ bool Font::read_record(std::string_view bytes) {
         if (!get(v, cp) || !get(v, g)) return false;
         glyphs[cp] = g;
     }
+    std::unordered_map<std::uint32_t, std::int16_t> kern;
+    float kern_scale = 0;
+    std::uint32_t pairs = 0;
+    if (!get(v, kern_scale) || !get(v, pairs) || pairs > kMaxKernPairs) return false;
+    for (std::uint32_t i = 0; i < pairs; ++i) {
+        std::uint16_t a = 0, b = 0;
+        std::int16_t units = 0;
+        if (!get(v, a) || !get(v, b) || !get(v, units)) return false;
+        kern[kern_key(a, b)] = units;
+    }
     if (!get(v, w) || !get(v, h) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
         v.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
         return false;
@@ -144,6 +159,8 @@ bool Font::read_record(std::string_view bytes) {
     const auto* texels = reinterpret_cast<const std::uint8_t*>(v.data());
     atlas_.assign(texels, texels + v.size());
     glyphs_ = std::move(glyphs);
+    kern_ = std::move(kern);
+    kern_scale_ = kern_scale;
     auto it = glyphs_.find(0xFFFD);
     if (it == glyphs_.end()) it = glyphs_.find('?');
     fallback_ = it != glyphs_.end() ? it->second : Glyph{};
@@ -171,6 +188,31 @@ std::string Font::atlas_record() const {
         z.has_bitmap = g.has_bitmap;
         put(out, cp);
         put(out, z);
+    }
+    // The kerning of every pair of its letters that has some, so the atlas lays text out without the font: from the
+    // font when it is loaded, else as the record it came from had it.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> kern;
+    float kern_scale = kern_scale_;
+    if (!data_.empty()) {
+        kern_scale = impl_->scale;
+        std::vector<std::pair<std::uint32_t, int>> letters; // code point, glyph index
+        for (std::uint32_t cp : cps)
+            if (cp <= 0xFFFF) letters.emplace_back(cp, stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp)));
+        for (auto [a, ga] : letters)
+            for (auto [b, gb] : letters)
+                // Kerning in font units is far inside 16 bits in any real font.
+                if (const int k = stbtt_GetGlyphKernAdvance(&impl_->info, ga, gb); k != 0)
+                    kern.emplace_back(kern_key(a, b), static_cast<std::int16_t>(std::clamp(k, -32768, 32767)));
+    } else {
+        kern.assign(kern_.begin(), kern_.end());
+        std::sort(kern.begin(), kern.end());
+    }
+    put(out, kern_scale);
+    put(out, static_cast<std::uint32_t>(kern.size()));
+    for (auto [key, units] : kern) {
+        put(out, static_cast<std::uint16_t>(key >> 16));
+        put(out, static_cast<std::uint16_t>(key & 0xFFFF));
+        put(out, units);
     }
     put(out, static_cast<std::int32_t>(atlas_w_));
     put(out, static_cast<std::int32_t>(atlas_h_));
@@ -224,9 +266,20 @@ bool Font::load_built_in(std::vector<unsigned char> data, const std::string& pat
     return load_impl(std::move(data), path, error, coverage, "", baked, false, true);
 }
 
+bool Font::load_baked(std::string_view baked, const std::string& path, std::string_view made_from, Coverage coverage) {
+    from_cache_ = from_baked_ = atlas_only_ = false;
+    data_.clear();
+    key_ = atlas_key(path, std::string(made_from), atlas_px_, coverage);
+    if (baked.empty() || !read_record(baked)) return false;
+    coverage_ = coverage;
+    sdf_per_pixel_ = kDistScale / 255.0f;
+    from_baked_ = atlas_only_ = true;
+    return true;
+}
+
 bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                      const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked) {
-    from_cache_ = from_baked_ = false;
+    from_cache_ = from_baked_ = atlas_only_ = false;
     // The glyph reader follows the font's offsets unchecked: it sees only a font whose tables were checked.
     if (std::string why = checked ? std::string() : check_truetype(data.data(), data.size()); !why.empty()) {
         if (error) *error = "'" + path + "' is not a usable TrueType font: " + why;
@@ -372,7 +425,11 @@ const Font::Glyph& Font::glyph(std::uint32_t cp) const {
 }
 
 float Font::kerning(std::uint32_t a, std::uint32_t b) const {
-    if (data_.empty()) return 0.0f;
+    if (data_.empty()) {
+        if (a > 0xFFFF || b > 0xFFFF) return 0.0f;
+        auto it = kern_.find(kern_key(a, b));
+        return it != kern_.end() ? static_cast<float>(it->second) * kern_scale_ : 0.0f;
+    }
     return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
            impl_->scale;
 }

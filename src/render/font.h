@@ -53,10 +53,16 @@ public:
     // them again, which costs the browser's page several milliseconds before its first picture.
     bool load_built_in(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                        std::string_view baked);
+    // The atlas alone, from a record baked from the font bytes `made_from` names (bytes_made_from()) under `path`,
+    // before those bytes are at hand: the record brings the metrics and the kerning of its letters, so text lays out
+    // as it would with the font. False, nothing loaded, when the record is not that one.
+    bool load_baked(std::string_view baked, const std::string& path, std::string_view made_from, Coverage coverage);
+    // How a font's bytes are named in an atlas's key: their size and checksum.
+    static std::string bytes_made_from(const std::vector<unsigned char>& data);
     // Whether the last load took its atlas from the cache, or from the baked record.
     bool from_cache() const { return from_cache_; }
     bool from_baked() const { return from_baked_; }
-    bool loaded() const { return !data_.empty(); }
+    bool loaded() const { return !data_.empty() || atlas_only_; }
     Coverage coverage() const { return coverage_; }
     // The loaded atlas as one record (what the cache file holds): its key, metrics, glyphs, texels, checksum.
     std::string atlas_record() const;
@@ -66,7 +72,7 @@ public:
 
     // Glyph of a code point; the replacement glyph (or '?') for what the atlas lacks.
     const Glyph& glyph(std::uint32_t codepoint) const;
-    float kerning(std::uint32_t a, std::uint32_t b) const; // atlas pixels
+    float kerning(std::uint32_t a, std::uint32_t b) const; // atlas pixels (the font's, or the record's table)
 
     float atlas_px() const { return atlas_px_; }
     float ascent() const { return ascent_; }   // atlas pixels above the baseline
@@ -92,6 +98,10 @@ private:
     std::vector<unsigned char> data_;
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     Glyph fallback_;
+    // Kerning of the atlas's letters in font units (key: first << 16 | second), for an atlas loaded without its font.
+    std::unordered_map<std::uint32_t, std::int16_t> kern_;
+    float kern_scale_ = 0;
+    bool atlas_only_ = false;
     bool load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                    const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked = false);
     bool read_record(std::string_view bytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <tuple>
 
 #include "engine/log.h"
 #include "render/font.h"
@@ -179,6 +180,49 @@ TEST_F(FontTest, ABuiltInFontLoadsAsItsBytesDoAndTakesItsBakedRecord) {
     EXPECT_TRUE(baked.from_baked());
     EXPECT_EQ(baked.atlas(), from_bytes.atlas());
     EXPECT_FLOAT_EQ(baked.kerning('A', 'V'), from_bytes.kerning('A', 'V'));
+}
+
+// The browser draws its first picture from a baked record before the font's bytes are fetched: the record alone must
+// lay text out exactly as the font does (kerning included), and only under the bytes it was baked from.
+TEST_F(FontTest, ABakedRecordAloneLaysTextOutAsItsFontDoes) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(render::read_font_file(path_, bytes, error)) << error;
+    Font font;
+    ASSERT_TRUE(font.load_bytes(bytes, "built-in", &error, Font::Coverage::Basic)) << error;
+    const std::string record = font.atlas_record();
+    const std::string made_from = Font::bytes_made_from(bytes);
+
+    Font alone;
+    ASSERT_TRUE(alone.load_baked(record, "built-in", made_from, Font::Coverage::Basic));
+    EXPECT_TRUE(alone.loaded());
+    EXPECT_TRUE(alone.from_baked());
+    EXPECT_EQ(alone.atlas(), font.atlas());
+    EXPECT_FLOAT_EQ(alone.line_height(), font.line_height());
+    EXPECT_FLOAT_EQ(alone.sdf_per_pixel(), font.sdf_per_pixel());
+    int kerned = 0;
+    const std::vector<std::uint32_t> letters = Font::codepoints(Font::Coverage::Basic);
+    for (std::uint32_t a : letters)
+        for (std::uint32_t b : letters) {
+            ASSERT_EQ(alone.kerning(a, b), font.kerning(a, b)) << a << " " << b;
+            kerned += font.kerning(a, b) != 0.0f;
+        }
+    EXPECT_GT(kerned, 50) << "the font kerns: the table is not empty by chance";
+    for (const char* text : {"AVATAR Tw Yo", "Snack Stack: \xe2\x80\x9cLevel 12\xe2\x80\x9d", "caf\xc3\xa9 \xef\xbf\xbd"})
+        EXPECT_EQ(alone.measure(text, 23.0f), font.measure(text, 23.0f)) << text;
+    EXPECT_EQ(alone.atlas_record(), record) << "a record loaded alone writes itself again byte for byte";
+
+    std::string damaged = record;
+    damaged[damaged.size() - 100] ^= 0x11;
+    for (auto [what, rec, from, coverage] :
+         {std::tuple{"other bytes", record, std::string("19084 crc1"), Font::Coverage::Basic},
+          std::tuple{"other coverage", record, made_from, Font::Coverage::Full},
+          std::tuple{"damaged", damaged, made_from, Font::Coverage::Basic},
+          std::tuple{"no record", std::string(), made_from, Font::Coverage::Basic}}) {
+        Font f;
+        EXPECT_FALSE(f.load_baked(rec, "built-in", from, coverage)) << what;
+        EXPECT_FALSE(f.loaded()) << what;
+    }
 }
 
 TEST_F(FontTest, ABakedAtlasIsTakenOnlyForTheFontAndSettingsItWasMadeFrom) {

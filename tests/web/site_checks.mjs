@@ -9,7 +9,7 @@ import zlib from 'node:zlib';
 import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
-const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font inside), the font's first atlas
+const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm, the font's first atlas
 function get(url, headers = {}) {
   return new Promise((resolve, reject) => {
     http.get(url, { headers }, (res) => {
@@ -87,6 +87,31 @@ await checks.run(async () => {
   const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
+
+  // ---- the font's file comes after the first frame; without the site's atlas, text waits for it ----
+  const fontFile = await page.evaluate(() => {
+    const r = performance.getEntriesByType('resource').find((e) => /\/font\.[0-9a-f]{12}\.ttf$/.test(e.name));
+    return { after: !!r && r.startTime >= window.snackFirstFrameAt, was: window.snackFontFile };
+  });
+  check(fontFile.after && fontFile.was === 'here', `the font's file is fetched after the first frame and taken (${JSON.stringify(fontFile)})`);
+  for (const [what, route, atlasFrom, was, line] of [
+    ['no atlas', (r) => (/\.atlas$/.test(r.request().url()) ? r.abort() : r.continue()), 'built', 'here', /text waits for the font's file/],
+    ['a font file not the one the build checked', (r) => (/\.ttf$/.test(r.request().url()) ? r.fulfill({ status: 200, body: Buffer.alloc(19084, 7) }) : r.continue()),
+     'baked', 'refused', /not the one this build was made with/],
+  ]) {
+    const c = await phoneContext(browser);
+    await c.route('**/*', route);
+    const p = await c.newPage();
+    const said = [];
+    p.on('console', (msg) => said.push(msg.text()));
+    await p.goto(server.url);
+    await p.waitForFunction(() => window.snackFrames >= 1 && window.snackFontFile, null, { timeout: 30000 });
+    await p.waitForTimeout(500);
+    const got = await p.evaluate(() => ({ atlas: window.snackAtlasFrom, was: window.snackFontFile, frames: window.snackFrames }));
+    check(got.atlas === atlasFrom && got.was === was && said.some((l) => line.test(l)),
+          `with ${what}: the atlas ${got.atlas}, the font's file ${got.was}, ${got.frames} frames, and a line saying so`);
+    await c.close();
+  }
 
   // ---- a damaged record is set aside as the page's storage holds it: a NUL, lone surrogates and all ----
   const damaged = 'snackstack-prefs 1\ni Coins 900\n\u0000 cut here? \uD800 lone \uDC00 halves \uDBFF\ncrc32 00000000\n';

@@ -1,12 +1,14 @@
-// The font the browser build draws with, built into the program (the build has no file system).
+// The font the browser build draws with: a file of the site, fetched after the first picture.
 #pragma once
 
-#include <vector>
+#include <string_view>
 
 namespace platform {
 
-// DejaVu Sans Bold cut at build time to the code points the game's texts use, kerning kept.
-std::vector<unsigned char> embedded_font();
+// DejaVu Sans Bold cut at build time to the code points the game's texts use, kerning kept. The program knows it by
+// its size and checksum (render::Font::bytes_made_from()): the site's first atlas, baked from it, brings the metrics
+// and kerning of its letters, so the first picture needs none of the font's bytes.
+std::string_view site_font_made_from();
 // The name it is loaded under; the site's baked atlas is keyed by this name and the font's bytes.
 inline constexpr const char* kEmbeddedFontName = "embedded DejaVu Sans Bold subset";
 

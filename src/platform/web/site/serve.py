@@ -13,7 +13,7 @@ import urllib.parse
 TYPES = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
     '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.json': 'application/json',
-    '.atlas': 'application/octet-stream',
+    '.atlas': 'application/octet-stream', '.ttf': 'font/ttf',
 }
 HASHED = re.compile(r'\.[0-9a-f]{12}\.[a-z]+$')
 # Precompressed copies beside a file, in the order preferred when a browser takes several equally.
