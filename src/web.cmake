@@ -49,7 +49,7 @@ add_custom_command(OUTPUT ${SNACK_SITE_ATLAS}
           ${SNACK_SITE_ATLAS}
   DEPENDS ${SNACK_WEB_GEN}/font-basic.atlas ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py)
 
-add_executable(snackstack app/web_main.cpp platform/web/web_platform.cpp platform/web/web_access.cpp
+add_executable(snackstack app/web_main.cpp platform/web/web_platform.cpp platform/web/web_gl.cpp platform/web/web_access.cpp
                ${SNACK_WEB_GEN}/embedded_font.cpp)
 # The GL and html5 script libraries leave out what the game never uses (extensions enabled for it, GL error tracking,
 # ES-style version strings, prefixed extension names, pooled uniform buffers, a workaround for pages asking for WebGL 2,

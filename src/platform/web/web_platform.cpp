@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/url.h"
 #include "platform/web/dom_keys.h"
+#include "platform/web/web_gl.h"
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
@@ -307,8 +308,6 @@ const char* on_before_unload(int, const void*, void* user) {
     return nullptr; // no "leave this page?" question
 }
 
-void* get_proc(const char* name) { return emscripten_webgl_get_proc_address(name); }
-
 } // namespace
 
 WebPlatform::WebPlatform() { g_platform = this; }
@@ -423,7 +422,7 @@ void WebPlatform::open_url(std::string_view url) {
     snack_open_window(u.c_str());
 }
 
-render::GlLoader WebPlatform::gl_loader() { return &get_proc; }
+render::GlLoader WebPlatform::gl_loader() { return &web_gl_proc; }
 
 void WebPlatform::start_audio(engine::AudioMixer& mixer) {
     audio_buffer_.assign(static_cast<std::size_t>(kAudioFrames) * 2, 0.0f);
