@@ -64,6 +64,12 @@ constexpr float kDistScale = 128.0f / kPadding;
 constexpr std::size_t kMaxCacheBytes = 4096u * 4096u + (1u << 20);
 // The largest glyph bitmap at the atlas size, padding included; real glyphs are about 40.
 constexpr int kMaxGlyphPx = 128;
+// The browser's page has neither threads nor files: its build links neither the atlas cache nor the worker threads.
+#ifdef __EMSCRIPTEN__
+constexpr bool kThreadsAndFiles = false;
+#else
+constexpr bool kThreadsAndFiles = true;
+#endif
 } // namespace
 
 std::vector<std::uint32_t> Font::codepoints(Coverage coverage) {
@@ -307,7 +313,7 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
         return true;
     }
     std::string cache_file;
-    if (!cache_dir.empty()) {
+    if (kThreadsAndFiles && !cache_dir.empty()) {
         cache_file = cache_dir + "/font-" + std::to_string(engine::prefs_checksum(key_)) + ".atlas";
         std::string bytes, why;
         switch (engine::safe_file::read(cache_file, bytes, kMaxCacheBytes, why)) {
@@ -353,11 +359,15 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
                                              &b.h, &b.xoff, &b.yoff);
         }
     };
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::future<void>> jobs;
-    for (std::size_t k = 1; k < workers; ++k) jobs.push_back(std::async(std::launch::async, make, k, workers));
-    make(0, workers);
-    for (auto& j : jobs) j.get();
+    if constexpr (kThreadsAndFiles) {
+        const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<std::future<void>> jobs;
+        for (std::size_t k = 1; k < workers; ++k) jobs.push_back(std::async(std::launch::async, make, k, workers));
+        make(0, workers);
+        for (auto& j : jobs) j.get();
+    } else {
+        make(0, 1);
+    }
 
     // Shelf packing, tallest first.
     std::vector<std::size_t> order(bitmaps.size());
@@ -411,7 +421,7 @@ bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, s
     auto it = glyphs_.find(0xFFFD);
     if (it == glyphs_.end()) it = glyphs_.find('?');
     fallback_ = it != glyphs_.end() ? it->second : Glyph{};
-    if (!cache_file.empty()) {
+    if (kThreadsAndFiles && !cache_file.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(cache_dir, ec);
         write_cache(cache_file);
