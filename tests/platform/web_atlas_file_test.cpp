@@ -1,4 +1,5 @@
-// The site's atlas file: its filtered texel rows made a record again, and files whose header does not fit refused.
+// The site's atlas file: its predicted texels and field-by-field tables made a record again, and files whose header
+// does not fit refused.
 #include "platform/web/atlas_file.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,31 @@
 namespace platform {
 namespace {
 
-std::string header(std::uint32_t texels_at, std::uint32_t width) {
+struct Table {
+    std::uint32_t at = 0, stride = 1, count = 0;
+};
+std::string header(std::uint32_t texels_at, std::uint32_t width, std::uint32_t lo = 26, std::uint32_t hi = 217,
+                   Table a = {}, Table b = {}) {
     std::string h;
-    for (std::uint32_t v : {texels_at, width})
+    for (std::uint32_t v : {texels_at, width, lo, hi, a.at, a.stride, a.count, b.at, b.stride, b.count})
         for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
     return h;
 }
 std::string bytes(std::vector<int> v) { return std::string(v.begin(), v.end()); }
 
-TEST(WebAtlasFile, RowsAreAddedBackOntoTheRowAboveModulo256) {
-    // Two rows of four texels between a 3-byte key and the checksum; the second row is stored as differences,
-    // two of which wrapped (18 - 20 and 4 - 250).
-    const std::string file = header(3, 4) + "KEY" + bytes({10, 20, 250, 0, 2, 254, 10, 255}) + "SUM!";
-    EXPECT_EQ(restore_atlas_file(file), "KEY" + bytes({10, 20, 250, 0, 12, 18, 4, 255}) + "SUM!");
-    // One row only: nothing to undo.
-    EXPECT_EQ(restore_atlas_file(header(0, 2) + bytes({7, 9}) + "SUM!"), bytes({7, 9}) + "SUM!");
+TEST(WebAtlasFile, TexelsAreTheirGuessPlusTheDifferenceAndTablesGoBackIntoEntries) {
+    // A 3-byte key, a table of two 3-byte entries ("abc", "def") stored field by field, and two rows of three texels
+    // (30 40 50 / 35 45 52) stored as differences from left + upper - upper-left held to [lo, hi], 26 outside.
+    const std::string record = "KEY" + std::string("abcdef") + bytes({30, 40, 50, 35, 45, 52}) + "SUM!";
+    const Table entries{3, 3, 2}, none{9, 1, 0};
+    // Guesses 26 30 40 / 30 45 55: the last difference wraps (52 - 55).
+    EXPECT_EQ(restore_atlas_file(header(9, 3, 26, 217, entries, none) + "KEY" + "adbecf" +
+                                 bytes({4, 10, 10, 5, 0, 253}) + "SUM!"),
+              record);
+    // With the band's top at 50 the last guess is held to 50.
+    EXPECT_EQ(restore_atlas_file(header(9, 3, 26, 50, entries, none) + "KEY" + "adbecf" + bytes({4, 10, 10, 5, 0, 2}) +
+                                 "SUM!"),
+              record);
 }
 
 TEST(WebAtlasFile, AHeaderThatDoesNotFitTheFileGivesNothing) {
@@ -34,11 +45,16 @@ TEST(WebAtlasFile, AHeaderThatDoesNotFitTheFileGivesNothing) {
         std::string file;
     } cases[] = {
         {"empty", ""},
-        {"shorter than the header", header(0, 4).substr(0, 5)},
+        {"shorter than the header", header(0, 4).substr(0, 39)},
         {"width 0", header(0, 0) + texels + "SUM!"},
         {"texels past the end", header(64, 4) + texels + "SUM!"},
         {"no room for the checksum", header(0, 4) + "SU"},
         {"rows not whole", header(1, 4) + texels + "SUM!"},
+        {"band upside down", header(0, 4, 200, 100) + texels + "SUM!"},
+        {"band past a byte", header(0, 4, 0, 256) + texels + "SUM!"},
+        {"a table into the texels", header(4, 4, 26, 217, {2, 2, 2}) + texels + "SUM!"},
+        {"a table of entries of no size", header(4, 4, 26, 217, {0, 0, 5}) + texels + "SUM!"},
+        {"a table whose size overflows", header(4, 4, 26, 217, {}, {0, 0x10000, 0x10000}) + texels + "SUM!"},
     };
     for (const auto& c : cases) EXPECT_EQ(restore_atlas_file(c.file), "") << c.what;
 }

@@ -2,6 +2,8 @@
 #include "platform/web/atlas_file.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -14,18 +16,41 @@ std::uint32_t u32_at(std::string_view s, std::size_t at) {
 } // namespace
 
 std::string restore_atlas_file(std::string_view file) {
-    constexpr std::size_t kHeader = 8;
+    constexpr std::size_t kHeader = 40;
     if (file.size() < kHeader) return {};
     const std::size_t texels_at = u32_at(file, 0), width = u32_at(file, 4);
+    const std::uint32_t lo = u32_at(file, 8), hi = u32_at(file, 12);
     std::string r(file.substr(kHeader));
-    // The rows run from texels_at to the record's 4-byte checksum.
-    if (width == 0 || r.size() < 4 || r.size() - 4 < texels_at) return {};
+    // The texels run from texels_at to the record's 4-byte checksum, in whole rows; the tables lie before them.
+    if (width == 0 || lo > hi || hi > 255 || r.size() < 4 || r.size() - 4 < texels_at) return {};
     const std::size_t end = r.size() - 4;
     if ((end - texels_at) % width != 0) return {};
-    // Through a pointer: the browser build runs this before the first frame, in the wasm's first, unoptimised
-    // tier, where an element access through std::string is a call.
+    // Through pointers: the browser build runs this before the first frame, in the wasm's first, unoptimised tier,
+    // where an element access through std::string is a call.
     auto* t = reinterpret_cast<unsigned char*>(r.data());
-    for (std::size_t i = texels_at + width; i < end; ++i) t[i] = static_cast<unsigned char>(t[i] + t[i - width]);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t at = u32_at(file, 16 + 12 * k), stride = u32_at(file, 20 + 12 * k),
+                          count = u32_at(file, 24 + 12 * k);
+        if (stride == 0 || count > texels_at / stride || at > texels_at - stride * count) return {};
+        std::vector<unsigned char> fields(t + at, t + at + stride * count);
+        const unsigned char* f = fields.data();
+        for (std::size_t j = 0; j < stride; ++j)
+            for (std::size_t i = 0; i < count; ++i) t[at + i * stride + j] = f[j * count + i];
+    }
+    unsigned char* row = t + texels_at;
+    const int low = static_cast<int>(lo), high = static_cast<int>(hi);
+    for (std::size_t y = 0; y * width < end - texels_at; ++y, row += width) {
+        const unsigned char* up = y ? row - width : nullptr;
+        int left = low, up_left = low;
+        for (std::size_t x = 0; x < width; ++x) {
+            const int above = up ? up[x] : low;
+            int guess = left + above - up_left;
+            guess = guess < low ? low : (guess > high ? high : guess);
+            row[x] = static_cast<unsigned char>(row[x] + guess);
+            left = row[x];
+            up_left = above;
+        }
+    }
     return r;
 }
 
