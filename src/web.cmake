@@ -43,10 +43,12 @@ add_custom_command(OUTPUT ${SNACK_WEB_GEN}/font-basic.atlas
           ${SNACK_WEB_GEN}/font-basic.atlas --name "embedded DejaVu Sans Bold subset" --coverage basic
   DEPENDS snackstack-bake-atlas ${SNACK_FONT_SUBSET}
   COMMENT "Baking the web font's first atlas")
+# The texels of its rarer letters go in a second file, fetched after the first frame.
 set(SNACK_SITE_ATLAS ${SNACK_WEB_GEN}/font-basic.filtered.atlas)
-add_custom_command(OUTPUT ${SNACK_SITE_ATLAS}
+set(SNACK_SITE_ATLAS_REST ${SNACK_WEB_GEN}/font-rest.atlas)
+add_custom_command(OUTPUT ${SNACK_SITE_ATLAS} ${SNACK_SITE_ATLAS_REST}
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py ${SNACK_WEB_GEN}/font-basic.atlas
-          ${SNACK_SITE_ATLAS}
+          ${SNACK_SITE_ATLAS} ${SNACK_SITE_ATLAS_REST}
   DEPENDS ${SNACK_WEB_GEN}/font-basic.atlas ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/embed_atlas.py)
 
 add_executable(snackstack app/web_main.cpp platform/web/web_platform.cpp platform/web/web_gl.cpp platform/web/web_access.cpp
@@ -91,9 +93,9 @@ set(SNACK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(SNACK_SITE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/site)
 add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
-          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --font ${SNACK_FONT_SUBSET}
+          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --atlas-rest ${SNACK_SITE_ATLAS_REST} --font ${SNACK_FONT_SUBSET}
           --icons ${SNACK_WEB_ICONS}
-  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_FONT_SUBSET} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
+  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_SITE_ATLAS_REST} ${SNACK_FONT_SUBSET} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
           ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js ${SNACK_SITE_SRC}/audio_feed.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

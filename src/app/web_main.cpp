@@ -51,24 +51,30 @@ EM_JS(void, snack_page_atlas_take, (char* out), {
     HEAPU8.set(new Uint8Array(snackAtlas), out);
     snackAtlas = null;
 });
-// The site's font file (snackFontSrc), asked for after the first picture: its size once it is here, -1 while it is on
-// its way, -2 when it cannot come.
-EM_JS(void, snack_font_fetch, (), {
-    window.snackFont = -1;
-    fetch(snackFontSrc, {credentials: "same-origin"})
+// Files of the site asked for after the first picture: 0 the font (snackFontSrc), 1 the rest of the first atlas
+// (snackAtlasRestSrc). Their size once here, -1 while on their way, -2 when they cannot come.
+EM_JS(void, snack_file_fetch, (int slot), {
+    var files = window.snackFiles || (window.snackFiles = []);
+    files[slot] = -1;
+    fetch(slot ? snackAtlasRestSrc : snackFontSrc, {credentials: "same-origin"})
         .then(function(r) {
             if (!r.ok) throw new Error("HTTP " + r.status);
             return r.arrayBuffer();
         })
-        .then(function(b) { snackFont = b; }, function() { snackFont = -2; });
+        .then(function(b) { files[slot] = b; }, function() { files[slot] = -2; });
 });
-EM_JS(int, snack_font_size, (), { return typeof snackFont == "number" ? snackFont : snackFont.byteLength; });
-EM_JS(void, snack_font_take, (unsigned char* out), {
-    HEAPU8.set(new Uint8Array(snackFont), out);
-    snackFont = -2;
+EM_JS(int, snack_file_size, (int slot), {
+    var b = snackFiles[slot];
+    return typeof b == "number" ? b : b.byteLength;
 });
-// What came of the font's file ("here", "refused" or "missing"): a check reads it.
+EM_JS(void, snack_file_take, (int slot, char* out), {
+    HEAPU8.set(new Uint8Array(snackFiles[slot]), out);
+    snackFiles[slot] = -2;
+});
+// What came of the font's file ("here", "refused" or "missing") and of the first atlas's rest ("here", "missing"):
+// a check reads them.
 EM_JS(void, snack_font_file_was, (const char* what), { window.snackFontFile = UTF8ToString(what); });
+EM_JS(void, snack_atlas_rest_was, (const char* what), { window.snackAtlasRest = UTF8ToString(what); });
 // Where the first atlas came from ("baked" into the build, or "built" in the page): a check reads it.
 EM_JS(void, snack_atlas_from, (const char* how), { window.snackAtlasFrom = UTF8ToString(how); });
 EM_JS(void, snack_fatal, (const char* text), {
@@ -87,12 +93,39 @@ constexpr int kStillFramesBeforeIdle = 3;
 // Icons painted in each frame after the first picture (a few milliseconds each): the rest of the frame is the game's.
 constexpr int kIconsPerFrame = 2;
 
-std::string page_atlas() {
+platform::FirstAtlas page_atlas() {
     std::string file(static_cast<std::size_t>(snack_page_atlas_size()), '\0');
     if (file.empty()) return {};
     snack_page_atlas_take(file.data());
     return platform::restore_atlas_file(file);
 }
+
+// A file of the site fetched by the page (snack_file_fetch): asked for once, then taken once it is here.
+struct SiteFile {
+    enum class State { NotAsked, Coming, Here, Missing };
+    explicit SiteFile(int which) : slot(which) {}
+    int slot;
+    State state = State::NotAsked;
+    std::string bytes;
+
+    void ask() {
+        if (state != State::NotAsked) return;
+        state = State::Coming;
+        snack_file_fetch(slot);
+    }
+    // True when the file came or could not come now.
+    bool take() {
+        if (state != State::Coming) return false;
+        const int size = snack_file_size(slot);
+        if (size == -1) return false;
+        state = size < 0 ? State::Missing : State::Here;
+        if (size >= 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            snack_file_take(slot, bytes.data());
+        }
+        return true;
+    }
+};
 
 class WebGame {
 public:
@@ -144,11 +177,15 @@ public:
             audio_started_ = true;
             platform_.start_audio(engine_->audio());
         }
-        // The font's file comes after the first picture, for Latin-1's atlas (or sooner, for the first atlas itself
-        // when the site's could not be used).
-        if (frames_drawn_ > 0 && font_file_ == FontFile::NotAsked) ask_font_file();
+        // The font's file and the rest of the first atlas come after the first picture (sooner when that picture
+        // needs them: the first atlas could not be used, or it shows a letter of the rest).
+        if (frames_drawn_ > 0) {
+            if (!later_letters_.empty()) atlas_rest_.ask();
+            font_file_.ask();
+        }
         take_font_file();
-        if (font_file_ == FontFile::Here && font_wanted_) {
+        take_atlas_rest();
+        if (font_file_.state == SiteFile::State::Here && font_wanted_) {
             load_font(*font_wanted_);
             font_wanted_.reset();
         }
@@ -174,7 +211,9 @@ public:
             access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
         // A tree the page has not had yet keeps the loop at its pace until it is sent.
-        if (input || drew_ || art_left || asked || access_.waiting() || font_file_ == FontFile::Coming) still_frames_ = 0;
+        const bool files_coming =
+            font_file_.state == SiteFile::State::Coming || atlas_rest_.state == SiteFile::State::Coming;
+        if (input || drew_ || art_left || asked || access_.waiting() || files_coming) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
     }
@@ -193,15 +232,55 @@ private:
     // here, and text waits for it.
     void load_first_font() {
         auto font = std::make_unique<render::Font>();
-        if (font->load_baked(page_atlas(), platform::kEmbeddedFontName, platform::site_font_made_from(),
+        first_atlas_ = page_atlas();
+        if (font->load_baked(first_atlas_.record, platform::kEmbeddedFontName, platform::site_font_made_from(),
                              render::Font::Coverage::Basic)) {
             snack_atlas_from("baked");
             renderer_.set_font(std::move(font));
+            later_letters_.insert(first_atlas_.later.begin(), first_atlas_.later.end());
             return;
         }
+        first_atlas_ = {};
         engine::Log::warning("render: the site's atlas is missing or not this font's: text waits for the font's file");
         font_wanted_ = render::Font::Coverage::Basic;
-        ask_font_file();
+        font_file_.ask();
+    }
+    // The first atlas made whole with its rest; else built in the page from the font's file.
+    void take_atlas_rest() {
+        if (!atlas_rest_.take()) return;
+        if (!later_letters_.empty()) {
+            const std::string whole = atlas_rest_.state == SiteFile::State::Here
+                                          ? platform::complete_atlas(first_atlas_, atlas_rest_.bytes)
+                                          : std::string();
+            auto font = std::make_unique<render::Font>();
+            if (font->load_baked(whole, platform::kEmbeddedFontName, platform::site_font_made_from(),
+                                 render::Font::Coverage::Basic)) {
+                // (An atlas from the font would have emptied later_letters_: none is in use yet.)
+                renderer_.set_font(std::move(font));
+                snack_atlas_rest_was("here");
+            } else {
+                engine::Log::warning("render: the rest of the site's atlas did not come or does not fit it: the atlas "
+                                     "is built in the page from the font's file");
+                snack_atlas_rest_was("missing");
+                if (!full_font_) font_wanted_ = render::Font::Coverage::Basic;
+                font_file_.ask();
+            }
+            later_letters_.clear();
+            force_draw_ = true;
+        }
+        first_atlas_ = {};
+        atlas_rest_.bytes.clear();
+    }
+    // Whether the picture shows a letter whose texels have not come yet: it waits for them (asking for them now).
+    bool waits_for_letters(const render::SceneView& view) {
+        if (later_letters_.empty()) return false;
+        for (const render::UiItem& it : view.ui)
+            for (std::uint32_t cp : render::Font::decode_utf8(it.text))
+                if (later_letters_.count(cp)) {
+                    atlas_rest_.ask();
+                    return atlas_rest_.state == SiteFile::State::Coming;
+                }
+        return false;
     }
     void load_font(render::Font::Coverage coverage) {
         std::string why;
@@ -210,36 +289,29 @@ private:
         if (font->load_built_in(font_bytes_, platform::kEmbeddedFontName, &why, coverage, {})) {
             if (coverage == render::Font::Coverage::Basic) snack_atlas_from("built");
             renderer_.set_font(std::move(font));
+            later_letters_.clear(); // an atlas built from the font has every letter of its coverage
             force_draw_ = true;
         } else {
             engine::Log::warning("render: " + why);
         }
     }
-    void ask_font_file() {
-        if (font_file_ != FontFile::NotAsked) return;
-        font_file_ = FontFile::Coming;
-        snack_font_fetch();
-    }
     void take_font_file() {
-        if (font_file_ != FontFile::Coming) return;
-        const int size = snack_font_size();
-        if (size == -1) return;
-        font_file_ = FontFile::Missing;
-        if (size < 0) {
+        if (!font_file_.take()) return;
+        if (font_file_.state == SiteFile::State::Missing) {
             engine::Log::warning("render: the font's file did not come: Latin-1's letters are drawn as replacements");
             snack_font_file_was("missing");
             return;
         }
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-        snack_font_take(bytes.data());
+        std::vector<unsigned char> bytes(font_file_.bytes.begin(), font_file_.bytes.end());
+        font_file_.bytes.clear();
         // The glyph reader follows the font's offsets unchecked: only the bytes whose tables the build checked.
         if (render::Font::bytes_made_from(bytes) != platform::site_font_made_from()) {
             engine::Log::warning("render: the site's font file is not the one this build was made with: not used");
+            font_file_.state = SiteFile::State::Missing;
             snack_font_file_was("refused");
             return;
         }
         font_bytes_ = std::move(bytes);
-        font_file_ = FontFile::Here;
         snack_font_file_was("here");
     }
     // The full atlas, made the first time a picture shows a letter the first one lacks (once the font's file is here:
@@ -250,9 +322,9 @@ private:
             for (std::uint32_t cp : render::Font::decode_utf8(it.text))
                 if (!basic_letters_.count(cp)) {
                     full_font_ = true;
-                    if (font_file_ == FontFile::Here) load_font(render::Font::Coverage::Full);
+                    if (font_file_.state == SiteFile::State::Here) load_font(render::Font::Coverage::Full);
                     else font_wanted_ = render::Font::Coverage::Full;
-                    ask_font_file();
+                    font_file_.ask();
                     return;
                 }
     }
@@ -308,6 +380,8 @@ private:
             if (frames_drawn_ == 0) snack_mark("snack:art");
         }
         load_full_font_if_shown(view);
+        // Its letters or none: a picture is not drawn with blanks where the rest of the first atlas goes.
+        if (waits_for_letters(view)) return;
         const std::uint64_t sig = view.signature();
         // The canvas keeps its last picture: an unchanged scene is not drawn again.
         if (!force_draw_ && sig == last_signature_) return;
@@ -335,9 +409,12 @@ private:
     int frames_drawn_ = 0;
     std::unordered_set<std::uint32_t> basic_letters_;
     bool full_font_ = false;
-    enum class FontFile { NotAsked, Coming, Here, Missing };
-    FontFile font_file_ = FontFile::NotAsked;
+    SiteFile font_file_{0};
+    SiteFile atlas_rest_{1};
     std::vector<unsigned char> font_bytes_;
+    // The first atlas until its rest came, and the letters whose texels that rest brings.
+    platform::FirstAtlas first_atlas_;
+    std::unordered_set<std::uint32_t> later_letters_;
     std::optional<render::Font::Coverage> font_wanted_;
     bool audio_started_ = false;
     bool stopped_ = false;

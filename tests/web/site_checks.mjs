@@ -88,16 +88,22 @@ await checks.run(async () => {
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
 
-  // ---- the font's file comes after the first frame; without the site's atlas, text waits for it ----
-  const fontFile = await page.evaluate(() => {
-    const r = performance.getEntriesByType('resource').find((e) => /\/font\.[0-9a-f]{12}\.ttf$/.test(e.name));
-    return { after: !!r && r.startTime >= window.snackFirstFrameAt, was: window.snackFontFile };
+  // ---- the font's file and the rest of the first atlas come after the first frame; without the site's atlas, text
+  // waits for the font's file ----
+  const later = await page.evaluate(() => {
+    const after = (re) => performance.getEntriesByType('resource').some((e) => re.test(e.name) && e.startTime >= window.snackFirstFrameAt);
+    return { font: after(/\/font\.[0-9a-f]{12}\.ttf$/), rest: after(/\/font-rest\.[0-9a-f]{12}\.atlas$/),
+             fontWas: window.snackFontFile, restWas: window.snackAtlasRest };
   });
-  check(fontFile.after && fontFile.was === 'here', `the font's file is fetched after the first frame and taken (${JSON.stringify(fontFile)})`);
+  check(later.font && later.rest && later.fontWas === 'here' && later.restWas === 'here',
+        `the font's file and the atlas's rest are fetched after the first frame and taken (${JSON.stringify(later)})`);
+  const refuse = (re, body) => (r) => (!re.test(r.request().url()) ? r.continue() : body ? r.fulfill({ status: 200, body }) : r.abort());
   for (const [what, route, atlasFrom, was, line] of [
-    ['no atlas', (r) => (/\.atlas$/.test(r.request().url()) ? r.abort() : r.continue()), 'built', 'here', /text waits for the font's file/],
-    ['a font file not the one the build checked', (r) => (/\.ttf$/.test(r.request().url()) ? r.fulfill({ status: 200, body: Buffer.alloc(19084, 7) }) : r.continue()),
-     'baked', 'refused', /not the one this build was made with/],
+    ['no atlas', refuse(/font-basic\.[0-9a-f]+\.atlas$/), 'built', 'here', /text waits for the font's file/],
+    ['a font file not the one the build checked', refuse(/\.ttf$/, Buffer.alloc(19084, 7)), 'baked', 'refused', /not the one this build was made with/],
+    ['no rest of the atlas', refuse(/font-rest\.[0-9a-f]+\.atlas$/), 'built', 'here', /rest of the site's atlas did not come/],
+    ['a rest of the atlas that does not fit it', refuse(/font-rest\.[0-9a-f]+\.atlas$/, Buffer.alloc(600, 1)), 'built', 'here',
+     /rest of the site's atlas did not come or does not fit/],
   ]) {
     const c = await phoneContext(browser);
     await c.route('**/*', route);
@@ -105,7 +111,8 @@ await checks.run(async () => {
     const said = [];
     p.on('console', (msg) => said.push(msg.text()));
     await p.goto(server.url);
-    await p.waitForFunction(() => window.snackFrames >= 1 && window.snackFontFile, null, { timeout: 30000 });
+    await p.waitForFunction((a) => window.snackFrames >= 1 && window.snackFontFile && window.snackAtlasFrom === a, atlasFrom,
+                            { timeout: 30000 });
     await p.waitForTimeout(500);
     const got = await p.evaluate(() => ({ atlas: window.snackAtlasFrom, was: window.snackFontFile, frames: window.snackFrames }));
     check(got.atlas === atlasFrom && got.was === was && said.some((l) => line.test(l)),

@@ -13,14 +13,24 @@ std::uint32_t u32_at(std::string_view s, std::size_t at) {
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
     return v;
 }
+std::size_t u16_at(std::string_view s, std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+}
 } // namespace
 
-std::string restore_atlas_file(std::string_view file) {
-    constexpr std::size_t kHeader = 40;
+FirstAtlas restore_atlas_file(std::string_view file) {
+    constexpr std::size_t kHeader = 44;
     if (file.size() < kHeader) return {};
     const std::size_t texels_at = u32_at(file, 0), width = u32_at(file, 4);
     const std::uint32_t lo = u32_at(file, 8), hi = u32_at(file, 12);
-    std::string r(file.substr(kHeader));
+    const std::size_t later = u32_at(file, 40);
+    if (later > (file.size() - kHeader) / 4) return {};
+    FirstAtlas first;
+    first.texels_at = texels_at;
+    first.width = width;
+    for (std::size_t i = 0; i < later; ++i) first.later.push_back(u32_at(file, kHeader + 4 * i));
+    std::string& r = first.record;
+    r.assign(file.substr(kHeader + 4 * later));
     // The texels run from texels_at to the record's 4-byte checksum, in whole rows; the tables lie before them.
     if (width == 0 || lo > hi || hi > 255 || r.size() < 4 || r.size() - 4 < texels_at) return {};
     const std::size_t end = r.size() - 4;
@@ -51,7 +61,26 @@ std::string restore_atlas_file(std::string_view file) {
             up_left = above;
         }
     }
-    return r;
+    return first;
+}
+
+std::string complete_atlas(const FirstAtlas& first, std::string_view rest) {
+    const std::string& r = first.record;
+    if (r.size() < first.texels_at + 4 || first.width == 0 || rest.size() < 8) return {};
+    const std::size_t rows = (r.size() - 4 - first.texels_at) / first.width, boxes = u32_at(rest, 4);
+    if (boxes > (rest.size() - 8) / 8) return {};
+    std::string whole = r;
+    std::size_t from = 8 + 8 * boxes;
+    for (std::size_t b = 0; b < boxes; ++b) {
+        const std::size_t at = 8 + 8 * b, x = u16_at(rest, at), y = u16_at(rest, at + 2), w = u16_at(rest, at + 4),
+                          h = u16_at(rest, at + 6);
+        if (x + w > first.width || y + h > rows || w * h > rest.size() - from) return {};
+        for (std::size_t row = y; row < y + h; ++row, from += w)
+            whole.replace(first.texels_at + row * first.width + x, w, rest.substr(from, w));
+    }
+    if (from != rest.size()) return {};
+    whole.replace(whole.size() - 4, 4, rest.substr(0, 4));
+    return whole;
 }
 
 } // namespace platform

@@ -13,6 +13,13 @@ upper-left neighbours (left + upper - upper-left, held to CLAMP; CLAMP[0] outsid
 close to a plane between outlines, so the differences are mostly small. The glyph and kerning tables are stored a
 field byte at a time (every entry's first byte, then every entry's second...), so like bytes sit together.
 platform::restore_atlas_file() undoes both.
+
+The letters the first picture shows are in FIRST: the texels of the atlas's other letters (the rarer marks) are left
+out of this file (held to CLAMP[0], the record's checksum written for that) and written to a second file that the
+page fetches after its first frame: for each letter's box its place and size (uint16 x, y, w, h) and then every box's
+texels row by row, after the whole record's checksum and the box count. The first file's header lists those letters.
+platform::complete_atlas() puts them back.
+usage: embed_atlas.py RECORD FIRST_FILE REST_FILE
 """
 import os
 import struct
@@ -22,6 +29,7 @@ import zlib
 CLAMP = (26, 217)
 GLYPH_BYTES = 44  # code point + Font::Glyph
 KERN_BYTES = 6    # two code points (uint16) + font units (int16)
+FIRST = set(map(ord, 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!?\'"&+-()/%'))
 
 
 def planes(data, at, stride, count):
@@ -30,7 +38,7 @@ def planes(data, at, stride, count):
 
 
 def main():
-    src, out = sys.argv[1:3]
+    src, out, rest_out = sys.argv[1:4]
     rec = open(src, 'rb').read()
     # The texels: the (width, height) pair just before width * height bytes and the checksum.
     fits = []
@@ -58,6 +66,25 @@ def main():
     for i in range(at, at + w * h):
         clamped[i] = min(max(clamped[i], lo), hi)
     # The record's checksum (CRC-32 of everything before it) covers the texels as the game will see them.
+    whole_crc = zlib.crc32(bytes(clamped[:-4]))
+    # The later letters' boxes, in atlas texels (their texture coordinates are whole texels over the atlas's size).
+    later, boxes = [], []
+    for i in range(glyphs):
+        cp = struct.unpack_from('<I', rec, glyphs_at + GLYPH_BYTES * i)[0]
+        u0, v0, u1, v1 = struct.unpack_from('<4f', rec, glyphs_at + GLYPH_BYTES * i + 4 + 16)
+        if cp in FIRST:
+            continue
+        later.append(cp)
+        if u1 > u0:
+            boxes.append((round(u0 * w), round(v0 * h), round((u1 - u0) * w), round((v1 - v0) * h)))
+    rest = bytearray(struct.pack('<II', whole_crc, len(boxes)))
+    for box in boxes:
+        rest += struct.pack('<4H', *box)
+    for x, y, bw, bh in boxes:
+        for r in range(y, y + bh):
+            row = at + r * w + x
+            rest += clamped[row:row + bw]
+            clamped[row:row + bw] = bytes([lo]) * bw
     struct.pack_into('<I', clamped, len(clamped) - 4, zlib.crc32(bytes(clamped[:-4])))
     t = bytes(clamped[at:at + w * h])
     out_bytes = bytearray(clamped)
@@ -72,9 +99,13 @@ def main():
     planes(out_bytes, glyphs_at, GLYPH_BYTES, glyphs)
     planes(out_bytes, kern_at, KERN_BYTES, pairs)
     with open(out + '.part', 'wb') as f:
-        f.write(struct.pack('<10I', at, w, lo, hi, glyphs_at, GLYPH_BYTES, glyphs, kern_at, KERN_BYTES, pairs))
+        f.write(struct.pack('<11I', at, w, lo, hi, glyphs_at, GLYPH_BYTES, glyphs, kern_at, KERN_BYTES, pairs, len(later)))
+        f.write(struct.pack('<%dI' % len(later), *later))
         f.write(out_bytes)
+    with open(rest_out + '.part', 'wb') as f:
+        f.write(rest)
     os.replace(out + '.part', out)
+    os.replace(rest_out + '.part', rest_out)
 
 
 if __name__ == '__main__':

@@ -32,6 +32,7 @@ def main():
     ap.add_argument('--pages', required=True, help='folder of index.html and bare.html')
     ap.add_argument('--js', required=True, help='the game\'s .js; its .wasm lies beside it')
     ap.add_argument('--atlas', required=True, help='the font\'s first atlas, filtered (embed_atlas.py)')
+    ap.add_argument('--atlas-rest', required=True, help='the texels the first atlas leaves out (embed_atlas.py)')
     ap.add_argument('--font', required=True, help='the font file the game fetches after its first picture')
     ap.add_argument('--icons', nargs='+', required=True, help='icon-<size>.png files')
     a = ap.parse_args()
@@ -45,6 +46,7 @@ def main():
              '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
              '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
              '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js'),
+             '@ATLASREST@': hashed_copy(a.atlas_rest, tmp, 'font-rest', '.atlas'),
              '@FONT@': hashed_copy(a.font, tmp, 'font', '.ttf'),
              '@AUDIOFEED@': hashed_copy(os.path.join(a.pages, 'audio_feed.js'), tmp, 'audio-feed', '.js')}
     icons = []
