@@ -32,11 +32,15 @@ await checks.run(async () => {
   const heard = [];
   const listen = async () => {
     await page.waitForFunction(() => !!document.getElementById('a11y-said'), null, { timeout: 20000 });
-    heard.push(...await said()); // what it said before this listener came
     await page.exposeFunction('snackHeard', (t) => heard.push(t));
-    await page.evaluate(() => new MutationObserver((list) => {
-      for (const m of list) for (const n of m.addedNodes) window.snackHeard(n.textContent);
-    }).observe(document.getElementById('a11y-said'), { childList: true }));
+    // What it said before this listener came and the listener, in one task: no line falls between the two.
+    await page.evaluate(() => {
+      const region = document.getElementById('a11y-said');
+      for (const p of region.querySelectorAll('p')) window.snackHeard(p.textContent);
+      new MutationObserver((list) => {
+        for (const m of list) for (const n of m.addedNodes) window.snackHeard(n.textContent);
+      }).observe(region, { childList: true });
+    });
   };
   await listen();
   // Waits until the live region has said `line` (a string or a pattern) since `from` lines.
@@ -167,14 +171,19 @@ await checks.run(async () => {
   const kpage = await keys.newPage();
   kpage.on('console', (m) => logs.push(m.type() + ': ' + m.text()));
   kpage.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
+  const klines = [];
+  await kpage.exposeFunction('snackHeard', (t) => klines.push(t));
   await kpage.goto(`${server.url}?level=${LEVEL - 1}&seed=${SEED}`);
   await kpage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
   await kpage.waitForFunction(() => !!document.getElementById('a11y-said'), null, { timeout: 20000 });
-  const klines = await kpage.evaluate(() => [...document.querySelectorAll('#a11y-said p')].map((p) => p.textContent));
-  await kpage.exposeFunction('snackHeard', (t) => klines.push(t));
-  await kpage.evaluate(() => new MutationObserver((list) => {
-    for (const m of list) for (const n of m.addedNodes) window.snackHeard(n.textContent);
-  }).observe(document.getElementById('a11y-said'), { childList: true }));
+  // What it said so far and the listener for what comes next, in one task: no line falls between the two.
+  await kpage.evaluate(() => {
+    const said = document.getElementById('a11y-said');
+    for (const p of said.querySelectorAll('p')) window.snackHeard(p.textContent);
+    new MutationObserver((list) => {
+      for (const m of list) for (const n of m.addedNodes) window.snackHeard(n.textContent);
+    }).observe(said, { childList: true });
+  });
   const lines = async () => klines;
   let seen = 0; // lines already matched: each wait looks only at what came after
   const kheard = async (pattern, timeout = 20000) => {
