@@ -370,7 +370,8 @@ await checks.run(async () => {
     let held = null, asked = 0;
     // The page's own fetch after the first frame is held; the game's synchronous request when it needs the code passes.
     await slow.route(/snackstack-deferred\.[0-9a-f]{12}\.wasm$/, (route) => {
-      if (asked++ === 0) held = route;
+      asked++;
+      if (route.request().resourceType() === 'fetch' && !held) held = route;
       else route.continue();
     });
     const pg = await slow.newPage();
@@ -378,8 +379,12 @@ await checks.run(async () => {
     pg.on('console', (m) => said.push(m.text()));
     pg.on('pageerror', (e) => said.push('pageerror: ' + e.message));
     const { tap: tap3 } = await fingerOn(slow, pg);
-    await pg.goto(`${base}?seed=${SEED}`);
+    // The page's load event waits for the held request.
+    await pg.goto(`${base}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
     await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    const early = said.filter((l) => /placeholder function called/.test(l));
+    check(early.length === 0 && asked === 1, `the first frame with a seed in the address needs only the first download (${
+      early.length ? early.slice(0, 3).join(' | ') + '; node tests/web/first_frame_functions.mjs build/web writes the list again' : 'so it did'})`);
     await pg.waitForTimeout(800);
     let d = labDump(toMenu);
     await waitForButton(pg, d, 'Agree');
@@ -399,7 +404,7 @@ await checks.run(async () => {
     d = labDump(toMode + 'click PlayButton\nseconds 4\n');
     await waitForButton(pg, d, 'Ok');
     await settle(pg);
-    await checkShot(pg, '14-deferred-held-level', d, ['Ok']);
+    await checkShot(pg, '22-deferred-held-level', d, ['Ok']);
     check(held !== null && asked === 2 && said.some((l) => /placeholder function called/.test(l)),
           `with the deferred module held back, the game fetches it when it needs it (at ${joinedBefore ? 'Agree' : 'Play'};` +
           ` ${asked} requests, ${held ? 'one held' : 'none held'}) and plays`);

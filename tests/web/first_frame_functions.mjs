@@ -7,9 +7,10 @@
 //   frame that the list lacks.
 //
 // How: the whole module (snackstack.wasm.orig, with names) is instrumented by wasm-split, put in a copy of the built
-// site in place of the first download, and played in Chromium (a phone upright and on its side, a desktop window)
-// until the menu has stood still for a while; each page writes the profile of the functions it ran, the profiles are
-// merged, and wasm-split names the functions they keep.
+// site in place of the first download, and started in Chromium (a phone upright and on its side, a desktop window; a
+// first visit, a return, an address with a seed and settings, a damaged record) until the menu has stood still for a
+// while; each page writes the profile of the functions it ran, the profiles are merged, and wasm-split names the
+// functions they keep.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -41,28 +42,36 @@ try {
   const browser = await launchBrowser();
   const profiles = [];
   try {
-    const shapes = [
-      { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-      { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-      { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 },
+    const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    // A first visit upright, on its side and in a desktop window; a return with the record the first visit stored;
+    // an address with a seed and settings (one refused); a damaged record set aside.
+    const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
+    const visits = [
+      { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
+                               { query: '', record: damaged }] },
+      { shape: { ...phone, viewport: { width: 844, height: 390 } }, visits: [{ query: '' }] },
+      { shape: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }, visits: [{ query: '' }] },
     ];
-    for (const shape of shapes) {
+    for (const { shape, visits: list } of visits) {
       const context = await browser.newContext(shape);
       const page = await context.newPage();
-      await page.goto(server.url);
-      await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
-      // The frames after the first (the accessible layer, the icons painted one by one) and the idle menu's pace.
-      await page.waitForTimeout(3000);
-      const bytes = await page.evaluate(() => {
-        const write = Module.asm.__write_profile;
-        const n = write(0, 0);
-        const at = _malloc(n);
-        write(at, n);
-        return Array.from(HEAPU8.subarray(at, at + n));
-      });
-      const file = path.join(tmp, `profile-${profiles.length}.data`);
-      fs.writeFileSync(file, Buffer.from(bytes));
-      profiles.push(file);
+      for (const visit of list) {
+        if (visit.record) await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), visit.record);
+        await page.goto(server.url + visit.query);
+        await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
+        // The frames after the first (the accessible layer, the icons painted one by one) and the idle menu's pace.
+        await page.waitForTimeout(3000);
+        const bytes = await page.evaluate(() => {
+          const write = Module.asm.__write_profile;
+          const n = write(0, 0);
+          const at = _malloc(n);
+          write(at, n);
+          return Array.from(HEAPU8.subarray(at, at + n));
+        });
+        const file = path.join(tmp, `profile-${profiles.length}.data`);
+        fs.writeFileSync(file, Buffer.from(bytes));
+        profiles.push(file);
+      }
       await context.close();
     }
   } finally {

@@ -138,6 +138,9 @@ await checks.run(async () => {
         `a #board=1-1 link plays level 1 and leaves the stored level 42 (${JSON.stringify(linked)})`);
   check(['privacy_url', 'fetchURL'].every((n) => lines.some((l) => l.includes(`link: ?set=${n} refused`))),
         'a link may not set the privacy page or the feed address (each refused with a log line)');
+  // A level is the deferred module's code: a board link fetches it beside the first one, never in haste.
+  check(!lines.some((l) => /placeholder function called/.test(l)),
+        'a board link has the deferred module joined before the game starts');
   await context.close();
 }, async () => {
   await browser.close();
