@@ -16,13 +16,18 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launchBrowser } from './web_harness.mjs';
+import { startServer, launchBrowser, chromiumPath } from './web_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [buildDir, listArg] = process.argv.slice(2);
 if (!buildDir) {
   console.error('usage: node first_frame_functions.mjs WEB_BUILD_DIR [LIST]');
   process.exit(2);
+}
+if (!fs.existsSync(chromiumPath)) {
+  console.error(`Chromium is not at ${chromiumPath} (scripts/deps.sh installs Debian's; SNACK_CHROMIUM names another): ` +
+                'the list is written from what Chromium runs, and stays as it is');
+  process.exit(1);
 }
 const list = listArg || path.join(here, '..', '..', 'src', 'platform', 'web', 'first_frame_functions.txt');
 const whole = path.join(buildDir, 'src', 'snackstack.wasm.orig');
