@@ -30,7 +30,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument('--out', required=True)
     ap.add_argument('--pages', required=True, help='folder of index.html and bare.html')
-    ap.add_argument('--js', required=True, help='the game\'s .js; its .wasm lies beside it')
+    ap.add_argument('--js', required=True, help='the game\'s .js')
+    ap.add_argument('--wasm', required=True, help='the first download of the game\'s wasm (what the first frame runs)')
+    ap.add_argument('--deferred', required=True, help='the rest of the wasm, fetched after the first frame')
     ap.add_argument('--atlas', required=True, help='the font\'s first atlas, filtered (embed_atlas.py)')
     ap.add_argument('--atlas-rest', required=True, help='the texels the first atlas leaves out (embed_atlas.py)')
     ap.add_argument('--font', required=True, help='the font file the game fetches after its first picture')
@@ -41,9 +43,9 @@ def main():
     tmp = a.out + '.tmp'
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
-    wasm = os.path.splitext(a.js)[0] + '.wasm'
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
-             '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
+             '@WASM@': hashed_copy(a.wasm, tmp, 'snackstack', '.wasm'),
+             '@DEFERRED@': hashed_copy(a.deferred, tmp, 'snackstack-deferred', '.wasm'),
              '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
              '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js'),
              '@ATLASREST@': hashed_copy(a.atlas_rest, tmp, 'font-rest', '.atlas'),
