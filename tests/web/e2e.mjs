@@ -363,6 +363,45 @@ await checks.run(async () => {
     await ctx.close();
   }
 
+  // ---- the rest of the first atlas held back: the menu draws without it, the level screen ("<" and ">") waits ----
+  {
+    const slow = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                                            hasTouch: true, serviceWorkers: 'block' });
+    let held = null;
+    await slow.route(/font-rest\.[0-9a-f]{12}\.atlas$/, (route) => { if (!held) held = route; else route.continue(); });
+    const pg = await slow.newPage();
+    const { tap: tap4 } = await fingerOn(slow, pg);
+    await pg.goto(`${base}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    await pg.waitForTimeout(800);
+    let d = labDump(toMenu);
+    await waitForButton(pg, d, 'Agree');
+    await tap4(buttonCenter(d, 'Agree'));
+    await pg.waitForTimeout(1500);
+    d = labDump(consent);
+    await waitForButton(pg, d, 'Levels');
+    await tap4(buttonCenter(d, 'Levels'));
+    await pg.waitForTimeout(2500);
+    const levelsDump = labDump(consent + 'click Levels\nseconds 4\n');
+    const waiting = await pg.evaluate(() => window.snackFrames);
+    await pg.waitForTimeout(1000);
+    const still = await pg.evaluate(() => ({ frames: window.snackFrames, rest: window.snackAtlasRest || null }));
+    const heldShot = await imageStats(browser, await shot(pg, '23-levels-held'), buttonBox(levelsDump, 'PlayCode'));
+    check(held !== null && still.frames === waiting && still.rest === null && heldShot.orange < 0.3,
+          `with the atlas's rest held back, the level screen is not drawn without its letters (${JSON.stringify(still)}, ` +
+          `${Math.round(heldShot.orange * 100)}% button colour where its PlayCode goes)`);
+    if (held) await held.continue();
+    await pg.waitForFunction(() => window.snackAtlasRest === 'here', null, { timeout: 10000 }).catch(() => {});
+    d = levelsDump;
+    await waitForButton(pg, d, 'PlayCode');
+    await settle(pg);
+    const after = await pg.evaluate(() => ({ frames: window.snackFrames, rest: window.snackAtlasRest }));
+    check(after.rest === 'here' && after.frames > still.frames,
+          `once the rest comes the level screen is drawn with it (${JSON.stringify(after)})`);
+    await checkShot(pg, '23-levels-after-atlas-rest', d, ['PlayCode']);
+    await slow.close();
+  }
+
   // ---- the deferred module held back until the player has tapped Play: the game waits for it and plays on ----
   {
     const slow = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
