@@ -25,9 +25,10 @@ public:
         // A wait longer than this between two drawn frames is a pause (the loop's idle pace, a timer, the page
         // behind another), not a frame that took that long.
         double pause = 0.5;
-        // Down one step once this many of the last `window` counted frames were over budget.
-        int over_to_step_down = 4;
-        int window = 6;
+        // Down one step once this many of the last `window` counted frames were over budget: a burst of slow
+        // frames (a scene load, another program's moment on the cores) is not yet a picture too large to shade.
+        int over_to_step_down = 6;
+        int window = 8;
         // Up one step after this many counted frames in a row that fit (doubled for a step that proved too slow,
         // up to `max_backoff` times).
         int fits_to_step_up = 90;

@@ -38,11 +38,11 @@ TEST(DrawScale, FramesThatFitKeepFullResolutionWhateverSlowFrameComesAlone) {
     DrawScale s(DrawScale::steps_for(3.0));
     Clock c{s};
     c.run(1, kFit);
-    // A scene load or a missed display frame now and then is not a step: three slow frames of every six are not.
+    // A scene load or a missed display frame now and then is not a step: five slow frames in a row of every eight
+    // are not.
     for (int i = 0; i < 40; ++i) {
         c.run(1, 0.2);
-        c.run(1, kFit * 2);
-        c.run(1, kFit * 2);
+        c.run(4, kFit * 2);
         c.run(3, kFit);
     }
     EXPECT_EQ(s.scale(), 1.0f);
@@ -54,9 +54,9 @@ TEST(DrawScale, FramesThatFitKeepFullResolutionWhateverSlowFrameComesAlone) {
 TEST(DrawScale, SlowFramesStepDownOneStepAtATimeToTheFloor) {
     DrawScale s(DrawScale::steps_for(3.0));
     Clock c{s};
-    const std::vector<float> seen = c.run(13, kSlow);
-    // The first frame of the run has nothing to be timed against; then four slow frames a step.
-    EXPECT_EQ(seen, (std::vector<float>{1, 1, 1, 1, 0.75f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
+    const std::vector<float> seen = c.run(14, kSlow);
+    // The first frame of the run has nothing to be timed against; then six slow frames a step.
+    EXPECT_EQ(seen, (std::vector<float>{1, 1, 1, 1, 1, 1, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f}));
     c.run(100, kSlow);
     EXPECT_EQ(s.scale(), 0.5f) << "the floor holds";
 }
@@ -86,7 +86,7 @@ TEST(DrawScale, BackUpOnlyAfterALongRunThatFitsAndLaterStillAfterAStepThatFailed
     t.fits_to_step_up = 10;
     DrawScale s(DrawScale::steps_for(3.0), t);
     Clock c{s};
-    c.run(9, kSlow);
+    c.run(13, kSlow);
     ASSERT_EQ(s.scale(), 0.5f);
     // Nine fitting frames are not enough, the tenth is; then ten more for the next step.
     EXPECT_EQ(c.run(9, kFit).back(), 0.5f);
@@ -94,17 +94,17 @@ TEST(DrawScale, BackUpOnlyAfterALongRunThatFitsAndLaterStillAfterAStepThatFailed
     EXPECT_EQ(c.run(10, kFit).back(), 1.0f);
 
     // 1.0 proves too slow: down again, and 1.0 is tried again after twice the run, then four times.
-    c.run(4, kSlow);
+    c.run(6, kSlow);
     ASSERT_EQ(s.scale(), 0.75f);
     EXPECT_EQ(c.run(19, kFit).back(), 0.75f);
     EXPECT_EQ(c.run(1, kFit).back(), 1.0f);
-    c.run(4, kSlow);
+    c.run(6, kSlow);
     ASSERT_EQ(s.scale(), 0.75f);
     EXPECT_EQ(c.run(39, kFit).back(), 0.75f);
     EXPECT_EQ(c.run(1, kFit).back(), 1.0f);
     // Once it holds for a run, the wait is short again.
     c.run(10, kFit);
-    c.run(4, kSlow);
+    c.run(6, kSlow);
     ASSERT_EQ(s.scale(), 0.75f);
     EXPECT_EQ(c.run(10, kFit).back(), 1.0f);
 }
