@@ -32,10 +32,12 @@
 #include "sdk/analytics/analytics.h"
 #include "sdk/vibration/vibration.h"
 
-// The page counts drawn frames and keeps the drawing buffer's scale of the last (tests and benches read them), and
-// drops its loading text at the first one.
+// The page counts drawn frames and keeps the drawing buffer's scale (tests and benches read them), and drops its
+// loading text at the first one.
 EM_JS(void, snack_frame_drawn, (float scale), {
     window.snackFrames = (window.snackFrames || 0) + 1;
+    // Each change of scale: [the drawn frame it came at, the scale], for the frame bench.
+    if (window.snackDrawScale !== scale) (window.snackDrawScales = window.snackDrawScales || []).push([window.snackFrames, scale]);
     window.snackDrawScale = scale;
     if (window.snackFrames === 1) {
         window.snackFirstFrameAt = performance.now();
