@@ -91,8 +91,7 @@ public:
         snack_mark("snack:context");
         const std::string scale_setting = engine::Settings::global().get("draw_scale", "auto");
         if (const auto choice = engine::DrawScale::parse_setting(scale_setting)) draw_scale_.force(choice->forced);
-        else engine::Log::warning("web: draw_scale=" + engine::Log::excerpt(scale_setting) +
-                                  " ignored: \"auto\", or a share of full resolution over 0 and at most 1");
+        else engine::Log::warning("web: draw_scale=" + engine::Log::excerpt(scale_setting) + " ignored (auto, or 0 to 1)");
         std::string why;
         // The browser builds the first UI program in its GL process while the font and the scene are made here.
         renderer_.check_programs_late();

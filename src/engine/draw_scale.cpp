@@ -2,35 +2,29 @@
 #include "engine/draw_scale.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <string>
+#include <bit>
 #include <utility>
 
 namespace engine {
 
-DrawScale::DrawScale(std::vector<float> steps, Tuning tuning) : steps_(std::move(steps)), tuning_(tuning) {
-    if (steps_.empty()) steps_ = {1.0f};
-    tuning_.window = std::max(1, tuning_.window);
+DrawScale::DrawScale(Steps steps, Tuning tuning) : steps_(steps), tuning_(tuning) {
+    if (steps_.count == 0) steps_ = {{1.0f}, 1};
+    tuning_.window = std::clamp(tuning_.window, 1, 32);
     tuning_.over_to_step_down = std::clamp(tuning_.over_to_step_down, 1, tuning_.window);
     tuning_.fits_to_step_up = std::max(1, tuning_.fits_to_step_up);
     tuning_.max_backoff = std::max(1, tuning_.max_backoff);
-    over_.assign(static_cast<std::size_t>(tuning_.window), false);
-    backoff_.assign(steps_.size(), 1);
 }
 
-std::vector<float> DrawScale::steps_for(double device_pixel_ratio) {
-    std::vector<float> steps{1.0f};
+DrawScale::Steps DrawScale::steps_for(double device_pixel_ratio) {
+    Steps steps{{1.0f}, 1};
     for (float s : {0.75f, 0.5f})
-        if (device_pixel_ratio * s >= 1.0 - 1e-6) steps.push_back(s);
+        if (device_pixel_ratio * s >= 1.0 - 1e-6) steps.scale[steps.count++] = s;
     return steps;
 }
 
 void DrawScale::move_to(std::size_t step) {
     step_ = step;
-    std::fill(over_.begin(), over_.end(), false);
-    next_ = 0;
-    counted_ = 0;
+    over_ = 0;
     fits_in_a_row_ = 0;
 }
 
@@ -41,14 +35,13 @@ void DrawScale::drawn(double now) {
     if (interval < 0.0 || interval > tuning_.pause) return;
 
     const bool over = interval > tuning_.budget * tuning_.slack;
-    over_[next_] = over;
-    next_ = (next_ + 1) % over_.size();
-    counted_ = std::min(counted_ + 1, tuning_.window);
+    const std::uint32_t window = tuning_.window == 32 ? ~0u : (1u << tuning_.window) - 1u;
+    over_ = ((over_ << 1) | (over ? 1u : 0u)) & window;
     fits_in_a_row_ = over ? 0 : fits_in_a_row_ + 1;
 
-    const int overs = static_cast<int>(std::count(over_.begin(), over_.begin() + counted_, true));
+    const int overs = std::popcount(over_);
     if (overs >= tuning_.over_to_step_down) {
-        if (step_ + 1 >= steps_.size()) {
+        if (step_ + 1 >= steps_.count) {
             // At the floor: nothing lower to go to; start the count again so one more slow frame is not a step.
             move_to(step_);
             return;
@@ -72,13 +65,24 @@ void DrawScale::drawn(double now) {
 
 std::optional<DrawScale::Choice> DrawScale::parse_setting(std::string_view text) {
     if (text.empty() || text == "auto") return Choice{};
-    // strtof rather than from_chars: the browser build's standard library has no floating-point from_chars.
-    const std::string s(text);
-    if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return std::nullopt; // no sign, space, "inf" or "nan"
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v) || v <= 0.0f || v > 1.0f) return std::nullopt;
-    return Choice{v};
+    // Plain decimals ("0.5", ".75", "1") read by hand: a general number parser costs the browser build bytes for
+    // forms (signs, exponents, hex, "inf") that are no share of a resolution anyway.
+    double v = 0.0, unit = 1.0;
+    bool digits = false, point = false;
+    for (char ch : text) {
+        if (ch == '.' && !point) {
+            point = true;
+        } else if (ch >= '0' && ch <= '9') {
+            digits = true;
+            if (point) v += (ch - '0') * (unit /= 10.0);
+            else v = v * 10.0 + (ch - '0');
+            if (v > 1.0) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || v <= 0.0) return std::nullopt;
+    return Choice{static_cast<float>(v)};
 }
 
 } // namespace engine

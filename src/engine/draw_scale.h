@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace engine {
 
@@ -28,20 +28,26 @@ public:
         // Down one step once this many of the last `window` counted frames were over budget: a burst of slow
         // frames (a scene load, another program's moment on the cores) is not yet a picture too large to shade.
         int over_to_step_down = 6;
-        int window = 8;
+        int window = 8; // at most 32
         // Up one step after this many counted frames in a row that fit (doubled for a step that proved too slow,
         // up to `max_backoff` times).
         int fits_to_step_up = 90;
         int max_backoff = 16;
     };
 
-    // `steps`: the scales to choose from, the first (the largest) the one to start at; empty means {1}.
-    explicit DrawScale(std::vector<float> steps, Tuning tuning);
-    explicit DrawScale(std::vector<float> steps) : DrawScale(std::move(steps), Tuning{}) {}
+    // The scales to choose from, largest first, the first the one to start at (a fixed array: the browser build
+    // pays for every container type it instantiates).
+    static constexpr std::size_t kMaxSteps = 4;
+    struct Steps {
+        std::array<float, kMaxSteps> scale{};
+        std::size_t count = 0; // none means {1}
+    };
+    DrawScale(Steps steps, Tuning tuning);
+    explicit DrawScale(Steps steps) : DrawScale(steps, Tuning{}) {}
 
     // The steps for a screen of `device_pixel_ratio` drawing pixels a CSS pixel: 1, 0.75 and 0.5 of it, and none
     // that would leave less than one drawing pixel a CSS pixel (a 1x screen keeps full resolution).
-    static std::vector<float> steps_for(double device_pixel_ratio);
+    static Steps steps_for(double device_pixel_ratio);
 
     // A frame was drawn; `now` in seconds, on a clock that does not jump.
     void drawn(double now);
@@ -50,7 +56,7 @@ public:
     // Fixes the scale (none: the frames choose again, from the current step).
     void force(std::optional<float> scale) { forced_ = scale; }
 
-    float scale() const { return forced_ ? *forced_ : steps_[step_]; }
+    float scale() const { return forced_ ? *forced_ : steps_.scale[step_]; }
     std::size_t step() const { return step_; }
 
     // The setting "draw_scale": "auto" (or empty) lets frames choose; a number in (0, 1] fixes that share of
@@ -63,18 +69,16 @@ public:
 private:
     void move_to(std::size_t step);
 
-    std::vector<float> steps_;
+    Steps steps_;
     Tuning tuning_;
     std::size_t step_ = 0;
     std::optional<float> forced_;
     std::optional<double> last_;
-    // The last `window` counted frames, over budget or not, as a ring.
-    std::vector<bool> over_;
-    std::size_t next_ = 0;
-    int counted_ = 0;
+    // The last `window` counted frames, a bit each, set when over budget (the newest lowest).
+    std::uint32_t over_ = 0;
     int fits_in_a_row_ = 0;
     // Per step, how many times longer than fits_to_step_up the run before trying it again is.
-    std::vector<int> backoff_;
+    std::array<int, kMaxSteps> backoff_{1, 1, 1, 1};
     // A step up was just taken: frames over budget before the next step up prove it too slow.
     bool trying_up_ = false;
 };

@@ -11,6 +11,8 @@ using engine::DrawScale;
 
 constexpr double kFit = 1.0 / 60.0, kSlow = 0.050;
 
+std::vector<float> listed(const DrawScale::Steps& s) { return {s.scale.begin(), s.scale.begin() + static_cast<long>(s.count)}; }
+
 // Draws `n` frames `interval` apart, one after the other; the scale after each.
 struct Clock {
     DrawScale& scale;
@@ -27,11 +29,11 @@ struct Clock {
 };
 
 TEST(DrawScale, StepsAreSharesOfTheDevicePixelRatioNeverBelowOnePixelACssPixel) {
-    EXPECT_EQ(DrawScale::steps_for(3.0), (std::vector<float>{1.0f, 0.75f, 0.5f}));
-    EXPECT_EQ(DrawScale::steps_for(2.0), (std::vector<float>{1.0f, 0.75f, 0.5f}));
-    EXPECT_EQ(DrawScale::steps_for(1.5), (std::vector<float>{1.0f, 0.75f}));
-    EXPECT_EQ(DrawScale::steps_for(1.0), (std::vector<float>{1.0f}));
-    EXPECT_EQ(DrawScale::steps_for(0.5), (std::vector<float>{1.0f}));
+    EXPECT_EQ(listed(DrawScale::steps_for(3.0)), (std::vector<float>{1.0f, 0.75f, 0.5f}));
+    EXPECT_EQ(listed(DrawScale::steps_for(2.0)), (std::vector<float>{1.0f, 0.75f, 0.5f}));
+    EXPECT_EQ(listed(DrawScale::steps_for(1.5)), (std::vector<float>{1.0f, 0.75f}));
+    EXPECT_EQ(listed(DrawScale::steps_for(1.0)), (std::vector<float>{1.0f}));
+    EXPECT_EQ(listed(DrawScale::steps_for(0.5)), (std::vector<float>{1.0f}));
 }
 
 TEST(DrawScale, FramesThatFitKeepFullResolutionWhateverSlowFrameComesAlone) {
