@@ -9,9 +9,10 @@ namespace game {
 
 void AdsCallingScript::InitializeAds() {
     if (auto m = MobAdsNetwork::instance) m->InitializeAds();
-    // Only the labels start again; the counts carry on.
-    if (successCount) successCount->text = "0";
-    if (failCOunt) failCOunt->text = "0";
+    // Only the labels start again; the counts carry on. (assign(1, '0'): GCC 12 warns falsely of an overlapping
+    // copy when a one-letter literal is assigned here after inlining.)
+    if (successCount) successCount->text.assign(1, '0');
+    if (failCOunt) failCOunt->text.assign(1, '0');
 }
 
 void AdsCallingScript::ShowIntersitial() {

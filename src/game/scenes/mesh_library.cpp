@@ -323,8 +323,6 @@ void add_coin(Builder& b, Vec2 c, float radius, float y0, float y1, const std::f
     add_slab(b, s);
 }
 
-constexpr Vec4 kWhite{1, 1, 1, 1};
-
 // ---- bread: a rounded square slice, golden crust round a pale crumb ----
 MeshData bread_quarter() {
     MeshData m;
