@@ -36,8 +36,6 @@
 // loading text at the first one.
 EM_JS(void, snack_frame_drawn, (float scale), {
     window.snackFrames = (window.snackFrames || 0) + 1;
-    // Each change of scale: [the drawn frame it came at, the scale], for the frame bench.
-    if (window.snackDrawScale !== scale) (window.snackDrawScales = window.snackDrawScales || []).push([window.snackFrames, scale]);
     window.snackDrawScale = scale;
     if (window.snackFrames === 1) {
         window.snackFirstFrameAt = performance.now();
@@ -91,7 +89,7 @@ public:
         snack_mark("snack:context");
         const std::string scale_setting = engine::Settings::global().get("draw_scale", "auto");
         if (const auto choice = engine::DrawScale::parse_setting(scale_setting)) draw_scale_.force(choice->forced);
-        else engine::Log::warning("web: draw_scale=" + engine::Log::excerpt(scale_setting) + " ignored (auto, or 0 to 1)");
+        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0 to 1)");
         std::string why;
         // The browser builds the first UI program in its GL process while the font and the scene are made here.
         renderer_.check_programs_late();

@@ -5,14 +5,14 @@
 #include <bit>
 #include <utility>
 
+#include "engine/compat.h"
+
 namespace engine {
 
 DrawScale::DrawScale(Steps steps, Tuning tuning) : steps_(steps), tuning_(tuning) {
     if (steps_.count == 0) steps_ = {{1.0f}, 1};
+    // The ring is one 32-bit word.
     tuning_.window = std::clamp(tuning_.window, 1, 32);
-    tuning_.over_to_step_down = std::clamp(tuning_.over_to_step_down, 1, tuning_.window);
-    tuning_.fits_to_step_up = std::max(1, tuning_.fits_to_step_up);
-    tuning_.max_backoff = std::max(1, tuning_.max_backoff);
 }
 
 DrawScale::Steps DrawScale::steps_for(double device_pixel_ratio) {
@@ -65,24 +65,11 @@ void DrawScale::drawn(double now) {
 
 std::optional<DrawScale::Choice> DrawScale::parse_setting(std::string_view text) {
     if (text.empty() || text == "auto") return Choice{};
-    // Plain decimals ("0.5", ".75", "1") read by hand: a general number parser costs the browser build bytes for
-    // forms (signs, exponents, hex, "inf") that are no share of a resolution anyway.
-    double v = 0.0, unit = 1.0;
-    bool digits = false, point = false;
-    for (char ch : text) {
-        if (ch == '.' && !point) {
-            point = true;
-        } else if (ch >= '0' && ch <= '9') {
-            digits = true;
-            if (point) v += (ch - '0') * (unit /= 10.0);
-            else v = v * 10.0 + (ch - '0');
-            if (v > 1.0) return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits || v <= 0.0) return std::nullopt;
-    return Choice{static_cast<float>(v)};
+    // The preference store's reader: already in every build.
+    float v = 0.0f;
+    const auto [end, ec] = compat::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !(v > 0.0f && v <= 1.0f)) return std::nullopt;
+    return Choice{v};
 }
 
 } // namespace engine

@@ -72,7 +72,7 @@ async function jumps(drawScale) {
     const loop = (t) => { window.benchLog.push([t, window.snackFrames || 0, window.snackDrawScale]); requestAnimationFrame(loop); };
     requestAnimationFrame(loop);
   });
-  const times = [], atScale = {}, settled = [], first = await page.evaluate(() => window.snackFrames);
+  const times = [], atScale = {}, settled = [], before = await page.evaluate(() => window.snackDrawScale);
   for (let c = 0; c < cycles; c++) {
     const from = await page.evaluate(() => window.benchLog.length);
     await swipe(stackAt(boards[tallest], moves[tallest]), moves[tallest][2]);
@@ -87,13 +87,12 @@ async function jumps(drawScale) {
       }
     settled.push(await page.evaluate(() => window.snackDrawScale));
   }
-  const steps = await page.evaluate(() => (window.snackDrawScales || []).map(([n, k]) => `${k} from frame ${n}`).join(', '));
   await context.close();
   const shares = Object.entries(atScale).sort((a, b) => b[0] - a[0]).map(([k, n]) => `${n} at ${k}`).join(', ');
   console.log(`draw_scale=${drawScale}: level ${LEVEL} seed ${SEED}, a stack of ${most} jumping over and back ${cycles} ` +
               `times, 390 x 844 at 3x: ${times.length} frames, median ${median(times).toFixed(1)} ms, p95 ` +
               `${p95(times).toFixed(1)} ms (target p95 at most 16.7 ms); drawn at ${shares} of full resolution; ` +
-              `scale after each cycle ${settled.join(' ')} (${steps}; the jumps from frame ${first})`);
+              `scale before the jumps ${before}, after each cycle ${settled.join(' ')}`);
 }
 
 try {

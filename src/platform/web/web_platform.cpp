@@ -546,9 +546,11 @@ void WebPlatform::resize() {
 void WebPlatform::set_draw_scale(float scale) {
     if (scale == draw_scale_) return;
     draw_scale_ = scale;
+    // In double: lround is in the build already, lroundf would be one more function.
+    const double k = scale;
     const glm::ivec2 d = scale >= 1.0f ? size_
-                                       : glm::ivec2(std::max(1, static_cast<int>(std::lround(size_.x * scale))),
-                                                    std::max(1, static_cast<int>(std::lround(size_.y * scale))));
+                                       : glm::ivec2(std::max(1, static_cast<int>(std::lround(size_.x * k))),
+                                                    std::max(1, static_cast<int>(std::lround(size_.y * k))));
     if (d == drawing_) return;
     drawing_ = d;
     emscripten_set_canvas_element_size(kCanvas, d.x, d.y);
