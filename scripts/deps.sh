@@ -28,7 +28,7 @@ snack_install_play_deps() {
 snack_install_deps() {
     local pkgs=("${snack_play_packages[@]}" libgtest-dev libgmock-dev
                 xvfb xdotool imagemagick x11-utils desktop-file-utils
-                emscripten fonttools zopfli brotli chromium gnuplot-nox
+                emscripten binaryen fonttools zopfli brotli chromium gnuplot-nox
                 "$@")
     # The web build's tests run under node and drive Chromium through an npm package; a node from
     # elsewhere brings its own npm, which Debian's npm package would conflict with.

@@ -59,9 +59,26 @@ target_link_options(snackstack PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_TRACK_ERRORS=0 -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0
   -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
   -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0 -sGL_POOL_TEMP_BUFFERS=0
-  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm]
+  -sINCOMING_MODULE_JS_API=[locateFile,canvas,print,printErr,onAbort,instantiateWasm,loadSplitModule]
   # The optimiser run again until the wasm stops shrinking: -0.5 KB gzip.
-  -sBINARYEN_EXTRA_PASSES=--converge)
+  -sBINARYEN_EXTRA_PASSES=--converge
+  # The wasm in two: emscripten's script learns to call into a second module, and the whole module keeps its
+  # function names (snackstack.wasm.orig) for wasm-split below; the names leave with the split.
+  -sSPLIT_MODULE=1 -Wno-experimental --profiling-funcs)
+
+# The first download holds the functions the first frame runs (first_frame_functions.txt, written by
+# tests/web/first_frame_functions.mjs); the rest (the game's scenes, the models, the solver, the shop, the ads...)
+# is the deferred module, fetched once the first frame is up. A function of the first frame missing from the list
+# still works (the page fetches the deferred module at once, and web_site_checks fails on it).
+find_program(SNACK_WASM_SPLIT wasm-split REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(SNACK_FIRST_FRAME_FUNCTIONS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/first_frame_functions.txt)
+set(SNACK_WASM_PRIMARY ${SNACK_WEB_GEN}/snackstack.wasm)
+set(SNACK_WASM_DEFERRED ${SNACK_WEB_GEN}/snackstack-deferred.wasm)
+add_custom_command(OUTPUT ${SNACK_WASM_PRIMARY} ${SNACK_WASM_DEFERRED}
+  COMMAND ${SNACK_WASM_SPLIT} --enable-mutable-globals $<TARGET_FILE_DIR:snackstack>/snackstack.wasm.orig
+          --keep-funcs=@${SNACK_FIRST_FRAME_FUNCTIONS} --export-prefix=% -o1 ${SNACK_WASM_PRIMARY} -o2 ${SNACK_WASM_DEFERRED}
+  DEPENDS snackstack ${SNACK_FIRST_FRAME_FUNCTIONS}
+  COMMENT "Splitting the wasm: the first frame's functions, and the deferred module")
 
 # The icons of the web app manifest, painted by the desktop's icon program run under node.
 add_executable(snackstack-web-icon app/make_icon.cpp)
@@ -82,8 +99,9 @@ set(SNACK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(SNACK_SITE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/site)
 add_custom_command(OUTPUT ${SNACK_SITE_DIR}/index.html
   COMMAND python3 ${SNACK_SITE_SRC}/package_site.py --out ${SNACK_SITE_DIR} --pages ${SNACK_SITE_SRC}
-          --js $<TARGET_FILE:snackstack> --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
-  DEPENDS snackstack ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
+          --js $<TARGET_FILE:snackstack> --wasm ${SNACK_WASM_PRIMARY} --deferred ${SNACK_WASM_DEFERRED}
+          --atlas ${SNACK_SITE_ATLAS} --icons ${SNACK_WEB_ICONS}
+  DEPENDS snackstack ${SNACK_WASM_PRIMARY} ${SNACK_WASM_DEFERRED} ${SNACK_SITE_ATLAS} ${SNACK_WEB_ICONS} ${SNACK_SITE_SRC}/package_site.py ${SNACK_SITE_SRC}/index.html
           ${SNACK_SITE_SRC}/bare.html ${SNACK_SITE_SRC}/sw.js ${SNACK_SITE_SRC}/access.js ${SNACK_SITE_SRC}/audio_feed.js
   COMMENT "Packaging the site in ${SNACK_SITE_DIR}")
 add_custom_target(snackstack-site ALL DEPENDS ${SNACK_SITE_DIR}/index.html)

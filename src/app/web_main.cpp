@@ -41,6 +41,8 @@ EM_JS(void, snack_frame_drawn, (float scale), {
         window.snackFirstFrameAt = performance.now();
         var l = document.getElementById("loading");
         if (l) l.remove();
+        // The rest of the game's code, once this frame is on the screen.
+        if (window.snackDeferredLoad) setTimeout(snackDeferredLoad, 0);
     }
 });
 // Engine steps, drawn or not: a test waits for the game to have seen its input.

@@ -387,7 +387,7 @@ await checks.run(async () => {
     check(box && Math.abs(box.x - r[0]) < 2 && Math.abs(box.y - (844 - r[1] - r[3])) < 2 && Math.abs(box.width - r[2]) < 2 &&
           Math.abs(box.height - r[3]) < 2, `half resolution: the accessible button lies over its picture (${JSON.stringify(box)} against ${r})`);
     await settle(pg);
-    await checkShot(pg, '22-half-resolution-tutorial', tutorial, ['Ok']);
+    await checkShot(pg, '23-half-resolution-tutorial', tutorial, ['Ok']);
     await half.tap(buttonCenter(tutorial, 'Ok'));
     const closed = await gotIt.waitFor({ state: 'detached', timeout: 20000 }).then(() => true, () => false);
     check(closed, 'half resolution: a tap on the drawn button closes the tutorial');
@@ -396,13 +396,66 @@ await checks.run(async () => {
     const [col, row, dir] = execFileSync(labPath, ['solve', '--level', '12', '--seed', '3'], { encoding: 'utf8' }).trim().split('\n')[0].split(' ');
     const st = board.stacks.find((x) => x.cell[0] === +col && x.cell[1] === +row);
     const cellBox = { x: st.screen[0] - 60, y: H - st.screen[1] - 60, w: 120, h: 120 };
-    const before = await imageStats(browser, await shot(pg, '23-half-resolution-board'), cellBox);
+    const before = await imageStats(browser, await shot(pg, '24-half-resolution-board'), cellBox);
     await half.swipe(cssOf(st.screen[0], st.screen[1]), dir);
     await settle(pg);
-    const after = await imageStats(browser, await shot(pg, '24-half-resolution-moved'), cellBox);
+    const after = await imageStats(browser, await shot(pg, '25-half-resolution-moved'), cellBox);
     check(Math.abs(after.mean - before.mean) > 2,
           `half resolution: a swipe where the lab puts the stack moves it (cell ${before.mean.toFixed(1)} -> ${after.mean.toFixed(1)})`);
     await ctx.close();
+  }
+
+  // ---- the deferred module held back until the player has tapped Play: the game waits for it and plays on ----
+  {
+    const slow = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                                            hasTouch: true, serviceWorkers: 'block' });
+    let held = null, asked = 0;
+    // The page's own fetch after the first frame is held; the game's synchronous request when it needs the code passes.
+    await slow.route(/snackstack-deferred\.[0-9a-f]{12}\.wasm$/, (route) => {
+      asked++;
+      if (route.request().resourceType() === 'fetch' && !held) held = route;
+      else route.continue();
+    });
+    const pg = await slow.newPage();
+    const said = [];
+    pg.on('console', (m) => said.push(m.text()));
+    pg.on('pageerror', (e) => said.push('pageerror: ' + e.message));
+    const { tap: tap3 } = await fingerOn(slow, pg);
+    // The page's load event waits for the held request.
+    await pg.goto(`${base}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    const early = said.filter((l) => /placeholder function called/.test(l));
+    check(early.length === 0, `the first frame with a seed in the address needs only the first download (${
+      early.length ? early.slice(0, 3).join(' | ') + '; node tests/web/first_frame_functions.mjs build/web writes the list again' : 'so it did'})`);
+    await pg.waitForTimeout(800);
+    let d = labDump(toMenu);
+    await waitForButton(pg, d, 'Agree');
+    await tap3(buttonCenter(d, 'Agree'));
+    await pg.waitForTimeout(1500);
+    d = labDump(consent);
+    await waitForButton(pg, d, 'Play');
+    const joinedBefore = await pg.evaluate(() => snackDeferred.joined);
+    await tap3(buttonCenter(d, 'Play'));
+    await pg.waitForTimeout(2500);
+    const toMode = consent + 'click Play\nseconds 4\n';
+    d = labDump(toMode);
+    await waitForButton(pg, d, 'PlayButton');
+    await settle(pg);
+    await tap3(buttonCenter(d, 'PlayButton'));
+    await pg.waitForTimeout(2500);
+    d = labDump(toMode + 'click PlayButton\nseconds 4\n');
+    await waitForButton(pg, d, 'Ok');
+    await settle(pg);
+    await checkShot(pg, '22-deferred-held-level', d, ['Ok']);
+    check(held !== null && asked === 2 && said.some((l) => /placeholder function called/.test(l)),
+          `with the deferred module held back, the game fetches it when it needs it (at ${joinedBefore ? 'Agree' : 'Play'};` +
+          ` ${asked} requests, ${held ? 'one held' : 'none held'}) and plays`);
+    if (held) await held.continue();
+    await pg.waitForTimeout(1000);
+    const bad = said.filter((l) => /pageerror|stopped|did not load|cannot load/.test(l));
+    check(bad.length === 0 && await pg.evaluate(() => snackDeferred.joined),
+          `the late answer changes nothing: joined once, no error (${bad.slice(0, 3).join(' | ')})`);
+    await slow.close();
   }
 
   // ---- offline: the kept site starts, plays, and the more-games panel stays hidden ----
@@ -450,6 +503,7 @@ await checks.run(async () => {
   await waitForButton(offPage, offLevels, 'PlayButton');
   await settle(offPage);
   await checkShot(offPage, '19-offline-levels', offLevels, ['Level1']);
+  check(await offPage.evaluate(() => snackDeferred.joined), 'offline, the deferred module comes from the kept site');
   await off.close();
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));

@@ -21,7 +21,8 @@ async function firstFrame(url) {
     const phases = {};
     for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('snack:')) phases[m.name.slice(6)] = m.startTime;
     for (const r of performance.getEntriesByType('resource')) {
-      const kind = /\.wasm$/.test(r.name) ? 'wasm' : /snackstack\.[0-9a-f]+\.js$/.test(r.name) ? 'js' : null;
+      const kind = /deferred\.[0-9a-f]+\.wasm$/.test(r.name) ? 'deferred wasm' : /\.wasm$/.test(r.name) ? 'wasm'
+        : /snackstack\.[0-9a-f]+\.js$/.test(r.name) ? 'js' : null;
       if (kind) phases[kind + ' arrived'] = r.responseEnd;
     }
     return { first: window.snackFirstFrameAt, phases };

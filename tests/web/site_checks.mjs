@@ -1,4 +1,4 @@
-// The served site: what the first frame costs to transfer (at most 300 KB, gzip), the server's encodings and types,
+// The served site: what the first frame costs to transfer (at most 200 KB, gzip; the rest of the wasm after it), the server's encodings and types,
 // the manifest, and a menu that draws nothing while nothing changes.
 //
 // usage: node site_checks.mjs SITE_DIR
@@ -9,7 +9,8 @@ import zlib from 'node:zlib';
 import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
-const kFirstFrameBudget = 300 * 1000; // bytes on the wire: page, script, wasm (the font inside), the font's first atlas
+// Bytes on the wire: page, script, the wasm's first download (the font inside), the font's first atlas.
+const kFirstFrameBudget = 200 * 1000;
 function get(url, headers = {}) {
   return new Promise((resolve, reject) => {
     http.get(url, { headers }, (res) => {
@@ -52,8 +53,12 @@ await checks.run(async () => {
   // ---- what the first frame costs, as Chromium received it ----
   const context = await phoneContext(browser);
   const page = await context.newPage();
-  const refused = [];
-  page.on('console', (msg) => { if (/Content Security Policy/.test(msg.text())) refused.push(msg.text()); });
+  const refused = [], early = [];
+  page.on('console', (msg) => {
+    if (/Content Security Policy/.test(msg.text())) refused.push(msg.text());
+    // emscripten's script says so when the game calls into the deferred module before the page has joined it.
+    if (/placeholder function called|deferred module did not load/.test(msg.text())) early.push(msg.text());
+  });
   const policy = (await get(server.url)).headers['content-security-policy'] || '';
   check(/frame-ancestors 'none'/.test(policy) && !/'unsafe-inline'|'unsafe-eval'/.test(policy),
         'the page is sent with a Content-Security-Policy that allows no inline code but its own and no framing');
@@ -77,6 +82,13 @@ await checks.run(async () => {
   const gzTotal = gz.reduce((a, b) => a + b, 0);
   check(total > 100 * 1000 && Math.max(total, gzTotal) <= kFirstFrameBudget,
         `the first frame needs ${total} bytes on the wire, ${gzTotal} as gzip (budget ${kFirstFrameBudget})`);
+  // The rest of the code: asked for after the first frame, joined without the game having called into it first.
+  await page.waitForFunction(() => window.snackDeferred && snackDeferred.joined, null, { timeout: 30000 });
+  const deferred = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((r) => /snackstack-deferred\.[0-9a-f]{12}\.wasm$/.test(r.name))
+    .map((r) => ({ after: r.startTime >= window.snackFirstFrameAt, bytes: r.encodedBodySize })));
+  check(deferred.length === 1 && deferred[0].after && !t.some((r) => /deferred/.test(r.name)),
+        `the deferred module is fetched once, after the first frame (${JSON.stringify(deferred)})`);
 
   // ---- an idle menu draws nothing ----
   await page.waitForTimeout(1000);
@@ -84,6 +96,9 @@ await checks.run(async () => {
   await page.waitForTimeout(5000);
   const after = await page.evaluate(() => window.snackFrames);
   check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
+  check(early.length === 0, 'the first frame and the idle menu run only the first download\'s code' +
+        (early.length ? `: ${early.slice(0, 3).join(' | ')} (node tests/web/first_frame_functions.mjs build/web ` +
+                        'writes the list of the first frame\'s functions again)' : ''));
   const worker = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
   check(refused.length === 0 && worker,
         `the page, its wasm and its service worker ran under the policy${refused.length ? ': ' + refused.join(' | ') : ''}`);
@@ -123,6 +138,9 @@ await checks.run(async () => {
         `a #board=1-1 link plays level 1 and leaves the stored level 42 (${JSON.stringify(linked)})`);
   check(['privacy_url', 'fetchURL'].every((n) => lines.some((l) => l.includes(`link: ?set=${n} refused`))),
         'a link may not set the privacy page or the feed address (each refused with a log line)');
+  // A level is the deferred module's code: a board link fetches it beside the first one, never in haste.
+  check(!lines.some((l) => /placeholder function called/.test(l)),
+        'a board link has the deferred module joined before the game starts');
   await context.close();
 }, async () => {
   await browser.close();

@@ -30,7 +30,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument('--out', required=True)
     ap.add_argument('--pages', required=True, help='folder of index.html and bare.html')
-    ap.add_argument('--js', required=True, help='the game\'s .js; its .wasm lies beside it')
+    ap.add_argument('--js', required=True, help='the game\'s .js')
+    ap.add_argument('--wasm', required=True, help='the first download of the game\'s wasm (what the first frame runs)')
+    ap.add_argument('--deferred', required=True, help='the rest of the wasm, fetched after the first frame')
     ap.add_argument('--atlas', required=True, help='the font\'s first atlas, filtered (embed_atlas.py)')
     ap.add_argument('--icons', nargs='+', required=True, help='icon-<size>.png files')
     a = ap.parse_args()
@@ -39,9 +41,9 @@ def main():
     tmp = a.out + '.tmp'
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
-    wasm = os.path.splitext(a.js)[0] + '.wasm'
     names = {'@JS@': hashed_copy(a.js, tmp, 'snackstack', '.js'),
-             '@WASM@': hashed_copy(wasm, tmp, 'snackstack', '.wasm'),
+             '@WASM@': hashed_copy(a.wasm, tmp, 'snackstack', '.wasm'),
+             '@DEFERRED@': hashed_copy(a.deferred, tmp, 'snackstack-deferred', '.wasm'),
              '@ATLAS@': hashed_copy(a.atlas, tmp, 'font-basic', '.atlas'),
              '@ACCESS@': hashed_copy(os.path.join(a.pages, 'access.js'), tmp, 'access', '.js'),
              '@AUDIOFEED@': hashed_copy(os.path.join(a.pages, 'audio_feed.js'), tmp, 'audio-feed', '.js')}
