@@ -42,7 +42,8 @@ void DrawScale::drawn(double now) {
     const int overs = std::popcount(over_);
     if (overs >= tuning_.over_to_step_down) {
         if (step_ + 1 >= steps_.count) {
-            // At the floor: nothing lower to go to; start the count again so one more slow frame is not a step.
+            // At the floor: nothing lower to go to; start the count again so one more slow frame is not a
+            // step.
             move_to(step_);
             return;
         }
@@ -68,7 +69,8 @@ std::optional<DrawScale::Choice> DrawScale::parse_setting(std::string_view text)
     // The preference store's reader: already in every build.
     float v = 0.0f;
     const auto [end, ec] = compat::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !(v > 0.0f && v <= 1.0f)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !(v > 0.0f && v <= 1.0f))
+        return std::nullopt;
     return Choice{v};
 }
 

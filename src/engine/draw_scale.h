@@ -1,5 +1,5 @@
-// Picks the drawing buffer's resolution from the times between drawn frames: full while frames fit their budget,
-// a step lower while they do not.
+// Picks the drawing buffer's resolution from the times between drawn frames: full while frames fit their
+// budget, a step lower while they do not.
 #pragma once
 
 #include <array>
@@ -10,33 +10,34 @@
 
 namespace engine {
 
-// The times come from the frames that were drawn one after the other: a still picture draws nothing and a hidden
-// page gets no frames, so the first frame after either starts a new run and its wait is not counted. On a 60 Hz
-// display a frame that fits comes 16.7 ms after the last, whether its work took 3 ms or 15: a frame that fits
-// shows no room, so the scale goes back up only after a long run of them, and waits twice as long each time that
-// step proves too slow again.
+// The times come from the frames that were drawn one after the other: a still picture draws nothing and a
+// hidden page gets no frames, so the first frame after either starts a new run and its wait is not counted.
+// On a 60 Hz display a frame that fits comes 16.7 ms after the last, whether its work took 3 ms or 15: a
+// frame that fits shows no room, so the scale goes back up only after a long run of them, and waits twice as
+// long each time that step proves too slow again.
 class DrawScale {
 public:
     struct Tuning {
         double budget = 1.0 / 60.0; // seconds
-        // Over budget means past budget × slack: the intervals of a 60 Hz display jitter around 16.7 ms, and a missed
-        // display frame makes 33 ms.
+        // Over budget means past budget × slack: the intervals of a 60 Hz display jitter around 16.7 ms, and
+        // a missed display frame makes 33 ms.
         double slack = 1.25;
-        // A wait longer than this between two drawn frames is a pause (the loop's idle pace, a timer, the page
-        // behind another), not a frame that took that long.
+        // A wait longer than this between two drawn frames is a pause (the loop's idle pace, a timer, the
+        // page behind another), not a frame that took that long.
         double pause = 0.5;
         // Down one step once this many of the last `window` counted frames were over budget: a burst of slow
-        // frames (a scene load, another program's moment on the cores) is not yet a picture too large to shade.
+        // frames (a scene load, another program's moment on the cores) is not yet a picture too large to
+        // shade.
         int over_to_step_down = 6;
         int window = 8; // at most 32
-        // Up one step after this many counted frames in a row that fit (doubled for a step that proved too slow,
-        // up to `max_backoff` times).
+        // Up one step after this many counted frames in a row that fit (doubled for a step that proved too
+        // slow, up to `max_backoff` times).
         int fits_to_step_up = 90;
         int max_backoff = 16;
     };
 
-    // The scales to choose from, largest first, the first the one to start at (a fixed array: the browser build
-    // pays for every container type it instantiates).
+    // The scales to choose from, largest first, the first the one to start at (a fixed array: the browser
+    // build pays for every container type it instantiates).
     static constexpr std::size_t kMaxSteps = 4;
     struct Steps {
         std::array<float, kMaxSteps> scale{};
@@ -45,8 +46,8 @@ public:
     DrawScale(Steps steps, Tuning tuning);
     explicit DrawScale(Steps steps) : DrawScale(steps, Tuning{}) {}
 
-    // The steps for a screen of `device_pixel_ratio` drawing pixels a CSS pixel: 1, 0.75 and 0.5 of it, and none
-    // that would leave less than one drawing pixel a CSS pixel (a 1x screen keeps full resolution).
+    // The steps for a screen of `device_pixel_ratio` drawing pixels a CSS pixel: 1, 0.75 and 0.5 of it, and
+    // none that would leave less than one drawing pixel a CSS pixel (a 1x screen keeps full resolution).
     static Steps steps_for(double device_pixel_ratio);
 
     // A frame was drawn; `now` in seconds, on a clock that does not jump.

@@ -1,4 +1,5 @@
-// The drawing buffer's scale: full while frames fit, down after a few slow ones, up again slowly, pauses not counted.
+// The drawing buffer's scale: full while frames fit, down after a few slow ones, up again slowly, pauses not
+// counted.
 #include "engine/draw_scale.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@ using engine::DrawScale;
 
 constexpr double kFit = 1.0 / 60.0, kSlow = 0.050;
 
-std::vector<float> listed(const DrawScale::Steps& s) { return {s.scale.begin(), s.scale.begin() + static_cast<long>(s.count)}; }
+std::vector<float> listed(const DrawScale::Steps& s) {
+    return {s.scale.begin(), s.scale.begin() + static_cast<long>(s.count)};
+}
 
 // Draws `n` frames `interval` apart, one after the other; the scale after each.
 struct Clock {
@@ -40,8 +43,8 @@ TEST(DrawScale, FramesThatFitKeepFullResolutionWhateverSlowFrameComesAlone) {
     DrawScale s(DrawScale::steps_for(3.0));
     Clock c{s};
     c.run(1, kFit);
-    // A scene load or a missed display frame now and then is not a step: five slow frames in a row of every eight
-    // are not.
+    // A scene load or a missed display frame now and then is not a step: five slow frames in a row of every
+    // eight are not.
     for (int i = 0; i < 40; ++i) {
         c.run(1, 0.2);
         c.run(4, kFit * 2);
@@ -58,7 +61,8 @@ TEST(DrawScale, SlowFramesStepDownOneStepAtATimeToTheFloor) {
     Clock c{s};
     const std::vector<float> seen = c.run(14, kSlow);
     // The first frame of the run has nothing to be timed against; then six slow frames a step.
-    EXPECT_EQ(seen, (std::vector<float>{1, 1, 1, 1, 1, 1, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f}));
+    EXPECT_EQ(seen,
+              (std::vector<float>{1, 1, 1, 1, 1, 1, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f}));
     c.run(100, kSlow);
     EXPECT_EQ(s.scale(), 0.5f) << "the floor holds";
 }
@@ -67,7 +71,8 @@ TEST(DrawScale, PausesAndFramesThatDrewNothingAreNotSlowFrames) {
     DrawScale s(DrawScale::steps_for(3.0));
     Clock c{s};
     // A hidden page or the idle menu: long waits between drawn frames.
-    for (int i = 0; i < 20; ++i) c.run(1, 5.0);
+    for (int i = 0; i < 20; ++i)
+        c.run(1, 5.0);
     // A still picture between two moves: the loop steps without drawing, the next drawn frame starts anew.
     for (int i = 0; i < 20; ++i) {
         c.run(2, kFit);
@@ -148,10 +153,11 @@ TEST(DrawScale, ForcedScaleHoldsAndTheSettingReadsOnlyShares) {
         std::optional<float> forced;
     };
     const Case cases[] = {
-        {"", true, std::nullopt},   {"auto", true, std::nullopt}, {"1", true, 1.0f},       {"0.5", true, 0.5f},
-        {".75", true, 0.75f},       {"0", false, std::nullopt},   {"1.5", false, std::nullopt},
-        {"-0.5", false, std::nullopt}, {" 0.5", false, std::nullopt}, {"0.5x", false, std::nullopt},
-        {"nan", false, std::nullopt},  {"inf", false, std::nullopt}, {"half", false, std::nullopt},
+        {"", true, std::nullopt},      {"auto", true, std::nullopt},  {"1", true, 1.0f},
+        {"0.5", true, 0.5f},           {".75", true, 0.75f},          {"0", false, std::nullopt},
+        {"1.5", false, std::nullopt},  {"-0.5", false, std::nullopt}, {" 0.5", false, std::nullopt},
+        {"0.5x", false, std::nullopt}, {"nan", false, std::nullopt},  {"inf", false, std::nullopt},
+        {"half", false, std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
