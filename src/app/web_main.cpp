@@ -1,5 +1,6 @@
 // The browser game: start-up on the page's canvas, and the frame loop on animation frames that draws only on change.
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/accessibility.h"
+#include "engine/draw_scale.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
@@ -32,9 +34,11 @@
 #include "sdk/analytics/analytics.h"
 #include "sdk/vibration/vibration.h"
 
-// The page counts drawn frames (tests read them) and drops its loading text at the first one.
-EM_JS(void, snack_frame_drawn, (), {
+// The page counts drawn frames and keeps the drawing buffer's scale (tests and benches read them), and drops its
+// loading text at the first one.
+EM_JS(void, snack_frame_drawn, (float scale), {
     window.snackFrames = (window.snackFrames || 0) + 1;
+    window.snackDrawScale = scale;
     if (window.snackFrames === 1) {
         window.snackFirstFrameAt = performance.now();
         var l = document.getElementById("loading");
@@ -138,6 +142,9 @@ public:
             engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
         if (!platform_.open(error)) return false;
         snack_mark("snack:context");
+        const std::string scale_setting = engine::Settings::global().get("draw_scale", "auto");
+        if (const auto choice = engine::DrawScale::parse_setting(scale_setting)) draw_scale_.force(choice->forced);
+        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0 to 1)");
         std::string why;
         // The browser builds the first UI program in its GL process while the font and the scene are made here.
         renderer_.check_programs_late();
@@ -197,8 +204,12 @@ public:
         // A button or a move from the page's accessible layer runs as a click or a swipe would, before the step.
         const bool asked = access_.run_requests(engine_->accessibility());
         drew_ = false;
+        const double began = platform_.now();
         engine_->step();
         snack_stepped();
+        // The scale for the next picture, from this one's time; the drawing buffer changes only when one is drawn.
+        if (drew_) draw_scale_.drawn(began);
+        else draw_scale_.skipped();
         if (linked_board_ && left_linked_board()) {
             linked_board_.reset();
             platform::WebPlatform::forget_board_link();
@@ -392,17 +403,21 @@ private:
             stop("the renderer cannot start: " + why);
             return;
         }
-        renderer_.draw(view);
+        platform_.set_draw_scale(draw_scale_.scale());
+        renderer_.draw(view, platform_.drawing_size());
         last_signature_ = sig;
         force_draw_ = false;
         drew_ = true;
         ++frames_drawn_;
-        snack_frame_drawn();
+        snack_frame_drawn(draw_scale_.scale());
     }
 
     platform::WebPlatform platform_;
     platform::WebAccess access_;
     render::Renderer renderer_;
+    // Lower while frames are over budget: a phone's whole screen is more than its GPU (or the CPU shading for it)
+    // may fill in a frame.
+    engine::DrawScale draw_scale_{engine::DrawScale::steps_for(emscripten_get_device_pixel_ratio())};
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;
     bool force_draw_ = true;

@@ -404,11 +404,12 @@ const Renderer::GpuTexture* Renderer::sprite_texture(int id) {
     return &t;
 }
 
-void Renderer::draw(const SceneView& view) {
+void Renderer::draw(const SceneView& view, glm::ivec2 target) {
     stats_ = {};
     if (!ready_) return;
     screen_ = view.screen;
-    gl_.Viewport(0, 0, view.screen.x, view.screen.y);
+    edge_ = target.x > 0 && target.x < view.screen.x ? static_cast<float>(view.screen.x) / static_cast<float>(target.x) : 1.0f;
+    gl_.Viewport(0, 0, target.x, target.y);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(view.background.x, view.background.y, view.background.z, 1.0f);
@@ -553,7 +554,7 @@ void Renderer::quad(ScreenRect r, Vec4 c, float radius, float mode, GLuint textu
     UiVertex v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = {xs[i], ys[i], us[i], vs[i], xs[i] - (r.x + hw), ys[i] - (r.y + hh), c.x, c.y, c.z, c.w, hw,
-                hh, radius, mode, fill_kind, edge_x, soft, edge_y};
+                hh, radius, mode, fill_kind, edge_x, std::max(soft, edge_), edge_y};
     add_quad_vertices(mode > 0.5f ? (texture ? texture : white_) : 0, v);
 }
 
@@ -578,7 +579,7 @@ void Renderer::text(const UiItem& item, float u) {
     // Glyph ink sits between the baseline and the ascent: centre that band, not the descent.
     const float ink = (font.ascent() * 0.72f) * scale;
     float baseline = box.y + box.h * 0.5f + total * 0.5f - line_h + (line_h - ink) * 0.5f;
-    const float smooth = std::clamp(0.6f * font.sdf_per_pixel() / scale, 0.01f, 0.35f);
+    const float smooth = std::clamp(0.6f * edge_ * font.sdf_per_pixel() / scale, 0.01f, 0.35f);
     const float threshold = px < 20.0f ? 0.46f : 0.49f;
     const float shadow_off = std::max(1.0f, 2.5f * u);
     for (int pass = 0; pass < 2; ++pass) {

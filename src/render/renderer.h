@@ -61,7 +61,10 @@ public:
     // The registry mesh each particle is drawn with (scaled to the particle's size); 0 draws none.
     int particle_mesh = 0;
 
-    void draw(const SceneView& view);
+    void draw(const SceneView& view) { draw(view, view.screen); }
+    // Draws into a `target`-sized framebuffer, the view's screen stretched over it: a drawing buffer smaller than
+    // the screen shades fewer pixels, with the same layout, and soft edges at least one of its pixels wide.
+    void draw(const SceneView& view, glm::ivec2 target);
     // Gets the UI's split programs and their shader variants ready (for after the first picture is up):
     // without it the second picture builds them.
     void warm_up();
@@ -164,6 +167,8 @@ private:
     std::unique_ptr<Font> font_;
     RenderStats stats_;
     glm::ivec2 screen_{0};
+    // Screen pixels in one framebuffer pixel: 1 at full resolution, more in a smaller drawing buffer.
+    float edge_ = 1.0f;
 };
 
 } // namespace render

@@ -197,9 +197,9 @@ TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothin
     const std::string hostile = "?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=store_web_host=attacker.example"
                                 "&set=app_id=com.attacker&set=PackageName=com.attacker&set=BannerID=x&set=InterstitialIds=x"
                                 "&set=RewardedVideoId=x&set=RewardedVideoUnitID=x&set=desktop.url_opener=sh"
-                                "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none";
+                                "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none&set=draw_scale=0.5";
     auto h = parse_page_options("", hostile);
-    EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none"}));
+    EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none", "draw_scale=0.5"}));
     EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
                                                    "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",
                                                    "desktop.url_opener", "privacy_url"}));

@@ -226,6 +226,36 @@ TEST_F(GlDesktopFallback, DrawsModelsAndText) {
     EXPECT_GT(lit, 10) << "no text on the desktop GL path";
 }
 
+// A drawing buffer of half the screen each way (the browser's while frames are over budget) holds the same
+// picture with a quarter of the pixels: models and UI where they are at full size, halved, so taps still meet them.
+TEST_F(GlRender, AHalfSizeDrawingBufferHoldsTheSamePictureHalved) {
+    camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 3.2f);
+    for (Vec3 s : {Vec3(-1.6f, 0.0f, 1.5f), Vec3(1.2f, 0.0f, -0.8f), Vec3(0.4f, 0.0f, 2.6f)}) model(kCube, s);
+    auto& canvas = scene().create("Canvas");
+    canvas.add_component<engine::UiRect>().set_stretch();
+    canvas.add_component<engine::Canvas>();
+    auto& bar = scene().create("Bar", &canvas);
+    bar.add_component<engine::UiRect>().set_box(0.3f, 0.2f, 200, 90);
+    bar.add_component<engine::Image>().colour = {1, 0, 0, 1};
+    const auto full = draw();
+    const glm::ivec2 half = screen_ / 2;
+    renderer_.draw(render::collect_view(app_->engine()), half);
+    renderer_.finish();
+    const auto small = renderer_.read_pixels(half);
+    int compared = 0, red = 0, differ = 0;
+    for (int y = 0; y < half.y; y += 2)
+        for (int x = 0; x < half.x; x += 2) {
+            const bool a = reddish(px(full, {2.0f * x + 1.0f, 2.0f * y + 1.0f}));
+            const bool b = reddish(&small[(static_cast<std::size_t>(y) * half.x + x) * 4]);
+            ++compared;
+            red += a;
+            differ += a != b;
+        }
+    EXPECT_GT(red, compared / 100) << "the picture shows the cubes and the bar";
+    // Only along the edges may a pixel of the halved picture fall on the other side.
+    EXPECT_LT(differ, red / 10) << differ << " of " << compared << " pixels differ";
+}
+
 // The winding rule of the art builders and the renderer's culling agree: the face towards the camera draws,
 // the one turned away does not.
 TEST_F(GlRender, FacesTowardsTheCameraDrawAndBackFacesAreCulled) {

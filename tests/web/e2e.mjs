@@ -386,7 +386,7 @@ await checks.run(async () => {
     const waiting = await pg.evaluate(() => window.snackFrames);
     await pg.waitForTimeout(1000);
     const still = await pg.evaluate(() => ({ frames: window.snackFrames, rest: window.snackAtlasRest || null }));
-    const heldShot = await imageStats(browser, await shot(pg, '23-levels-held'), buttonBox(levelsDump, 'PlayCode'));
+    const heldShot = await imageStats(browser, await shot(pg, '26-levels-held'), buttonBox(levelsDump, 'PlayCode'));
     check(held !== null && still.frames === waiting && still.rest === null && heldShot.orange < 0.3,
           `with the atlas's rest held back, the level screen is not drawn without its letters (${JSON.stringify(still)}, ` +
           `${Math.round(heldShot.orange * 100)}% button colour where its PlayCode goes)`);
@@ -398,8 +398,50 @@ await checks.run(async () => {
     const after = await pg.evaluate(() => ({ frames: window.snackFrames, rest: window.snackAtlasRest }));
     check(after.rest === 'here' && after.frames > still.frames,
           `once the rest comes the level screen is drawn with it (${JSON.stringify(after)})`);
-    await checkShot(pg, '23-levels-after-atlas-rest', d, ['PlayCode']);
+    await checkShot(pg, '27-levels-after-atlas-rest', d, ['PlayCode']);
     await slow.close();
+  }
+
+  // ---- half resolution (?set=draw_scale=0.5, as a slow phone draws): a drawing buffer of half the pixels each way,
+  // stretched over the same canvas; taps, the accessible layer and the picture land where they do at full size ----
+  {
+    const ctx = await phoneContext(browser);
+    const pg = await ctx.newPage();
+    const half = await fingerOn(ctx, pg);
+    const linkDump = (script) => JSON.parse(execFileSync(labPath, ['drive', '--scene', '3', '--level', '12', '--seed', '3',
+      '--width', String(W), '--height', String(H)], { input: script + 'dump\n', encoding: 'utf8' }));
+    await pg.goto(`${base}?set=draw_scale=0.5#board=13-3`);
+    await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+    const c = await pg.evaluate(() => {
+      const el = document.getElementById('canvas');
+      return { w: el.width, h: el.height, css: [el.clientWidth, el.clientHeight], scale: window.snackDrawScale };
+    });
+    check(c.w === W / 2 && c.h === H / 2 && c.css[0] === 390 && c.css[1] === 844 && c.scale === 0.5,
+          `draw_scale=0.5 draws ${W / 2} x ${H / 2} over the 390 x 844 canvas (${c.w} x ${c.h} over ${c.css.join(' x ')}, scale ${c.scale})`);
+    const tutorial = linkDump('frames 2\n');
+    const gotIt = pg.getByRole('button', { name: 'Got it', exact: true });
+    await gotIt.waitFor({ state: 'attached', timeout: 20000 });
+    const box = await gotIt.boundingBox();
+    const r = tutorial.a11y.buttons.find((b) => b.name === 'Got it').rect.map((v) => v / RATIO);
+    check(box && Math.abs(box.x - r[0]) < 2 && Math.abs(box.y - (844 - r[1] - r[3])) < 2 && Math.abs(box.width - r[2]) < 2 &&
+          Math.abs(box.height - r[3]) < 2, `half resolution: the accessible button lies over its picture (${JSON.stringify(box)} against ${r})`);
+    await settle(pg);
+    await checkShot(pg, '23-half-resolution-tutorial', tutorial, ['Ok']);
+    await half.tap(buttonCenter(tutorial, 'Ok'));
+    const closed = await gotIt.waitFor({ state: 'detached', timeout: 20000 }).then(() => true, () => false);
+    check(closed, 'half resolution: a tap on the drawn button closes the tutorial');
+    await settle(pg);
+    const board = linkDump('frames 2\nclick levelManager.Tutorial_Ok()\nframes 2\n');
+    const [col, row, dir] = execFileSync(labPath, ['solve', '--level', '12', '--seed', '3'], { encoding: 'utf8' }).trim().split('\n')[0].split(' ');
+    const st = board.stacks.find((x) => x.cell[0] === +col && x.cell[1] === +row);
+    const cellBox = { x: st.screen[0] - 60, y: H - st.screen[1] - 60, w: 120, h: 120 };
+    const before = await imageStats(browser, await shot(pg, '24-half-resolution-board'), cellBox);
+    await half.swipe(cssOf(st.screen[0], st.screen[1]), dir);
+    await settle(pg);
+    const after = await imageStats(browser, await shot(pg, '25-half-resolution-moved'), cellBox);
+    check(Math.abs(after.mean - before.mean) > 2,
+          `half resolution: a swipe where the lab puts the stack moves it (cell ${before.mean.toFixed(1)} -> ${after.mean.toFixed(1)})`);
+    await ctx.close();
   }
 
   // ---- the deferred module held back until the player has tapped Play: the game waits for it and plays on ----

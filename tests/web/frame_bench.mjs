@@ -1,13 +1,16 @@
 // Frame times of the browser build while the tallest stack of a board jumps over and is undone, on a 390 x 844
-// phone at 3x: the intervals between the page's own animation frames in which the game drew, median and p95. A
-// figure, not a test; run it under `taskset -c 0,1` for two cores.
+// phone at 3x: the intervals between the page's own animation frames in which the game drew, median and p95, and
+// the drawing buffer's scale they were drawn at. Twice in one run: at full resolution (?set=draw_scale=1, the
+// yardstick) and with the scale the game picks. A figure, not a test; run it under `taskset -c 0,1` for two cores.
 //
-// usage: node frame_bench.mjs NATIVE_LAB SITE_DIR [CYCLES]
+// usage: node frame_bench.mjs NATIVE_LAB SITE_DIR [CYCLES] [SCALES]   (SCALES: comma-separated draw_scale values,
+//        default "1,auto")
 import { execFileSync } from 'node:child_process';
 import { startServer, launchBrowser, phoneContext, fingerOn } from './web_harness.mjs';
 
-const [labPath, siteDir, cyclesText] = process.argv.slice(2);
+const [labPath, siteDir, cyclesText, scalesText] = process.argv.slice(2);
 const cycles = Number(cyclesText || 4);
+const scales = (scalesText || '1,auto').split(',');
 const W = 1170, H = 2532, RATIO = 3, LEVEL = 180, SEED = 3;
 const cssOf = (x, y) => ({ x: x / RATIO, y: (H - y) / RATIO });
 const lab = (args, input) => execFileSync(labPath, args, { input, encoding: 'utf8' });
@@ -35,7 +38,7 @@ const server = await startServer(siteDir);
 const browser = await launchBrowser();
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
-try {
+async function jumps(drawScale) {
   const context = await phoneContext(browser);
   const page = await context.newPage();
   const { tap, swipe } = await fingerOn(context, page);
@@ -52,7 +55,7 @@ try {
   const at = (d, name) => { const b = d.buttons.find((x) => x.name === name); return cssOf(b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2); };
   const stackAt = (d, [col, row]) => { const s = d.stacks.find((x) => x.cell[0] === +col && x.cell[1] === +row); return cssOf(s.screen[0], s.screen[1]); };
 
-  await page.goto(`${server.url}?level=${LEVEL}&seed=${SEED}`);
+  await page.goto(`${server.url}?level=${LEVEL}&seed=${SEED}&set=draw_scale=${drawScale}`);
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
   await settle();
   if (tutorial) {
@@ -66,10 +69,10 @@ try {
   // Every animation frame's time and the game's count of drawn frames then; an interval counts when the game drew.
   await page.evaluate(() => {
     window.benchLog = [];
-    const loop = (t) => { window.benchLog.push([t, window.snackFrames || 0]); requestAnimationFrame(loop); };
+    const loop = (t) => { window.benchLog.push([t, window.snackFrames || 0, window.snackDrawScale]); requestAnimationFrame(loop); };
     requestAnimationFrame(loop);
   });
-  const times = [];
+  const times = [], atScale = {}, settled = [], before = await page.evaluate(() => window.snackDrawScale);
   for (let c = 0; c < cycles; c++) {
     const from = await page.evaluate(() => window.benchLog.length);
     await swipe(stackAt(boards[tallest], moves[tallest]), moves[tallest][2]);
@@ -77,12 +80,23 @@ try {
     await tap(at(boards[tallest], '_Undo'));
     await settle();
     const log = await page.evaluate((n) => window.benchLog.slice(n), from);
-    for (let i = 1; i < log.length; i++) if (log[i][1] > log[i - 1][1]) times.push(log[i][0] - log[i - 1][0]);
+    for (let i = 1; i < log.length; i++)
+      if (log[i][1] > log[i - 1][1]) {
+        times.push(log[i][0] - log[i - 1][0]);
+        atScale[log[i][2]] = (atScale[log[i][2]] || 0) + 1;
+      }
+    settled.push(await page.evaluate(() => window.snackDrawScale));
   }
   await context.close();
-  console.log(`level ${LEVEL} seed ${SEED}, a stack of ${most} jumping over and back ${cycles} times, 390 x 844 at 3x: ` +
-              `${times.length} frames, median ${median(times).toFixed(1)} ms, p95 ${p95(times).toFixed(1)} ms ` +
-              `(target p95 at most 16.7 ms)`);
+  const shares = Object.entries(atScale).sort((a, b) => b[0] - a[0]).map(([k, n]) => `${n} at ${k}`).join(', ');
+  console.log(`draw_scale=${drawScale}: level ${LEVEL} seed ${SEED}, a stack of ${most} jumping over and back ${cycles} ` +
+              `times, 390 x 844 at 3x: ${times.length} frames, median ${median(times).toFixed(1)} ms, p95 ` +
+              `${p95(times).toFixed(1)} ms (target p95 at most 16.7 ms); drawn at ${shares} of full resolution; ` +
+              `scale before the jumps ${before}, after each cycle ${settled.join(' ')}`);
+}
+
+try {
+  for (const s of scales) await jumps(s);
 } finally {
   await browser.close();
   server.stop();

@@ -63,7 +63,7 @@ std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_vie
     return std::nullopt;
 }
 
-bool link_may_set(std::string_view name) { return name == "ads_fill" || name == "reachable"; }
+bool link_may_set(std::string_view name) { return name == "ads_fill" || name == "reachable" || name == "draw_scale"; }
 
 PageOptions parse_page_options(std::string_view hash, std::string_view search) {
     PageOptions o;

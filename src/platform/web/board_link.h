@@ -29,8 +29,8 @@ struct PageOptions {
     std::vector<std::string> refused;   // the NAMEs of ?set= that a link may not change, in the order given
 };
 
-// True for the settings a link may change: how the local ad network fills and whether the internet is taken as
-// reachable. Addresses, hosts and identifiers (the feed, the privacy page, the store host, the app's and the ad
+// True for the settings a link may change: how the local ad network fills, whether the internet is taken as
+// reachable and the drawing buffer's scale. Addresses, hosts and identifiers (the feed, the privacy page, the store host, the app's and the ad
 // units' identifiers) are the build's and the player's, not a link's.
 bool link_may_set(std::string_view name);
 PageOptions parse_page_options(std::string_view hash, std::string_view search);

@@ -536,9 +536,23 @@ void WebPlatform::resize() {
     css_to_px_ = css_w > 0 ? w / css_w : ratio;
     if (w != size_.x || h != size_.y) {
         size_ = {w, h};
-        emscripten_set_canvas_element_size(kCanvas, w, h);
         redraw_requested_ = true;
+        const float scale = std::exchange(draw_scale_, 0.0f);
+        set_draw_scale(scale);
     }
+}
+
+void WebPlatform::set_draw_scale(float scale) {
+    if (scale == draw_scale_) return;
+    draw_scale_ = scale;
+    // In double: lround is in the build already, lroundf would be one more function.
+    const double k = scale;
+    const glm::ivec2 d = scale >= 1.0f ? size_
+                                       : glm::ivec2(std::max(1, static_cast<int>(std::lround(size_.x * k))),
+                                                    std::max(1, static_cast<int>(std::lround(size_.y * k))));
+    if (d == drawing_) return;
+    drawing_ = d;
+    emscripten_set_canvas_element_size(kCanvas, d.x, d.y);
 }
 
 } // namespace platform

@@ -81,6 +81,12 @@ public:
     // The loop leaves its idle pace: something for the game arrived.
     void wake();
     double css_to_px() const { return css_to_px_; }
+    // The drawing buffer at `scale` of the screen's size (1: every device pixel), its CSS size unchanged: the
+    // browser stretches the picture over the canvas. Input, the screen size the game lays out for and the
+    // accessible layer stay in full-size pixels. A new size clears the canvas: call it only just before drawing.
+    void set_draw_scale(float scale);
+    // The drawing buffer's size in pixels.
+    glm::ivec2 drawing_size() const { return drawing_; }
 
 private:
     bool quit_ = false;
@@ -94,6 +100,8 @@ private:
     std::array<Pad, kMaxPads> pads_{};
     int pads_connected_ = 0;
     glm::ivec2 size_{1, 1};
+    glm::ivec2 drawing_{1, 1};
+    float draw_scale_ = 1.0f;
     double css_to_px_ = 1.0;
     int context_ = 0;
     bool hidden_ = false;
