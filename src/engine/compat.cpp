@@ -142,7 +142,10 @@ std::to_chars_result to_chars(char* first, char* last, float value) {
     const int k = static_cast<int>(d.size());
 
     std::string sci = d.substr(0, 1);
-    if (k > 1) sci += "." + d.substr(1);
+    if (k > 1) {
+        sci += '.';
+        sci.append(d, 1);
+    }
     char ebuf[16];
     std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
     sci += ebuf;
