@@ -41,22 +41,17 @@ struct KeyboardPlay : ::testing::Test {
         d->dump(); // what the start logged and played is not the moves'
     }
     engine::Focus& focus() { return s->engine().focus(); }
-    void key(const std::string& name) {
+    // Presses and lets go of a key ("key") or a pad button ("pad"), a frame after each.
+    void press(const char* device, const std::string& name) {
         std::ostringstream out;
         std::string error;
         for (const char* state : {" down", " up"}) {
-            ASSERT_TRUE(d->run_line("key " + name + state, out, error)) << error;
+            ASSERT_TRUE(d->run_line(device + (" " + name) + state, out, error)) << error;
             s->app().frame();
         }
     }
-    void pad(const std::string& name) {
-        std::ostringstream out;
-        std::string error;
-        for (const char* state : {" down", " up"}) {
-            ASSERT_TRUE(d->run_line("pad " + name + state, out, error)) << error;
-            s->app().frame();
-        }
-    }
+    void key(const std::string& name) { press("key", name); }
+    void pad(const std::string& name) { press("pad", name); }
     void settle() {
         for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) s->app().frame();
         s->app().frames(2);
