@@ -134,13 +134,16 @@ struct PanelLook {
     engine::ScreenRect rect;
     engine::Vec4 colour;
 };
-std::optional<PanelLook> success_panel(const Case& c) {
+lab::SessionOptions session_options(const Case& c) {
     lab::SessionOptions o;
     o.level = c.level;
     o.seed = static_cast<std::uint64_t>(c.seed);
     o.width = c.width;
     o.height = c.height;
-    lab::Session s(o);
+    return o;
+}
+std::optional<PanelLook> success_panel(const Case& c) {
+    lab::Session s(session_options(c));
     lab::Driver d(s);
     if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self())
         d.tap("Ok");
@@ -500,12 +503,7 @@ TEST_P(DesktopKeys, PlaysALevelWithRealKeyPresses) {
     lab::KeyPlayResult plan;
     std::optional<PanelLook> panel;
     {
-        lab::SessionOptions o;
-        o.level = c.level;
-        o.seed = static_cast<std::uint64_t>(c.seed);
-        o.width = c.width;
-        o.height = c.height;
-        lab::Session s(o);
+        lab::Session s(session_options(c));
         lab::Driver d(s);
         plan = lab::keyplay(s, d);
         ASSERT_TRUE(plan.ok) << plan.failure;
