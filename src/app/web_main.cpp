@@ -2,7 +2,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +92,9 @@ namespace {
 // Build indices of the first screens, as on the desktop.
 constexpr int kGameplayScene = 3;
 constexpr int kMenuScene = 0;
+// The other scenes a linked board may be played in (the board's scene, plain or timed).
+constexpr int kBoardScene = 1;
+constexpr int kTimedBoardScene = 4;
 constexpr int kIconSize = 128;
 // Frames without a change of the picture or input before the loop slows to its idle pace.
 constexpr int kStillFramesBeforeIdle = 3;
@@ -443,7 +445,7 @@ private:
         const engine::Scene* scene = engine_->scenes().active_scene();
         const int index = scene ? scene->build_index() : -1;
         if (engine_->scenes().load_pending()) return false;
-        if (index != 1 && index != kGameplayScene && index != 4) return true;
+        if (index != kBoardScene && index != kGameplayScene && index != kTimedBoardScene) return true;
         const auto& gm = game::Game_Manager::Instance();
         if (!linked_seed_) linked_seed_ = gm.Board_Seed;
         return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
