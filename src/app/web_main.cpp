@@ -2,7 +2,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +92,9 @@ namespace {
 // Build indices of the first screens, as on the desktop.
 constexpr int kGameplayScene = 3;
 constexpr int kMenuScene = 0;
+// The other scenes a linked board may be played in (the board's scene, plain or timed).
+constexpr int kBoardScene = 1;
+constexpr int kTimedBoardScene = 4;
 constexpr int kIconSize = 128;
 // Frames without a change of the picture or input before the loop slows to its idle pace.
 constexpr int kStillFramesBeforeIdle = 3;
@@ -223,9 +225,9 @@ public:
             access_.start(engine_->accessibility(), [this] { platform_.wake(); });
             access_.sync(engine_->accessibility(), drew_, input || asked, engine_->screen_size(), platform_.css_to_px());
         }
-        // A tree the page has not had yet keeps the loop at its pace until it is sent.
         const bool files_coming =
             font_file_.state == SiteFile::State::Coming || atlas_rest_.state == SiteFile::State::Coming;
+        // A tree the page has not had yet keeps the loop at its pace until it is sent.
         if (input || drew_ || art_left || asked || access_.waiting() || files_coming) still_frames_ = 0;
         else if (still_frames_ < kStillFramesBeforeIdle) ++still_frames_;
         platform_.set_idle(still_frames_ >= kStillFramesBeforeIdle);
@@ -380,6 +382,17 @@ private:
         return next_icon_ <= game::sprite::kLastIcon;
     }
 
+    // Whether the player left the board a link opened (another level, another seed, or no board at all).
+    bool left_linked_board() {
+        const engine::Scene* scene = engine_->scenes().active_scene();
+        const int index = scene ? scene->build_index() : -1;
+        if (engine_->scenes().load_pending()) return false;
+        if (index != kBoardScene && index != kGameplayScene && index != kTimedBoardScene) return true;
+        const auto& gm = game::Game_Manager::Instance();
+        if (!linked_seed_) linked_seed_ = gm.Board_Seed;
+        return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
+    }
+
     void render_step() {
         if (platform_.drawing_paused()) return;
         if (frames_drawn_ == 0) snack_mark("snack:stepped");
@@ -439,15 +452,6 @@ private:
     // The level a board link opened, while the player is on that board; its seed once its start gave it one.
     std::optional<int> linked_board_;
     std::optional<std::uint64_t> linked_seed_;
-    bool left_linked_board() {
-        const engine::Scene* scene = engine_->scenes().active_scene();
-        const int index = scene ? scene->build_index() : -1;
-        if (engine_->scenes().load_pending()) return false;
-        if (index != 1 && index != kGameplayScene && index != 4) return true;
-        const auto& gm = game::Game_Manager::Instance();
-        if (!linked_seed_) linked_seed_ = gm.Board_Seed;
-        return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
-    }
     int next_icon_ = 1;
 };
 

@@ -78,8 +78,8 @@ await checks.run(async () => {
   console.log('first-frame transfer: ' + t.map((r) => `${r.name} ${r.bytes}`).join(', '));
   // Chromium asks loopback for brotli too: the same files as gzip, for a browser that takes only that.
   const gz = t.map((r) => fs.statSync(path.join(siteDir, r.name + '.gz')).size);
-  console.log(`the same as gzip: ${gz.join(' + ')} = ${gz.reduce((a, b) => a + b, 0)} bytes`);
   const gzTotal = gz.reduce((a, b) => a + b, 0);
+  console.log(`the same as gzip: ${gz.join(' + ')} = ${gzTotal} bytes`);
   check(total > 100 * 1000 && Math.max(total, gzTotal) <= kFirstFrameBudget,
         `the first frame needs ${total} bytes on the wire, ${gzTotal} as gzip (budget ${kFirstFrameBudget})`);
   // The rest of the code: asked for after the first frame, joined without the game having called into it first.
