@@ -510,17 +510,20 @@ std::vector<Font::Line> Font::wrap(std::string_view utf8, float px, float max_wi
     return out;
 }
 
-float fitted_text_px(const Font& font, std::string_view utf8, float px, float box_w, float box_h) {
+float fitted_text_px(const Font& font, std::string_view utf8, float px, float box_w, float box_h,
+                     std::vector<Font::Line>* lines) {
     px = std::max(px, 9.0f);
     const float avail_w = std::max(box_w * 0.94f, 1.0f);
-    const std::vector<Font::Line> lines = font.wrap(utf8, px, avail_w);
-    const float height = font.line_height() * px / font.atlas_px() * static_cast<float>(lines.size());
+    std::vector<Font::Line> wrapped = font.wrap(utf8, px, avail_w);
+    const float height = font.line_height() * px / font.atlas_px() * static_cast<float>(wrapped.size());
     float widest = 0.0f;
-    for (const auto& l : lines) widest = std::max(widest, l.width);
+    for (const auto& l : wrapped) widest = std::max(widest, l.width);
     float k = 1.0f;
     if (widest > avail_w) k = std::min(k, avail_w / widest);
     if (height > box_h && box_h > 0.0f) k = std::min(k, box_h / height);
-    return k < 1.0f ? std::max(px * k, 9.0f) : px;
+    const float fitted = k < 1.0f ? std::max(px * k, 9.0f) : px;
+    if (lines) *lines = fitted == px ? std::move(wrapped) : font.wrap(utf8, fitted, avail_w);
+    return fitted;
 }
 
 } // namespace render

@@ -118,7 +118,9 @@ private:
 };
 
 // The size a text is drawn at in a box of `box_w` x `box_h` pixels: `px` (at least 9), made smaller so that its
-// widest wrapped line and all its lines fit. The renderer draws at it and the UI audit reads it.
-float fitted_text_px(const Font& font, std::string_view utf8, float px, float box_w, float box_h);
+// widest wrapped line and all its lines fit. The renderer draws at it and the UI audit reads it. `lines`, when
+// given, receives the text wrapped at the size returned.
+float fitted_text_px(const Font& font, std::string_view utf8, float px, float box_w, float box_h,
+                     std::vector<Font::Line>* lines = nullptr);
 
 } // namespace render

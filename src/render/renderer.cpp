@@ -570,9 +570,8 @@ void Renderer::text(const UiItem& item, float u) {
     if (!font_ || !font_->loaded() || item.font_px <= 0.0f) return;
     const Font& font = *font_;
     const ScreenRect box = item.text_rect;
-    const float avail_w = std::max(box.w * 0.94f, 1.0f);
-    const float px = fitted_text_px(font, item.text, item.font_px, box.w, box.h);
-    const std::vector<Font::Line> lines = font.wrap(item.text, px, avail_w);
+    std::vector<Font::Line> lines;
+    const float px = fitted_text_px(font, item.text, item.font_px, box.w, box.h, &lines);
     const float scale = px / font.atlas_px();
     const float line_h = font.line_height() * scale;
     const float total = line_h * static_cast<float>(lines.size());

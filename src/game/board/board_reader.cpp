@@ -15,6 +15,16 @@ std::vector<engine::Transform*> board_nodes(const Graph_Creation& generator) {
 
 Kind kind_of_node(const engine::Transform& node) { return kind_of_tag(node.game_object().tag).value_or(Kind::Item); }
 
+const engine::Ref<engine::Transform>& neighbour(const GraphInformation& info, Dir dir) {
+    switch (dir) {
+    case Dir::Up: return info.MyNeighbour_Up;
+    case Dir::Right: return info.MyNeighbour_Right;
+    case Dir::Down: return info.MyNeighbour_Down;
+    case Dir::Left: break;
+    }
+    return info.MyNeighbour_Left;
+}
+
 Position read_board(const Graph_Creation& generator) {
     const std::vector<engine::Transform*> nodes = board_nodes(generator);
     auto index_of = [&](const engine::Ref<engine::Transform>& r) {

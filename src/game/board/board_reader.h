@@ -7,10 +7,12 @@
 
 namespace engine {
 class Transform;
+template <class T> class Ref;
 }
 
 namespace game {
 class Graph_Creation;
+class GraphInformation;
 
 namespace board {
 
@@ -22,6 +24,8 @@ Position read_board(const Graph_Creation& generator);
 std::vector<engine::Transform*> board_nodes(const Graph_Creation& generator);
 // The node's piece kind from its tag; a node without a piece tag reads as an ingredient, never a slice.
 Kind kind_of_node(const engine::Transform& node);
+// The node's link that way.
+const engine::Ref<engine::Transform>& neighbour(const GraphInformation& info, Dir dir);
 
 } // namespace board
 } // namespace game

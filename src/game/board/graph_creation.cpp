@@ -59,10 +59,10 @@ void Graph_Creation::CreateLevel() {
     Create_Level = false;
     board::EngineDraw draw(engine::random());
     generated_ = board::generate(Max_Slice, AddOns, layout(), draw, {redraw_limit});
-    draws_ = generated_.draws;
-    for (int n = 1; n < draws_; ++n) engine::Log::info("board " + std::to_string(n) + " unsolvable, drawn again");
+    const int draws = generated_.draws;
+    for (int n = 1; n < draws; ++n) engine::Log::info("board " + std::to_string(n) + " unsolvable, drawn again");
     if (generated_.kept_unsolvable)
-        engine::Log::error("board " + std::to_string(draws_) + " unsolvable after " + std::to_string(draws_ - 1) +
+        engine::Log::error("board " + std::to_string(draws) + " unsolvable after " + std::to_string(draws - 1) +
                            " draws again: kept");
     Slice_Count = generated_.slice_count;
     Item_Count = generated_.item_count;

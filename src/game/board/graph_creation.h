@@ -56,7 +56,7 @@ public:
     // Set when a generation had to stop early (layout too small, no slices); the log says why.
     bool generation_failed() const { return failed_; }
     // Boards drawn for this level: 1 when the first draw could be finished, more when it had to be drawn again.
-    int draws() const { return draws_; }
+    int draws() const { return generated_.draws; }
     // A draw the solver proves cannot be finished is taken back and drawn again, at most this many times.
     static constexpr int k_max_redraws = 16;
     // The generator that built the board in play (the last to start); none once its scene is gone.
@@ -71,7 +71,6 @@ private:
     bool place(int node, board::Kind kind);
     void abandon(const std::string& why);
     bool failed_ = false;
-    int draws_ = 0;
     board::Generated generated_;
 };
 

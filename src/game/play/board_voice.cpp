@@ -72,11 +72,9 @@ bool Board_Voice::move(int col, int row, engine::StepDir dir) {
             info = node->game_object().get_component<GraphInformation>();
     if (!info || info->IsMoved || info->ObjStack.empty()) return false;
     static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
-    const engine::Ref<engine::Transform> GraphInformation::*links[] = {
-        &GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right, &GraphInformation::MyNeighbour_Down,
-        &GraphInformation::MyNeighbour_Left};
     const auto d = static_cast<std::size_t>(dir);
-    const engine::Transform* target = (info->*links[d]).get();
+    // engine::StepDir lists the ways in the board's order.
+    const engine::Transform* target = board::neighbour(*info, static_cast<board::Dir>(dir)).get();
     const auto* to = target ? target->game_object().get_component<GraphInformation>() : nullptr;
     if (!to || to->IsMoved || to->ObjStack.empty()) {
         engine::announce(std::string("No stack ") + kWhere[d]);

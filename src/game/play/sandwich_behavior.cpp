@@ -144,9 +144,7 @@ bool Sandwich_Behavior::Try_Move(int col, int row, board::Dir dir) {
     Obj_ToMove = node;
     Obj_ToMove_Info = Ref<GraphInformation>(info);
     Is_InputEnabled = false;
-    Ref<Transform> GraphInformation::*const links[] = {&GraphInformation::MyNeighbour_Up, &GraphInformation::MyNeighbour_Right,
-                                                       &GraphInformation::MyNeighbour_Down, &GraphInformation::MyNeighbour_Left};
-    CheckValidMove(info->*links[static_cast<std::size_t>(dir)]);
+    CheckValidMove(board::neighbour(*info, dir));
     return true;
 }
 
@@ -245,10 +243,8 @@ void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
     // The swipe's direction is the link of the touched base that leads to the target.
     std::optional<board::Dir> dir;
     if (target && Obj_ToMove_Info) {
-        const Ref<Transform>* links[] = {&Obj_ToMove_Info->MyNeighbour_Up, &Obj_ToMove_Info->MyNeighbour_Right,
-                                         &Obj_ToMove_Info->MyNeighbour_Down, &Obj_ToMove_Info->MyNeighbour_Left};
         for (board::Dir d : board::k_dirs)
-            if (*links[static_cast<std::size_t>(d)] == target) dir = d;
+            if (board::neighbour(*Obj_ToMove_Info, d) == target) dir = d;
     }
     if (dir) {
         const board::PlaySession::Answer answer = session().try_move(cell_of(Obj_ToMove.get()), *dir);
