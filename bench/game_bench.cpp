@@ -19,7 +19,7 @@
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/sprites.h"
 #include "game/state/game_manager.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 

@@ -1,10 +1,10 @@
 // Solver timing over boards grown like the game's levels, one row per difficulty band.
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/board/engine_draw.h"
-#include "game/board/generator.h"
+#include "game/rules/generator.h"
 #include "game/board/graph_creation.h"
 #include "game/scenes/board_layouts.h"
 #include "tools/lab_session.h"

@@ -29,7 +29,7 @@
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 #include "tools/lab_session.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "desktop_drive.h"
 #include "x_harness.h"
 

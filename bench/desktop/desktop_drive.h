@@ -11,7 +11,7 @@
 #include "engine/ui.h"
 #include "game/board/graph_creation.h"
 #include "game/board/graph_information.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "game/board/board_code.h"
+#include "game/rules/board_code.h"
 
 namespace app {
 

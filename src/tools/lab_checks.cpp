@@ -6,7 +6,7 @@
 
 #include "engine/physics.h"
 #include "game/board/graph_information.h"
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 #include "game/board/graph_creation.h"
 #include "game/state/game_manager.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "game/board/board_code.h"
-#include "game/board/solver.h"
+#include "game/rules/board_code.h"
+#include "game/rules/solver.h"
 #include "engine/random.h"
 #include "game/level/level_manager.h"
 #include "game/scenes/board_layouts.h"

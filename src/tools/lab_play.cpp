@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "engine/focus.h"
 #include "game/play/hint_behavior.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 

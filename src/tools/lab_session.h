@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/headless/headless_app.h"
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 #include "game/state/start_run.h"
 
 namespace game {

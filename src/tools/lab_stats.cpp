@@ -17,9 +17,9 @@
 #include <sys/wait.h>
 
 #include "engine/log.h"
-#include "game/board/board_code.h"
-#include "game/board/level_rules.h"
-#include "game/board/solver.h"
+#include "game/rules/board_code.h"
+#include "game/rules/level_rules.h"
+#include "game/rules/solver.h"
 #include "game/scenes/board_layouts.h"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "engine/accessibility.h"
-#include "game/board/board_model.h"
-#include "game/board/solver.h"
+#include "game/rules/board_model.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "tools/lab_drive.h"
 

@@ -8,7 +8,7 @@
 #include "engine/ui.h"
 #include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/sandwich_behavior.h"

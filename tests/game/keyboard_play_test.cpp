@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/focus.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/state/game_manager.h"
 #include "engine/ui.h"

@@ -12,9 +12,9 @@
 #include "game/play/sandwich_behavior.h"
 #include "game/scenes/gameplay_scene.h"
 #include "game/state/game_manager.h"
-#include "game/board/level_rules.h"
-#include "game/board/play_session.h"
-#include "game/board/solver.h"
+#include "game/rules/level_rules.h"
+#include "game/rules/play_session.h"
+#include "game/rules/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_play.h"
 

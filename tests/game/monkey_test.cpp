@@ -11,8 +11,8 @@
 #include "engine/random.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
-#include "game/board/play_session.h"
-#include "game/board/solver.h"
+#include "game/rules/play_session.h"
+#include "game/rules/solver.h"
 #include "tools/lab_checks.h"
 #include "tools/lab_drive.h"
 

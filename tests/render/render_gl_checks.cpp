@@ -15,7 +15,7 @@
 #include "engine/mesh.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/play/quarter_model.h"
 #include "game/scenes/mesh_library.h"

@@ -8,7 +8,7 @@
 #include "game/ads/mob_ads_network.h"
 #include "game/ads/rewarded_video.h"
 #include "game/ads/server_icon_ad.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
 #include "game/state/game_manager.h"

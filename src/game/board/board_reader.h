@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 
 namespace engine {
 class Transform;

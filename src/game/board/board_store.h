@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board/play_session.h"
+#include "game/rules/play_session.h"
 
 namespace engine {
 class PrefStore;

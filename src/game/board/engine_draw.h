@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/random.h"
-#include "game/board/level_rules.h"
+#include "game/rules/level_rules.h"
 
 namespace game::board {
 

@@ -6,7 +6,7 @@
 
 #include "engine/game_object.h"
 #include "engine/routine.h"
-#include "game/board/generator.h"
+#include "game/rules/generator.h"
 #include "game/board/graph_information.h"
 #include "game/state/game_manager.h"
 

@@ -7,7 +7,7 @@
 #include "engine/focus.h"
 #include "engine/input.h"
 #include "engine/prefs.h"
-#include "game/board/board_code.h"
+#include "game/rules/board_code.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/game_object.h"
 #include "engine/ui.h"
-#include "game/board/board_code.h"
+#include "game/rules/board_code.h"
 #include "game/state/game_manager.h"
 
 namespace game {

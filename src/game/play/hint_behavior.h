@@ -8,7 +8,7 @@
 
 #include "engine/game_object.h"
 #include "engine/ui.h"
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 #include "game/play/sandwich_behavior.h"
 
 namespace game {

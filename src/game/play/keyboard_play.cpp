@@ -6,7 +6,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "game/board/graph_information.h"
-#include "game/board/play_session.h"
+#include "game/rules/play_session.h"
 
 namespace game {
 using engine::Ref;

@@ -15,7 +15,7 @@
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/ads/vibration.h"
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 #include "game/board/board_reader.h"
 #include "game/board/board_store.h"
 #include "game/board/graph_creation.h"

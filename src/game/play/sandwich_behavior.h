@@ -9,7 +9,7 @@
 #include "engine/physics.h"
 #include "engine/routine.h"
 #include "game/board/graph_information.h"
-#include "game/board/play_session.h"
+#include "game/rules/play_session.h"
 
 namespace engine {
 class AudioSource;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/board_code.h"
-#include "game/board/generator.h"
+#include "game/rules/board_code.h"
+#include "game/rules/generator.h"
 
 namespace game {
 

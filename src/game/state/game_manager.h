@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/object.h"
-#include "game/board/play_session.h"
+#include "game/rules/play_session.h"
 #include "sdk/ads/ads.h"
 
 namespace engine {

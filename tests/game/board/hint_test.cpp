@@ -6,7 +6,7 @@
 #include "engine/random.h"
 #include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "tools/lab_session.h"
 
 namespace game::board {

@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "game/board/graph_creation.h"
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 #include "tools/lab_session.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The rules of play on a plain position.
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 
 namespace game::board {
 

@@ -1,8 +1,8 @@
 // The play session without a scene: moves and refusals, undo, restart, the hint, the finished sandwich, replays.
 #include <gtest/gtest.h>
 
-#include "game/board/generator.h"
-#include "game/board/play_session.h"
+#include "game/rules/generator.h"
+#include "game/rules/play_session.h"
 
 using namespace game::board;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/board/board_model.h"
+#include "game/rules/board_model.h"
 
 namespace game::board {
 

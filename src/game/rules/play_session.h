@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "game/board/board_code.h"
-#include "game/board/board_model.h"
+#include "game/rules/board_code.h"
+#include "game/rules/board_model.h"
 
 namespace game::board {
 

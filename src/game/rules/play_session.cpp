@@ -1,7 +1,7 @@
 // The play session: moves, undo, restart, the hint and the replay of stored moves, on the rules model.
-#include "game/board/play_session.h"
+#include "game/rules/play_session.h"
 
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 
 namespace game::board {
 

@@ -1,5 +1,5 @@
 // The exhaustive solver: a bit-packed depth-first search over move orders, memoising failed positions.
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // Board codes: written as level-seed, read back, and every other text refused with a message a player can use.
-#include "game/board/board_code.h"
+#include "game/rules/board_code.h"
 
 #include <gtest/gtest.h>
 

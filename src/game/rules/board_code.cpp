@@ -1,5 +1,5 @@
 // Writing and reading board codes.
-#include "game/board/board_code.h"
+#include "game/rules/board_code.h"
 
 #include <charconv>
 

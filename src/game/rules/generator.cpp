@@ -1,5 +1,5 @@
 // Board generation: node choice, kind choice, placement, candidate lists, the check and the redraw.
-#include "game/board/generator.h"
+#include "game/rules/generator.h"
 
 #include <algorithm>
 

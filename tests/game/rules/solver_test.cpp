@@ -1,6 +1,6 @@
 // The rules model and its solver: the move rules on a plain position, undo, known verdicts, and the memoised
 // search held against a plain brute force on random small boards.
-#include "game/board/solver.h"
+#include "game/rules/solver.h"
 
 #include "engine/random.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/board/board_model.h"
-#include "game/board/level_rules.h"
-#include "game/board/solver.h"
+#include "game/rules/board_model.h"
+#include "game/rules/level_rules.h"
+#include "game/rules/solver.h"
 
 namespace game::board {
 

@@ -1,5 +1,5 @@
 // The one table of difficulty bands.
-#include "game/board/level_rules.h"
+#include "game/rules/level_rules.h"
 
 #include <algorithm>
 #include <array>

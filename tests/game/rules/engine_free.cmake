@@ -1,0 +1,21 @@
+# Fails when a file of the rules (src/game/rules: the model, the session, the level rules, the generator, the
+# solver and the board code) includes anything but the standard library and each other.
+file(GLOB files ${SRC}/game/rules/*.h ${SRC}/game/rules/*.cpp)
+if(NOT files)
+  message(FATAL_ERROR "no rules sources under ${SRC}/game/rules")
+endif()
+set(failures)
+foreach(f IN LISTS files)
+  file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    # The standard library's headers are bare names: <vector>, <cstdint>. A path or an extension is something else.
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<[a-z_]+>" OR line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"game/rules/[a-z_]+\\.h\"")
+      continue()
+    endif()
+    list(APPEND failures "${f}: ${line}")
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "the rules include more than the standard library and themselves:\n${text}")
+endif()
