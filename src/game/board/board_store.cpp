@@ -1,6 +1,8 @@
 // The stored board: its code and moves under a few integer keys of the checksummed preference record.
 #include "game/board/board_store.h"
 
+#include <algorithm>
+
 #include "engine/prefs.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
@@ -29,13 +31,19 @@ void store_board(engine::PrefStore& prefs, const PlaySession& session) {
         return;
     }
     const std::vector<Move>& moves = session.moves();
-    for (const Move& m : moves)
-        if (m.col < 0 || m.row < 0 || m.col > k_max_cell || m.row > k_max_cell) return; // a board the store cannot name
+    const std::vector<Move>& redo = session.redo_moves();
+    for (const auto* list : {&moves, &redo})
+        for (const Move& m : *list)
+            if (m.col < 0 || m.row < 0 || m.col > k_max_cell || m.row > k_max_cell) return; // a board the store cannot name
     prefs.set_int(keys::Board_Level, session.code().level);
     prefs.set_int(keys::Board_Seed_Low, static_cast<int>(static_cast<std::uint32_t>(session.code().seed)));
     prefs.set_int(keys::Board_Seed_High, static_cast<int>(static_cast<std::uint32_t>(session.code().seed >> 32)));
     prefs.set_int(keys::Board_Moves, static_cast<int>(moves.size()));
     for (std::size_t i = 0; i < moves.size(); ++i) prefs.set_int(keys::Board_Move(static_cast<int>(i)), encode(moves[i]));
+    prefs.set_int(keys::Board_Redos, static_cast<int>(redo.size()));
+    for (std::size_t i = 0; i < redo.size(); ++i) prefs.set_int(keys::Board_Redo(static_cast<int>(i)), encode(redo[i]));
+    prefs.set_int(keys::Board_Played, session.played());
+    prefs.set_int(keys::Board_Hints, session.hints_used());
 }
 
 std::optional<StoredBoard> stored_board(const engine::PrefStore& prefs, std::string* problem) {
@@ -60,7 +68,27 @@ std::optional<StoredBoard> stored_board(const engine::PrefStore& prefs, std::str
         if (!move) return fail("move " + std::to_string(i + 1) + " unreadable");
         out.moves.push_back(*move);
     }
+    // What a store written before redo lacks reads as nothing to redo; an unreadable redo list is dropped, as
+    // nothing to redo costs the player nothing.
+    const int redos = prefs.get_int(keys::Board_Redos);
+    for (int i = 0; redos > 0 && redos <= k_max_stored_moves && i < redos; ++i) {
+        const std::string key = keys::Board_Redo(i);
+        const auto move = prefs.has_key(key) ? decode(prefs.get_int(key)) : std::nullopt;
+        if (!move) {
+            out.redo.clear();
+            break;
+        }
+        out.redo.push_back(*move);
+    }
+    out.played = std::clamp(prefs.get_int(keys::Board_Played), 0, 1'000'000);
+    out.hints = std::clamp(prefs.get_int(keys::Board_Hints), 0, 1'000'000);
     return out;
+}
+
+bool take_up(PlaySession& session, const StoredBoard& stored) {
+    if (!session.replay(stored.moves)) return false;
+    session.restore_counts(stored.redo, stored.played, stored.hints);
+    return true;
 }
 
 void drop_board(engine::PrefStore& prefs) {

@@ -16,6 +16,9 @@ namespace game::board {
 struct StoredBoard {
     BoardCode code;
     std::vector<Move> moves; // as made, oldest first
+    std::vector<Move> redo;  // what Redo plays again, the next one last
+    int played = 0;          // moves played, those undone included
+    int hints = 0;           // hints asked on this board
 };
 
 // Writes the session's code and moves; a finished or inactive session leaves no board to take up. A board
@@ -26,5 +29,8 @@ void store_board(engine::PrefStore& prefs, const PlaySession& session);
 std::optional<StoredBoard> stored_board(const engine::PrefStore& prefs, std::string* problem = nullptr);
 // The level is over (finished, skipped, left for the next one): the run's session and the stored board go.
 void drop_board(engine::PrefStore& prefs);
+// Plays the stored board on `session` (begun on that board): its moves, then its redo list and counts. False
+// (the board at its start) when the moves do not replay.
+bool take_up(PlaySession& session, const StoredBoard& stored);
 
 } // namespace game::board

@@ -7,6 +7,8 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/prefs.h"
+#include "game/board/board_store.h"
 #include "game/board/graph_information.h"
 #include "game/play/piece_names.h"
 
@@ -24,13 +26,16 @@ bool Hint_Behavior::usable() const {
 void Hint_Behavior::Hint() {
     if (!usable()) return;
     Clear();
-    const board::PlaySession& session = Sandwich_Behavior::session();
+    board::PlaySession& session = Sandwich_Behavior::session();
     version_ = session.version();
     move_ = session.hint();
     if (!move_) {
         show_no_way();
         return;
     }
+    // A hint shown counts against the board's record; the count is stored with the board.
+    session.note_hint();
+    board::store_board(engine::prefs(), session);
     shown_ = Shown::Move;
     base_ = Play->node_of_cell(session.position().find_cell(move_->col, move_->row));
     if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
@@ -84,6 +89,9 @@ void Hint_Behavior::update() {
     if (_Undo && Play && Play->bound())
         if (auto* b = _Undo->get_component<engine::Button>())
             b->interactable = !Sandwich_Behavior::session().moves().empty();
+    if (_Redo && Play && Play->bound())
+        if (auto* b = _Redo->get_component<engine::Button>())
+            b->interactable = !Sandwich_Behavior::session().redo_moves().empty();
     if (shown_ == Shown::Nothing) {
         check_for_a_way();
         if (shown_ == Shown::Nothing) return;

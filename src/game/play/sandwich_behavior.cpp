@@ -93,7 +93,7 @@ void Sandwich_Behavior::bind_board() {
         s.begin(code, start);
         std::string problem;
         const auto stored = resume ? board::stored_board(engine::prefs(), &problem) : std::nullopt;
-        if (stored && stored->code == code && !s.replay(stored->moves))
+        if (stored && stored->code == code && !board::take_up(s, *stored))
             engine::Log::warning("stored board " + board::format_board_code(code) +
                                  ": its moves do not replay on this board; a fresh board");
     }
@@ -314,11 +314,13 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     if (sandwich_due_) completion_test(to->ObjStack);
     sandwich_due_ = false;
     from->ObjStack.clear();
+    const bool redone = redoing_;
+    redoing_ = false;
     ++finished_moves_;
     ReSetTouch();
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
-        engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        engine::announce((redone ? std::string("Move redone") : said) + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
         // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
     }
@@ -328,12 +330,20 @@ void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
     if (T.empty()) return;
     ready_ = true;
     play_through_controller(SandwichReadySfx);
-    for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
+    for (auto* b : {&_Undo, &_Redo, &_Skip, &_Setting, &_Inventory})
         if (*b) (*b)->set_active(false);
     SetReadySandwich();
     GetQuadrants();
     if (Plate) Plate->local_scale = Vec3(1.5f);
     if (_TapToEat) _TapToEat->set_active(true);
+}
+
+void Sandwich_Behavior::Redo() {
+    if (session().redo_moves().empty()) return;
+    const board::Move next = session().redo_moves().back();
+    const std::size_t before = session().moves().size();
+    // The session plays the next redo move when it is made again, and keeps the rest to redo.
+    redoing_ = Try_Move(next.col, next.row, next.dir) && session().moves().size() > before;
 }
 
 void Sandwich_Behavior::Undo() {

@@ -35,6 +35,7 @@ public:
     float x = 0.0f, y = 0.0f;
     engine::Ref<engine::GameObject> _TapToEat;
     engine::Ref<engine::GameObject> _Undo;
+    engine::Ref<engine::GameObject> _Redo;
     engine::Ref<engine::GameObject> _Skip;
     engine::Ref<engine::GameObject> _Setting;
     engine::Ref<engine::GameObject> _Inventory;
@@ -75,6 +76,8 @@ public:
     engine::Routine waitforJump_Move();
     void Undo();
     engine::Routine waitforJump_Undo();
+    // Plays the last move undone again, as a move by the keys would; only while a move could start.
+    void Redo();
     void SetReadySandwich();
     void TapToEat();
 
@@ -103,6 +106,7 @@ private:
     std::uint64_t fitted_version_ = 0; // the session position the stacks' colliders were fitted to, plus one
     void fit_colliders();
     bool sandwich_due_ = false; // the move under way finishes the sandwich
+    bool redoing_ = false;      // the move under way is a redo: it is said so
     int undo_home_ = -1;        // the cell whose base the undo under way brings home
     std::vector<engine::Ref<engine::Transform>> nodes_; // by session cell
     std::vector<engine::Vec3> homes_;                   // each node's place on its cell

@@ -3,6 +3,8 @@
 
 #include "game/rules/solver.h"
 
+#include <algorithm>
+
 namespace game::board {
 
 void PlaySession::begin(const BoardCode& code, Position start) {
@@ -31,8 +33,12 @@ PlaySession::Answer PlaySession::try_move(int cell, Dir dir) {
     }
     answer.verdict = Verdict::Moved;
     answer.applied = *applied;
-    moves_.push_back({from.col, from.row, dir});
+    const Move made{from.col, from.row, dir};
+    moves_.push_back(made);
     history_.push_back(*applied);
+    if (!redo_.empty() && redo_.back() == made) redo_.pop_back();
+    else redo_.clear();
+    ++played_;
     finished_ = answer.sandwich = is_sandwich(position_, applied->onto);
     ++version_;
     return answer;
@@ -43,9 +49,25 @@ std::optional<Applied> PlaySession::undo() {
     const Applied last = history_.back();
     board::undo(position_, last);
     history_.pop_back();
+    redo_.push_back(moves_.back());
     moves_.pop_back();
     ++version_;
     return last;
+}
+
+PlaySession::Answer PlaySession::redo() {
+    if (!active_ || finished_ || redo_.empty()) return {};
+    return try_move(redo_.back());
+}
+
+void PlaySession::restore_counts(const std::vector<Move>& redo, int played, int hints) {
+    if (!active_) return;
+    Position trial = position_;
+    bool plays = true;
+    for (auto it = redo.rbegin(); plays && it != redo.rend(); ++it) plays = apply(trial, *it).has_value();
+    redo_ = plays && !finished_ ? redo : std::vector<Move>{};
+    played_ = std::max(played, static_cast<int>(moves_.size()));
+    hints_ = std::max(hints, 0);
 }
 
 void PlaySession::restart() {
@@ -53,6 +75,8 @@ void PlaySession::restart() {
     position_ = start_;
     moves_.clear();
     history_.clear();
+    redo_.clear();
+    played_ = 0;
     finished_ = false;
     ++version_;
 }

@@ -44,8 +44,21 @@ public:
 
     Answer try_move(int cell, Dir dir);
     Answer try_move(const Move& move) { return try_move(position_.find_cell(move.col, move.row), move.dir); }
-    // Takes back the last move; none when there is none, or once the sandwich is done.
+    // Takes back the last move; none when there is none, or once the sandwich is done. The move taken back
+    // can be redone.
     std::optional<Applied> undo();
+    // Moves taken back that redo plays again, the next one last. A new move other than the next one clears them.
+    const std::vector<Move>& redo_moves() const { return redo_; }
+    // Plays the last move taken back again, as the player made it; Ignored when there is nothing to redo.
+    Answer redo();
+    // Moves played since the start or the last restart, those taken back included: what the player spent.
+    int played() const { return played_; }
+    // Hints asked on this board (a restart keeps them: the board has been shown).
+    int hints_used() const { return hints_; }
+    void note_hint() { ++hints_; }
+    // Puts back what the store kept beside the moves: the redo list (dropped unless each of its moves plays in
+    // turn from here), the moves played (never fewer than the moves on the board) and the hints.
+    void restore_counts(const std::vector<Move>& redo, int played, int hints);
     // The same board from its start.
     void restart();
     // The first move of a solution from here; none means there is no way from here.
@@ -61,6 +74,9 @@ private:
     Position start_, position_;
     std::vector<Move> moves_;
     std::vector<Applied> history_;
+    std::vector<Move> redo_;
+    int played_ = 0;
+    int hints_ = 0;
     bool finished_ = false;
     std::uint64_t version_ = 0;
 };

@@ -176,7 +176,14 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
                             SNACK_WIRE(pr, Sandwich_Behavior, Undo));
     play._Undo = Ref<GameObject>(undo);
     landscape(undo, 0.09f, 0.2f, 200, 150);
+    // Redo beside Undo and the hint: it plays the last move undone again.
+    auto& redo = ui::button(s, "_Redo", canvas, 0.56f, 0.08f, 200, 150, "Redo",
+                            SNACK_WIRE(pr, Sandwich_Behavior, Redo));
+    play._Redo = Ref<GameObject>(redo);
+    landscape(redo, 0.09f, 0.35f, 200, 150);
     build_hint(s, canvas, play, undo);
+    for (auto& o : s.objects())
+        if (auto* h = o->get_component<Hint_Behavior>()) h->_Redo = Ref<GameObject>(redo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
     play._Skip = Ref<GameObject>(skip);
     landscape(skip, 0.9f, 0.2f, 200, 150);
@@ -458,7 +465,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& framing = s.create("Board_Framing").add_component<Board_Framing>();
     framing.Cam = Ref<engine::Camera>(cam);
     framing.Fit = Ref<CameraPropertiesCheck>(fit);
-    for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
+    for (const std::string name : {"_Undo", "_Redo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
         for (auto& o : s.objects())
             if (o->name == name) framing.Hud.emplace_back(o.get());
 }

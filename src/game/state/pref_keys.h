@@ -28,12 +28,18 @@ inline constexpr const char* Board_Level = "Board_Level";
 inline constexpr const char* Board_Seed_Low = "Board_Seed_Low";
 inline constexpr const char* Board_Seed_High = "Board_Seed_High";
 inline constexpr const char* Board_Moves = "Board_Moves";
+// Beside the moves: the moves that Redo plays again (next one last), the moves played (undone ones included)
+// and the hints asked on that board.
+inline constexpr const char* Board_Redos = "Board_Redos";
+inline constexpr const char* Board_Played = "Board_Played";
+inline constexpr const char* Board_Hints = "Board_Hints";
 
 // Indexed families: the prefix followed by the index in decimal, no sign or leading zeros.
 inline std::string Unlocked_Level(int index) { return "Unlocked_" + std::to_string(index); }
 inline std::string Unlocked_Item(int index) { return "Unlocked_Item" + std::to_string(index); }
 inline std::string Unlocked_Mode(int index) { return "Unlocked_Mode" + std::to_string(index); }
 inline std::string Board_Move(int index) { return "Board_Move" + std::to_string(index); }
+inline std::string Board_Redo(int index) { return "Board_Redo" + std::to_string(index); }
 
 // Stored values are outside input: a file or a browser record may hold anything (planted, damaged, or written by
 // another build). Every number the game reads goes through these, and comes back inside the range its key is

@@ -173,6 +173,7 @@ std::optional<engine::Key> key_of(SDL_Keycode sym) {
     case SDLK_u: return Key::U;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_h: return Key::H;
+    case SDLK_r: return Key::R;
     case SDLK_KP_0: return Key::Digit0;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return Key::Dash;
