@@ -4,6 +4,8 @@
 #include "game/rules/solver.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace game::board {
 
@@ -84,6 +86,22 @@ void PlaySession::restart() {
 std::optional<Move> PlaySession::hint() const {
     if (!active_ || finished_) return std::nullopt;
     return next_move(position_);
+}
+
+std::optional<int> PlaySession::fewest() const {
+    if (!active_) return std::nullopt;
+    return fewest_moves(code_, start_);
+}
+
+std::optional<int> fewest_moves(const BoardCode& code, const Position& start) {
+    // A small cache: the success panel, the records and the daily board ask again for the board in play.
+    // The board is kept beside its answer: a code names one board in the game, but a tool may begin any board.
+    static std::map<std::pair<int, std::uint64_t>, std::pair<Position, std::optional<int>>> cache;
+    const std::pair<int, std::uint64_t> key{code.level, code.seed};
+    if (const auto it = cache.find(key); it != cache.end() && same_board(it->second.first, start)) return it->second.second;
+    if (cache.size() >= 256) cache.clear();
+    auto& entry = cache[key] = {start, fewest_moves(start)};
+    return entry.second;
 }
 
 bool PlaySession::replay(const std::vector<Move>& moves) {

@@ -63,6 +63,10 @@ public:
     void restart();
     // The first move of a solution from here; none means there is no way from here.
     std::optional<Move> hint() const;
+    // The fewest moves that finish this board from its start (cached by the board's code); none before a board.
+    std::optional<int> fewest() const;
+    // Finished in the fewest moves: no move spent on a way back.
+    bool in_fewest() const { return finished_ && fewest() && played_ == *fewest(); }
 
     // Plays `moves` from the start. Stored moves come from outside: the first that is not a legal move, or one
     // after the sandwich, leaves the board at its start and returns false.
@@ -80,6 +84,9 @@ private:
     bool finished_ = false;
     std::uint64_t version_ = 0;
 };
+
+// The fewest moves from `start`, the board `code` names: worked out once per code in a run.
+std::optional<int> fewest_moves(const BoardCode& code, const Position& start);
 
 // Two positions hold the same cells with the same stacks and links.
 bool same_board(const Position& a, const Position& b);
