@@ -15,6 +15,8 @@
 #include "game/ads/ad_calls.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
+#include "game/rules/daily.h"
 
 namespace game {
 using engine::Ref;
@@ -139,6 +141,17 @@ void Script_Menu::Inventory() {
 void Script_Menu::InventoryClose() {
     play_ClickSound();
     show(_Inventory, false);
+}
+
+void Script_Menu::Today(int SceneId) {
+    if (!scene_exists(SceneId)) return;
+    auto& gm = Game_Manager::Instance();
+    const int day = records::today();
+    const board::BoardCode code = board::daily_board(day);
+    gm.Daily_Day = day;
+    gm.Next_Board_Level = code.level;
+    gm.Next_Board_Seed = code.seed;
+    LoadScene(SceneId);
 }
 
 void Script_Menu::LoadScene(int SceneId) {

@@ -69,6 +69,8 @@ public:
     void Inventory();
     void InventoryClose();
     void LoadScene(int SceneId);
+    // Today's board (the same for every player on this date) in the gameplay scene `SceneId`.
+    void Today(int SceneId);
     void RateUsButton();
     void MusicHandler();
     void SoundHandler();

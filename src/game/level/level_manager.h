@@ -40,6 +40,10 @@ public:
     engine::Ref<engine::Text> Instructions_Text;
     engine::Ref<engine::Text> loading_status;
     engine::Ref<engine::Text> DisplayLevel_Text;
+    // On the success panel: "7 moves · best 6", the mark of a finish in the fewest, and today's board's Share.
+    engine::Ref<engine::Text> Moves_Text;
+    engine::Ref<engine::GameObject> Fewest_Mark;
+    engine::Ref<engine::GameObject> Share_Button;
     engine::Ref<engine::Image> Loading_Bar;
     engine::Ref<engine::Image> Loading_Spin;
     bool Is_Load_Bar = true;
@@ -109,6 +113,9 @@ public:
 
     // Next level, coins, the store page, banners.
     void NextBtn();
+    // Today's board finished: its line ("Snack Stack · 2027-01-03 · 7 moves (best 6) · ...") with the board, to the
+    // system's sharing. Nothing leaves the device but through this button.
+    void Share();
     void Reward(int Amount);
     void RateUs();
     void Show_Message(int Index);
@@ -133,6 +140,9 @@ public:
 private:
     static void provide_reward_steps();
     void seed_board();
+    // The success panel's moves, the fewest and Share; the level's record and today's streak, once per board.
+    void show_result();
+    bool result_kept_ = false;
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     void show_level_number();
     engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);

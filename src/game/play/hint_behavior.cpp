@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/prefs.h"
 #include "game/board/board_store.h"
+#include "game/state/records.h"
 #include "game/board/graph_information.h"
 #include "game/play/piece_names.h"
 
@@ -35,6 +36,7 @@ void Hint_Behavior::Hint() {
     }
     // A hint shown counts against the board's record; the count is stored with the board.
     session.note_hint();
+    records::note_hint(engine::prefs());
     board::store_board(engine::prefs(), session);
     shown_ = Shown::Move;
     base_ = Play->node_of_cell(session.position().find_cell(move_->col, move_->row));

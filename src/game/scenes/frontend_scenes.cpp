@@ -162,8 +162,12 @@ void build_menu_scene(Scene& s) {
     // Portrait: one column. Landscape: the title and the way into play on the left, the rest on the right.
     Spot p = at({0.5f, 0.82f}, {0.25f, 0.8f});
     ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = kInk;
+    auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
     p = at({0.5f, 0.6f}, {0.25f, 0.55f});
     ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", SNACK_WIRE(r, Script_Menu, LoadScene, 5), sprite::Play);
+    p = at({0.5f, 0.705f}, {0.75f, 0.765f});
+    said_as(ui::button(s, "Today", menu, p.x, p.y, 520, 110, "Today's board", SNACK_WIRE(r, Script_Menu, Today, 3)),
+            "Today's board");
     p = at({0.5f, 0.5f}, {0.25f, 0.38f});
     ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", SNACK_WIRE(r, Script_Menu, LoadScene, 2));
     p = at({0.5f, 0.41f}, {0.25f, 0.22f});
@@ -181,7 +185,6 @@ void build_menu_scene(Scene& s) {
     speaker_state.On = sprite::SoundOn;
     speaker_state.Off = sprite::SoundOff;
     p = at({0.12f, 0.95f}, {0.05f, 0.9f});
-    auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
     said_as(ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, RateUsButton), sprite::Star),
             "Rate us");
     p = at({0.5f, 0.95f}, {0.75f, 0.88f});
@@ -303,6 +306,8 @@ void build_level_selection_scene(Scene& s) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& c = s.create("Script_LevelSelection").add_component<Script_LevelSelection>();
     Ref<Script_LevelSelection> r(c);
+    c.Record_Done = sprite::Selected;
+    c.Record_Fewest = sprite::Star;
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     // Finishing a level only stores the next one, so a lock would hide levels a player has already
     // reached through the next button: this screen opens every level.
@@ -324,6 +329,14 @@ void build_level_selection_scene(Scene& s) {
             auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
                                   SNACK_WIRE_VALUES(r, Script_LevelSelection, Set_Level, level));
             b.get_component<engine::Button>()->label = "Level " + std::to_string(level + 1);
+            // The level's record at a glance, in the corner: a tick once finished, a star once in the fewest.
+            auto& record = s.create("Record", &b);
+            record.add_component<engine::UiRect>().set_box(0.86f, 0.8f, 60, 60);
+            auto& ri = record.add_component<engine::Image>();
+            ri.sprite = sprite::Selected;
+            ri.colour = {1.0f, 0.88f, 0.35f, 1.0f};
+            ri.raycast_target = false;
+            record.set_active(false);
             c.Level.emplace_back(*b.get_component<engine::Button>());
         }
         tray.set_active(t == 0);

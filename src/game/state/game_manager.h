@@ -55,6 +55,10 @@ public:
     bool Board_Resume = false;
     // The board in play came from a link or the command line for this run only: it is not stored.
     bool Board_Visit = false;
+    // The board in play is today's board, of this day (a day number): its finish keeps the streak.
+    std::optional<int> Daily_Day;
+    // The last line the player shared or copied (what was handed to the system), for the lab and the tests.
+    std::string Shared_Line;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`

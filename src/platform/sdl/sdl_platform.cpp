@@ -364,6 +364,12 @@ void SdlPlatform::open_url(std::string_view url) {
     if (!spawn_opener(opener_, url)) Log::warning("open_url: could not start '" + opener_ + "'");
 }
 
+std::string SdlPlatform::share(std::string_view line, std::string_view board_code) {
+    const std::string text = std::string(line) + " " + std::string(board_code);
+    if (SDL_SetClipboardText(text.c_str()) != 0) Log::warning(std::string("share: the clipboard refused the line (") + SDL_GetError() + ")");
+    return text;
+}
+
 bool SdlPlatform::start_audio(engine::AudioMixer& mixer) {
     if (audio_device_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -51,6 +51,9 @@ public:
     static void stop_loop();
     // http, https and market only, in a new browsing context without a handle back to this page.
     void open_url(std::string_view url) override;
+    // The line and the page's own address with #board=<code>: the Web Share API where the browser has one,
+    // else the clipboard.
+    std::string share(std::string_view line, std::string_view board_code) override;
 
     static render::GlLoader gl_loader();
 
