@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/accessibility.h"
 #include "engine/audio.h"
@@ -29,10 +30,12 @@ using nlohmann::json;
 
 struct Driver::Recorders {
     engine::LogCapture log;
+    std::vector<std::string> start_log; // what the session logged before this capture began
     std::shared_ptr<sdk::RecordingVibrationDevice> vibration = std::make_shared<sdk::RecordingVibrationDevice>();
 };
 
 Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
+    rec_->start_log = s_.take_start_log();
     sdk::set_vibration_device(rec_->vibration);
     // Scripts hear what a screen reader would (dump's "said").
     s_.engine().accessibility().set_enabled(true);
@@ -152,7 +155,9 @@ json Driver::dump() {
     j["a11y"] = accessible_json(e.accessibility().tree());
     j["said"] = e.accessibility().take_announcements();
     j["web_open"] = engine::web_open_urls().size();
-    j["log"] = rec_->log.take_texts();
+    std::vector<std::string> log = std::exchange(rec_->start_log, {});
+    for (std::string& line : rec_->log.take_texts()) log.push_back(std::move(line));
+    j["log"] = log;
     j["vibrations"] = rec_->vibration->take_vibrations();
     j["sounds"] = e.audio().take_played();
     j["opened_urls"] = s_.app().platform().take_opened_urls();
