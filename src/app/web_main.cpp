@@ -40,6 +40,7 @@ EM_JS(void, snack_frame_drawn, (float scale), {
     window.snackDrawScale = scale;
     if (window.snackFrames === 1) {
         window.snackFirstFrameAt = performance.now();
+        performance.mark("snack:first picture");
         var l = document.getElementById("loading");
         if (l) l.remove();
         // The rest of the game's code, once this frame is on the screen.
@@ -155,6 +156,9 @@ public:
             return false;
         }
         renderer_.particle_mesh = game::mesh::Crumbs;
+        renderer_.set_completion_status(platform_.completion_status());
+        // A board link's first picture has models: GL builds their programs while the font and the scene are made.
+        if (page.board) renderer_.start_model_programs();
         snack_mark("snack:renderer");
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
         // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
@@ -187,7 +191,12 @@ public:
         if (frames_drawn_ > 0 && !audio_started_) {
             audio_started_ = true;
             platform_.start_audio(engine_->audio());
+            // The programs of later pictures, built by the browser's GL while the first program goes on drawing:
+            // how each went is asked only once it is built, so the page never waits for a build.
+            renderer_.start_split_programs();
+            renderer_.start_model_programs();
         }
+        renderer_.poll_programs(platform_.now());
         // The font's file and the rest of the first atlas come after the first picture (sooner when that picture
         // needs them: the first atlas could not be used, or it shows a letter of the rest).
         if (frames_drawn_ > 0) {

@@ -377,6 +377,70 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
     late.release();
 }
 
+// Programs for later pictures are asked of GL after the first picture and taken in one a poll once built (here, as
+// without the completion status, after kLaterProgramWait): no draw waits for them meanwhile, the first program goes
+// on drawing, and a picture that needs one (models, a fill) takes it at once. Every picture is the one a renderer
+// that built its programs at once draws.
+TEST_F(GlRender, LaterProgramsAreTakenInWithoutWaitingAndKeepThePicture) {
+    render::SceneView ui;
+    ui.screen = screen_;
+    ui.ui_scale = 0.5f;
+    ui.background = {0.98f, 0.91f, 0.78f, 1.0f};
+    auto item = [&](render::SceneView& v, render::UiItem::Kind kind, engine::ScreenRect r, Vec4 colour) -> render::UiItem& {
+        render::UiItem it;
+        it.kind = kind;
+        it.rect = r;
+        it.colour = colour;
+        it.text_rect = r;
+        v.ui.push_back(it);
+        return v.ui.back();
+    };
+    for (int i = 0; i < 3; ++i) {
+        const engine::ScreenRect b{40.0f, 100.0f + 160.0f * static_cast<float>(i), 280.0f, 110.0f};
+        item(ui, render::UiItem::Kind::Button, b, {0.8f, 0.3f, 0.1f, 1.0f});
+        render::UiItem& t = item(ui, render::UiItem::Kind::Text, b, {1, 1, 1, 1});
+        t.text = "Play";
+        t.font_px = 40.0f;
+    }
+    render::SceneView filled = ui;
+    item(filled, render::UiItem::Kind::Panel, {30, 580, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f}).fill_amount = 0.4f;
+    camera({0, 0, -10}, {0, 0, 0}, true, 3.0f);
+    model(kCube, {0, 0, 0});
+    const render::SceneView models = render::collect_view(app_->engine());
+    ASSERT_TRUE(models.has_camera);
+    auto picture = [&](render::Renderer& r, const render::SceneView& v) {
+        r.draw(v);
+        r.finish();
+        return r.read_pixels(screen_);
+    };
+    const std::vector<std::uint8_t> want_ui = picture(renderer_, ui), want_models = picture(renderer_, models),
+                                    want_filled = picture(renderer_, filled);
+
+    render::Renderer late;
+    late.check_programs_late();
+    std::string error;
+    ASSERT_TRUE(late.init(platform::SdlPlatform::gl_loader(), window_.gl_es(), &error)) << error;
+    ASSERT_TRUE(late.load_font("", &error)) << error;
+    EXPECT_EQ(picture(late, ui), want_ui) << "the first picture";
+    late.start_split_programs();
+    late.start_model_programs();
+    EXPECT_EQ(late.programs_building(), 4);
+    EXPECT_TRUE(late.poll_programs(10.0));
+    EXPECT_EQ(picture(late, ui), want_ui) << "the second picture, by the first program";
+    EXPECT_EQ(late.programs_building(), 4) << "a picture the first program can draw waited for a later one";
+    EXPECT_TRUE(late.poll_programs(10.0 + render::Renderer::kLaterProgramWait * 0.5));
+    EXPECT_EQ(late.programs_building(), 4) << "a program was asked about before its wait was over";
+    EXPECT_EQ(picture(late, models), want_models) << "models drawn while their programs were building";
+    EXPECT_EQ(late.programs_building(), 2) << "the models' programs are taken in when models are drawn";
+    EXPECT_TRUE(late.poll_programs(10.0 + render::Renderer::kLaterProgramWait));
+    EXPECT_EQ(late.programs_building(), 1) << "one program a poll once its wait is over";
+    EXPECT_EQ(picture(late, filled), want_filled) << "a fill, which only the split programs draw";
+    EXPECT_EQ(late.programs_building(), 0);
+    EXPECT_FALSE(late.poll_programs(20.0));
+    EXPECT_EQ(picture(late, ui), want_ui) << "by the split programs";
+    late.release();
+}
+
 // A board mid-move as played (the table, the cells, a tall stack in the air, the HUD), with an eaten piece
 // beside it: whole models have a program of their own, without the bites' loop; the picture is the same,
 // byte for byte, as when every model goes through the program for bitten ones.
