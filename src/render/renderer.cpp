@@ -541,8 +541,11 @@ void Renderer::draw_models(const SceneView& view) {
 
     int bound = -1, in_use = -1;
     bool culled_off = false;
+    const bool lower = lower_detail_offset_ != 0 && edge_ > 1.0f;
     auto draw_one = [&](int id, const Mat4& model, Vec4 tint, const std::vector<Vec3>* bites = nullptr) {
-        const GpuMesh* m = mesh(id);
+        const GpuMesh* m = lower ? mesh(id + lower_detail_offset_) : nullptr;
+        if (m) id += lower_detail_offset_;
+        else m = mesh(id);
         if (!m) return;
         const bool bite = bites && !bites->empty();
         const int k = bite || !whole_program_ ? kBitten : kWhole;

@@ -93,6 +93,10 @@ public:
     const RenderStats& stats() const { return stats_; }
     // Whether UI hidden under later opaque shapes is left out (the picture is the same; on by default).
     void set_hide_covered(bool on) { hide_covered_ = on; }
+    // In a drawing buffer below full size, a model whose id + `offset` the registry holds is drawn with that one (the
+    // game's lower-detail models: fewer triangles where fewer pixels show them). 0, the default: never. At full size
+    // the picture is the one without it.
+    void set_lower_detail_offset(int offset) { lower_detail_offset_ = offset; }
     // Whether whole models take the program without bites (the picture is the same; on by default).
     void set_whole_models_program(bool on) { whole_program_ = on; }
     bool has_font() const { return font_ && font_->loaded(); }
@@ -182,6 +186,7 @@ private:
     std::vector<UiVertex> ui_vertices_;
     bool hide_covered_ = true;
     bool whole_program_ = true;
+    int lower_detail_offset_ = 0;
 #ifdef __EMSCRIPTEN__
     FontTexture font_texture_ = FontTexture::OneLevel; // the page hands the font over on the thread that draws
 #else

@@ -148,13 +148,14 @@ protected:
     }
     static bool reddish(const std::uint8_t* p) { return p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }
     static bool background(const std::uint8_t* p) { return p[0] < 10 && p[1] < 10 && p[2] > 245; }
-    void save(const std::vector<std::uint8_t>& img, const std::string& name) {
+    void save(const std::vector<std::uint8_t>& img, const std::string& name, glm::ivec2 size = {0, 0}) {
+        if (size.x == 0) size = screen_;
         std::filesystem::create_directories(SNACK_E2E_ARTEFACTS);
         std::vector<std::uint8_t> flipped(img.size());
-        const std::size_t row = static_cast<std::size_t>(screen_.x) * 4;
-        for (int y = 0; y < screen_.y; ++y)
-            std::copy_n(&img[static_cast<std::size_t>(y) * row], row, &flipped[static_cast<std::size_t>(screen_.y - 1 - y) * row]);
-        stbi_write_png((std::string(SNACK_E2E_ARTEFACTS) + "/" + name).c_str(), screen_.x, screen_.y, 4, flipped.data(),
+        const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+        for (int y = 0; y < size.y; ++y)
+            std::copy_n(&img[static_cast<std::size_t>(y) * row], row, &flipped[static_cast<std::size_t>(size.y - 1 - y) * row]);
+        stbi_write_png((std::string(SNACK_E2E_ARTEFACTS) + "/" + name).c_str(), size.x, size.y, 4, flipped.data(),
                        static_cast<int>(row));
     }
 
@@ -572,6 +573,64 @@ TEST_F(GlRender, AnEatenQuarterLeavesARoundedNotch) {
         Vec3 p = cam.world_to_screen(w);
         EXPECT_FALSE(background(px(img, {p.x, p.y}))) << "a piece left uneaten is missing at " << w.x << "," << w.z;
     }
+}
+
+// The pieces' lower-detail models are drawn only in a drawing buffer below full size: at full size the picture is the
+// one without them, byte for byte; at half size it has at most 55 % of the triangles and looks as the full models do
+// at that size, every piece and its decals where they were (few pixels differ, none by much, away from the edges).
+TEST_F(GlRender, LowerDetailModelsOnlyBelowFullSize) {
+    auto& meshes = engine::MeshRegistry::global();
+    game::art::build_meshes(meshes);
+    for (int id : game::art::mesh_ids())
+        if (id != game::mesh::Crumbs) meshes.set(id + game::mesh::kLowerDetail, game::art::make_mesh(id + game::mesh::kLowerDetail));
+    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
+    cam.background = {0.55f, 0.36f, 0.22f, 1};
+    for (int i = 0; i <= game::mesh::kLookCount; ++i) {
+        const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
+        for (int flipped = 0; flipped < 2; ++flipped) {
+            auto& piece = scene().create("Piece");
+            piece.transform().local_position = {-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i)};
+            if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
+            for (int q = 0; q < 4; ++q) {
+                auto& quarter = scene().create("Quarter", &piece);
+                quarter.visual = {mesh, kTints[i]};
+                quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
+            }
+        }
+    }
+    model(game::mesh::Cell, {0.0f, -0.3f, 5.8f}, {0.9f, 0.85f, 0.8f, 1.0f});
+    const render::SceneView v = render::collect_view(app_->engine());
+    const glm::ivec2 half = screen_ / 2;
+    auto picture = [&](int offset, glm::ivec2 size, int& triangles) {
+        renderer_.set_lower_detail_offset(offset);
+        renderer_.draw(v, size);
+        renderer_.finish();
+        triangles = renderer_.stats().triangles;
+        return renderer_.read_pixels(size);
+    };
+    int full_tris = 0, full_lower_tris = 0, half_tris = 0, half_lower_tris = 0;
+    const auto full = picture(0, screen_, full_tris);
+    EXPECT_EQ(picture(game::mesh::kLowerDetail, screen_, full_lower_tris), full) << "at full size";
+    EXPECT_EQ(full_lower_tris, full_tris);
+    const auto halved = picture(0, half, half_tris);
+    const auto lower = picture(game::mesh::kLowerDetail, half, half_lower_tris);
+    renderer_.set_lower_detail_offset(0);
+    save(halved, "pieces_half_size.png", half);
+    save(lower, "pieces_half_size_lower_detail.png", half);
+    EXPECT_LE(half_lower_tris, full_tris * 55 / 100) << half_lower_tris << " of " << full_tris << " triangles";
+    std::size_t differ = 0, far_off = 0, shown = 0;
+    for (std::size_t p = 0; p < halved.size(); p += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(halved[p + k] - lower[p + k]));
+        differ += d > 24;
+        far_off += d > 96;
+        shown += halved[p] != lower[p] || halved[p] > 0;
+    }
+    const std::size_t pixels = halved.size() / 4;
+    EXPECT_LT(differ, pixels / 25) << differ << " of " << pixels << " pixels differ by more than 24 of 255";
+    EXPECT_LT(far_off, pixels / 200) << far_off << " of " << pixels << " pixels differ by more than 96 of 255";
+    std::printf("lower detail at half size: %d of %d triangles; %zu of %zu pixels differ by more than 24, %zu by more than 96\n",
+                half_lower_tris, half_tris, differ, pixels, far_off);
 }
 
 TEST_F(GlRender, GalleryOfPieces) {
