@@ -120,8 +120,11 @@ json Driver::dump() {
     if (auto hints = e.find_objects_of_type<game::Hint_Behavior>(); !hints.empty()) {
         const game::Hint_Behavior& hint = *hints.front();
         if (hint.shown() == game::Hint_Behavior::Shown::NoWay) j["hint"] = "none";
-        else if (const auto& m = hint.shown_move())
+        else if (const auto& m = hint.shown_move()) {
             j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
+            const auto at = hint.arrow_point();
+            j["hint"]["at"] = at ? json{at->x, at->y} : json(nullptr);
+        }
     }
     engine::Focus& focus = e.focus();
     focus.update(); // as the next frame finds it: a panel that came up in this frame's routines has the ring
@@ -135,6 +138,8 @@ json Driver::dump() {
     for (auto& st : s_.stacks())
         stacks.push_back({{"cell", {st.col, st.row}},
                           {"screen", {st.screen.x, st.screen.y}},
+                          {"press", st.shown ? json{st.press.x, st.press.y} : json(nullptr)},
+                          {"side", st.side},
                           {"top", {st.top.x, st.top.y}},
                           {"kinds", st.kinds}});
     j["stacks"] = stacks;
@@ -377,7 +382,7 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         std::string dir;
         if (!(in >> col >> row >> dir) || !at_end(in) || !game::board::parse_dir(dir))
             return error = "a11y-move needs COL ROW up|down|left|right", false;
-        const auto d = static_cast<engine::StepDir>(*game::board::parse_dir(dir));
+        const auto d = game::step_dir(*game::board::parse_dir(dir));
         if (!s_.engine().accessibility().move(col, row, d))
             return error = "no move can start at cell " + std::to_string(col) + " " + std::to_string(row), false;
         app.frame();
