@@ -254,8 +254,10 @@ void build_menu_scene(Scene& s) {
     auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
-    ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
+    auto& stay = ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
     ui::modal(exit, SNACK_WIRE(r, Script_Menu, ExitNo));
+    // Escape then Enter must not quit: the ring starts on Stay.
+    exit.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(stay.get_component<engine::Button>());
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 
@@ -291,9 +293,11 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase))
         .get_component<engine::Button>()
         ->label = "Erase";
-    ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
+    auto& enter = ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
     ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
     ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
+    // Opened by the keys, the ring starts on Enter: the digits typed go to the field, and Enter opens the code.
+    panel.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(enter.get_component<engine::Button>());
     panel.set_active(false);
     entry.Code_Panel = Ref<GameObject>(panel);
 }

@@ -180,9 +180,12 @@
     inside = root.contains(e.target);
     if (was && tree && tree.m && !ui.contains(e.target) && ui.firstChild) { inside = true; ui.firstChild.focus(); }
   });
-  // Keys pressed in this layer are its own (Escape, which the game's panels use, goes on to the game too).
+  // The keys this layer moves and presses with are its own; the rest (H, U, Backspace, digits, Escape) go on to the
+  // game as they would from the canvas, wherever the focus is in this layer.
+  var OWN = { Tab: 1, Enter: 1, ' ': 1, ArrowUp: 1, ArrowRight: 1, ArrowDown: 1, ArrowLeft: 1 };
   window.addEventListener('keydown', function (e) {
     if (!root.contains(e.target)) return;
+    if (!OWN[e.key] && !(e.key === 'Escape' && picked)) return;
     // Escape puts a picked stack back and goes no further (the game would leave the level); else it is the game's.
     if (e.key !== 'Escape' || picked) e.stopPropagation();
     if (e.key === 'Escape' && picked) {
