@@ -85,12 +85,20 @@ json rect_json(const engine::ScreenRect& q) { return json::array({q.x, q.y, q.w,
 // What the browser mirrors as DOM elements: the buttons a press reaches, the panel holding the input, the cells.
 json accessible_json(const engine::AccessibleTree& t) {
     json buttons = json::array();
-    for (const auto& b : t.buttons) buttons.push_back({{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}});
+    for (const auto& b : t.buttons) {
+        json one = {{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}};
+        if (b.pressed >= 0) one["pressed"] = b.pressed == 1;
+        if (b.first) one["first"] = true;
+        buttons.push_back(std::move(one));
+    }
+    json texts = json::array();
+    for (const auto& x : t.texts) texts.push_back(x.words);
     json cells = json::array();
     for (const auto& c : t.cells) cells.push_back({{"cell", {c.col, c.row}}, {"name", c.name}, {"rect", rect_json(c.rect)}});
     return {{"modal", t.modal},
             {"dialog", t.modal ? json(t.dialog) : json(nullptr)},
             {"buttons", buttons},
+            {"texts", texts},
             {"grid", t.cells.empty() ? json(nullptr) : json{{"cols", t.cols}, {"rows", t.rows}, {"cells", cells}}}};
 }
 
