@@ -136,6 +136,12 @@ EM_JS(void, snack_loop_stop, (), {
     if (Module.snackLoop) Module.snackLoop.stopped = true;
 });
 
+// The one extension the renderer asks for: where the browser has it, a program's build is asked about without waiting
+// for it.
+EM_JS(int, snack_enable_completion_status, (), {
+    return GLctx && GLctx.getExtension("KHR_parallel_shader_compile") ? 1 : 0;
+});
+
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
 // The shared line with the board's link: this page's own address (no query, no other hash) with #board=<code>.
@@ -357,6 +363,7 @@ bool WebPlatform::open(std::string* error) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    completion_status_ = snack_enable_completion_status() != 0;
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, on_touch);
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, on_touch);
