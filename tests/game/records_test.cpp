@@ -159,5 +159,5 @@ TEST(Records, TodaysBoardFromTheMenuKeepsTheStreakAndSharesOneLine) {
     EXPECT_EQ(st.longest, 2);
     EXPECT_FALSE(game::records::level_record(s.engine().prefs(), daily_board(20821).level).finished())
         << "today's board keeps the day, not a level's record";
-    engine::Settings::global().set("today", "");
+    engine::Settings::global().erase("today");
 }

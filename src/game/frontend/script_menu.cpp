@@ -16,6 +16,7 @@
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/records.h"
+#include "game/state/look.h"
 #include "game/rules/daily.h"
 
 namespace game {
@@ -85,6 +86,28 @@ void Script_Menu::SettingsStatus() {
         Sound->pressed = keys::read_int(prefs, keys::Sound) == 0;
         if (auto* img = Sound->game_object().get_component<engine::Image>()) img->sprite = *Sound->pressed ? S_ON : S_OFF;
     }
+    auto caption = [](engine::Button* b, const std::string& text) {
+        if (!b) return;
+        b->label = text;
+        if (auto* c = b->game_object().find_child("Caption"))
+            if (auto* t = c->get_component<engine::Text>()) t->text = text;
+    };
+    static constexpr const char* k_motion[] = {"Less motion: System", "Less motion: On", "Less motion: Off"};
+    static constexpr const char* k_look[] = {"Look: System", "Look: Light", "Look: Dark"};
+    caption(Motion.get(), k_motion[static_cast<int>(look::motion_choice(prefs))]);
+    caption(Look.get(), k_look[static_cast<int>(look::theme_choice(prefs))]);
+}
+
+void Script_Menu::MotionHandler() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    look::set_motion_choice(prefs, static_cast<look::Choice>((static_cast<int>(look::motion_choice(prefs)) + 1) % 3));
+}
+
+void Script_Menu::LookHandler() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    look::set_theme_choice(prefs, static_cast<look::Theme>((static_cast<int>(look::theme_choice(prefs)) + 1) % 3));
 }
 
 void Script_Menu::ExitYes() {

@@ -49,6 +49,9 @@ public:
     engine::Ref<game::RewardedVideo> Ad_Script;
     engine::Ref<engine::Button> Music;
     engine::Ref<engine::Button> Sound;
+    // Less motion (System, On, Off) and the look (System, Light, Dark): each press takes the next choice.
+    engine::Ref<engine::Button> Motion;
+    engine::Ref<engine::Button> Look;
     int V_ON = 0, V_OFF = 0, S_ON = 0, S_OFF = 0; // sprites
 
     void start() override;
@@ -74,6 +77,8 @@ public:
     void RateUsButton();
     void MusicHandler();
     void SoundHandler();
+    void MotionHandler();
+    void LookHandler();
     void Ad_Handler(const std::string& Call);
     void Concent_Agree();
     void Concent_NoThanks();

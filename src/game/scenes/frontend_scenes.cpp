@@ -207,13 +207,19 @@ void build_menu_scene(Scene& s) {
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
-    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 576, kPanel);
-    ui::label(s, "Title", settings, 0.5f, 0.85f, 600, 100, "Settings", 64.0f);
-    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
+    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 820, kPanel);
+    ui::label(s, "Title", settings, 0.5f, 0.89f, 600, 100, "Settings", 64.0f);
+    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.65f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
                           sprite::MusicOn);
-    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, SoundHandler),
+    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.65f, 200, 200, "", SNACK_WIRE(r, Script_Menu, SoundHandler),
                           sprite::SoundOn);
-    ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, SettingClose));
+    m.Motion = Ref<engine::Button>(*ui::button(s, "Motion", settings, 0.5f, 0.41f, 640, 100, "Less motion: System",
+                                               SNACK_WIRE(r, Script_Menu, MotionHandler))
+                                        .get_component<engine::Button>());
+    m.Look = Ref<engine::Button>(*ui::button(s, "Look", settings, 0.5f, 0.27f, 640, 100, "Look: System",
+                                             SNACK_WIRE(r, Script_Menu, LookHandler))
+                                      .get_component<engine::Button>());
+    ui::button(s, "Close", settings, 0.5f, 0.1f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, SettingClose));
     ui::modal(settings, SNACK_WIRE(r, Script_Menu, SettingClose));
     settings.set_active(false);
     m.settings = Ref<GameObject>(settings);

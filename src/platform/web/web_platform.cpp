@@ -192,6 +192,10 @@ EM_JS(void, snack_vibrate, (const int* pattern, int count), {
     try { navigator.vibrate(p.length == 1 ? p[0] : p); } catch (e) {}
 });
 
+EM_JS(int, snack_media_matches, (const char* query), {
+    try { return window.matchMedia && window.matchMedia(UTF8ToString(query)).matches ? 1 : 0; } catch (e) { return 0; }
+});
+
 EM_JS(int, snack_location, (char* out, int cap), {
     var s = (location.hash || "") + "\n" + (location.search || "");
     stringToUTF8(s, out, cap);
@@ -465,6 +469,8 @@ void WebPlatform::start_audio(engine::AudioMixer& mixer) {
 bool WebPlatform::take_input() { return std::exchange(input_, false); }
 bool WebPlatform::take_flush_request() { return std::exchange(flush_requested_, false); }
 bool WebPlatform::take_redraw_request() { return std::exchange(redraw_requested_, false); }
+
+bool WebPlatform::media_matches(const char* query) { return snack_media_matches(query) == 1; }
 
 PageOptions WebPlatform::page_options() {
     std::string buf(4096, '\0');

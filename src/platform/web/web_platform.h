@@ -73,6 +73,8 @@ public:
 
     // What the page address asks for: a board, a seed, settings.
     static PageOptions page_options();
+    // The page's media query holds ("(prefers-reduced-motion: reduce)", "(prefers-color-scheme: dark)").
+    static bool media_matches(const char* query);
     static std::shared_ptr<KeyValueStorage> local_storage();
 
     // Called from the page's event handlers.
