@@ -132,6 +132,8 @@ json Driver::dump() {
         j["fewest"] = session.fewest() ? json(*session.fewest()) : json(nullptr);
     }
     j["shared"] = game::Game_Manager::Instance().Shared_Line;
+    const auto& in_play = game::Game_Manager::Instance().Session;
+    j["board"] = in_play.active() ? json(game::board::format_board_code(in_play.code())) : json(nullptr);
     j["hint"] = nullptr;
     if (auto hints = e.find_objects_of_type<game::Hint_Behavior>(); !hints.empty()) {
         const game::Hint_Behavior& hint = *hints.front();

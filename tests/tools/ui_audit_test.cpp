@@ -86,6 +86,7 @@ const std::vector<State>& states() {
         {"menu", 0, 0, answer_consent},
         {"settings", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Setting()"); }},
         {"privacy", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Policy()"); }},
+        {"statistics", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Statistics()"); }},
         {"inventory", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Inventory()"); }},
         {"exit", 0, 0,
          [](Session& s, Driver&) {

@@ -1,6 +1,9 @@
 // Main menu controller.
 #include "game/frontend/script_menu.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -96,6 +99,48 @@ void Script_Menu::SettingsStatus() {
     static constexpr const char* k_look[] = {"Look: System", "Look: Light", "Look: Dark"};
     caption(Motion.get(), k_motion[static_cast<int>(look::motion_choice(prefs))]);
     caption(Look.get(), k_look[static_cast<int>(look::theme_choice(prefs))]);
+}
+
+void Script_Menu::Statistics() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    const records::Totals totals = records::totals(prefs);
+    const int today = records::today();
+    const board::Streak streak = records::streak(prefs);
+    std::vector<std::string> lines{
+        "Levels finished: " + std::to_string(totals.finished),
+        "In the fewest moves: " + std::to_string(totals.in_fewest),
+        "Hints used: " + std::to_string(totals.hints),
+        "Today's streak: " + std::to_string(board::streak_on(streak, today)) + " \u00b7 longest " + std::to_string(streak.longest),
+    };
+    // The bars: the day's moves against the tallest of the fortnight; a day not finished is a low grey stub.
+    constexpr float k_chart_height = 200.0f, k_stub = 8.0f;
+    std::vector<std::optional<records::DayResult>> days;
+    int tallest = 1, finished = 0;
+    for (int k = 13; k >= 0; --k) {
+        days.push_back(records::day_result(prefs, today - k));
+        if (days.back()) tallest = std::max(tallest, days.back()->moves), ++finished;
+    }
+    lines.push_back("Last 14 days: " + std::to_string(finished) + " of today's boards finished");
+    for (std::size_t i = 0; i < Statistics_Lines.size() && i < lines.size(); ++i)
+        if (Statistics_Lines[i]) Statistics_Lines[i]->text = lines[i];
+    for (std::size_t i = 0; i < Statistics_Bars.size() && i < days.size(); ++i) {
+        engine::Image* bar = Statistics_Bars[i].get();
+        auto* rect = bar ? bar->game_object().get_component<engine::UiRect>() : nullptr;
+        if (!rect) continue;
+        const auto& day = days[i];
+        const float h = day ? std::max(k_stub * 2.0f, k_chart_height * static_cast<float>(day->moves) / static_cast<float>(tallest)) : k_stub;
+        rect->offset_max.y = rect->offset_min.y + h;
+        bar->colour = !day ? engine::Vec4(0.55f, 0.55f, 0.55f, 1.0f)
+                      : day->moves <= day->fewest ? engine::Vec4(1.0f, 0.8f, 0.2f, 1.0f)
+                                                  : engine::Vec4(0.35f, 0.75f, 0.4f, 1.0f);
+    }
+    show(Statistics_Panel, true);
+}
+
+void Script_Menu::StatisticsClose() {
+    play_ClickSound();
+    show(Statistics_Panel, false);
 }
 
 void Script_Menu::MotionHandler() {

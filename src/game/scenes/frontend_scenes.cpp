@@ -192,6 +192,8 @@ void build_menu_scene(Scene& s) {
     coin_balance(s, menu, p);
     p = at({0.25f, 0.13f}, {0.62f, 0.22f});
     ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", SNACK_WIRE(r, Script_Menu, Policy));
+    p = at({0.75f, 0.13f}, {0.88f, 0.22f});
+    ui::button(s, "StatisticsButton", menu, p.x, p.y, 300, 110, "Statistics", SNACK_WIRE(r, Script_Menu, Statistics));
     const float reward_y = wide() ? 0.43f : 0.2f;
     const float reward_x[3] = {wide() ? 0.6f : 0.2f, wide() ? 0.75f : 0.5f, wide() ? 0.9f : 0.8f};
     // The captions are short for the picture; a screen reader says what the video pays.
@@ -238,6 +240,32 @@ void build_menu_scene(Scene& s) {
     ui::modal(privacy, SNACK_WIRE(r, Script_Menu, PolicyAccept));
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);
+
+    // Statistics: four lines, the chart's words, and the last 14 days' boards as bars on a base line.
+    auto& stats = ui::dialog_box(s, "Statistics", canvas, 907, 845, kPanel);
+    ui::label(s, "Title", stats, 0.5f, 0.9f, 700, 90, "Statistics", 64.0f);
+    for (int i = 0; i < 5; ++i) {
+        auto& line = ui::label(s, "Line" + std::to_string(i), stats, 0.5f, 0.79f - 0.07f * static_cast<float>(i), 820, 56, "", 40.0f);
+        ui::spoken(line.game_object(), true);
+        m.Statistics_Lines.emplace_back(line);
+    }
+    auto& base = s.create("ChartBase", &stats);
+    base.add_component<engine::UiRect>().set_box(0.5f, 0.2f, 760, 4);
+    base.add_component<engine::Image>().raycast_target = false;
+    for (int k = 0; k < 14; ++k) {
+        auto& bar = s.create("Day" + std::to_string(k), &stats);
+        auto& rect = bar.add_component<engine::UiRect>();
+        rect.anchor_min = rect.anchor_max = {0.1f + 0.8f * (static_cast<float>(k) + 0.5f) / 14.0f, 0.205f};
+        rect.offset_min = {-19.0f, 0.0f};
+        rect.offset_max = {19.0f, 8.0f};
+        auto& image = bar.add_component<engine::Image>();
+        image.raycast_target = false;
+        m.Statistics_Bars.emplace_back(image);
+    }
+    ui::button(s, "StatisticsClose", stats, 0.5f, 0.09f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, StatisticsClose));
+    ui::modal(stats, SNACK_WIRE(r, Script_Menu, StatisticsClose));
+    stats.set_active(false);
+    m.Statistics_Panel = Ref<GameObject>(stats);
 
     auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
     ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);

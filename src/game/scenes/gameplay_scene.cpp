@@ -289,14 +289,14 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
-    ui::spoken(ui::label(s, "Coins", complete, 0.5f, 0.5f, 700, 80, "+25 coins", 52.0f).game_object(), true);
+    ui::spoken(ui::label(s, "Coins", complete, 0.5f, 0.515f, 700, 80, "+25 coins", 52.0f).game_object(), true);
     // The moves spent and the board's fewest, a mark for a finish in the fewest, and today's board's Share.
-    lm.Moves_Text = Ref<engine::Text>(ui::label(s, "Moves", complete, 0.5f, 0.685f, 800, 80, "", 56.0f));
-    auto& fewest = ui::label(s, "Fewest", complete, 0.5f, 0.595f, 800, 70, "In the fewest moves!", 46.0f);
+    lm.Moves_Text = Ref<engine::Text>(ui::label(s, "Moves", complete, 0.5f, 0.695f, 800, 80, "", 56.0f));
+    auto& fewest = ui::label(s, "Fewest", complete, 0.5f, 0.605f, 800, 70, "In the fewest moves!", 46.0f);
     fewest.colour = {1.0f, 0.93f, 0.55f, 1.0f};
     lm.Fewest_Mark = Ref<GameObject>(fewest.game_object());
     fewest.game_object().set_active(false);
-    auto& share = ui::button(s, "Share", complete, 0.5f, 0.37f, 270, 110, "Share", SNACK_WIRE(lr, levelManager, Share));
+    auto& share = ui::button(s, "Share", complete, 0.5f, 0.385f, 270, 110, "Share", SNACK_WIRE(lr, levelManager, Share));
     share.set_active(false);
     lm.Share_Button = Ref<GameObject>(share);
     auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next",
