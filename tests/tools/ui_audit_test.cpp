@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/prefs.h"
+#include "engine/settings.h"
 #include "game/ads/mob_ads_network.h"
 #include "game/ads/rewarded_video.h"
 #include "game/ads/server_icon_ad.h"
@@ -191,9 +192,10 @@ const std::vector<State>& states() {
 
 struct Window {
     int width, height;
+    bool dark = false; // the dark look (--set theme=dark)
 };
-// Test names show the window's size (not its bytes).
-void PrintTo(const Window& w, std::ostream* os) { *os << w.width << "x" << w.height; }
+// Test names show the window's size and look (not its bytes).
+void PrintTo(const Window& w, std::ostream* os) { *os << w.width << "x" << w.height << (w.dark ? " dark" : ""); }
 
 class Audit : public ::testing::TestWithParam<Window> {};
 
@@ -201,6 +203,7 @@ class Audit : public ::testing::TestWithParam<Window> {};
 
 TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherOrLeaveTheScreen) {
     const Window w = GetParam();
+    engine::Settings::global().set("theme", w.dark ? "dark" : "light");
     for (const State& st : states()) {
         SCOPED_TRACE(st.name);
         SessionOptions o;
@@ -220,12 +223,17 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherO
         EXPECT_TRUE(a["off_screen"].empty()) << "cut by the screen's edge: " << a["off_screen"].dump();
         EXPECT_TRUE(a["under_banner"].empty()) << "under the banner: " << a["under_banner"].dump();
     }
+    engine::Settings::global().erase("theme");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Audit,
                          ::testing::Values(Window{540, 960}, Window{960, 540}, Window{390, 844}, Window{844, 390},
-                                           Window{1170, 2532}, Window{2532, 1170}),
-                         [](const auto& case_info) { return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height); });
+                                           Window{1170, 2532}, Window{2532, 1170}, Window{390, 844, true}, Window{844, 390, true},
+                                           Window{1170, 2532, true}),
+                         [](const auto& case_info) {
+                             return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height) +
+                                    (case_info.param.dark ? "_dark" : "");
+                         });
 
 // The contrast rule itself: the WCAG ratios of known pairs, and the threshold by text size.
 TEST(AuditRule, ContrastRatiosAndThresholds) {

@@ -99,6 +99,26 @@ await checks.run(async () => {
   await page.waitForTimeout(800);
   await page.screenshot({ path: path.join(outDir, 'statistics-390x844.png') });
   await context.close();
+
+  // The dark look, as a phone set to its night look asks for it (prefers-color-scheme), on a linked board.
+  const night = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                                           hasTouch: true, colorScheme: 'dark' });
+  const dark = await night.newPage();
+  await dark.goto(`${server.url}#board=13-3`);
+  await dark.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const pressIn = async (name) => {
+    const b = dark.getByRole('button', { name, exact: true });
+    await b.waitFor({ state: 'attached', timeout: 20000 });
+    await b.press('Enter');
+  };
+  // A linked board opens straight onto the board: the consent question waits for the menu.
+  const how = dark.getByRole('dialog', { name: 'How to play' });
+  await how.waitFor({ state: 'attached', timeout: 20000 }).catch(() => {});
+  if (await how.count()) await pressIn('Got it');
+  await dark.getByRole('grid', { name: 'Board' }).waitFor({ state: 'visible', timeout: 20000 });
+  await dark.waitForTimeout(1000);
+  await dark.screenshot({ path: path.join(outDir, 'level-dark-390x844.png') });
+  await night.close();
 }, async () => {
   await browser.close();
   server.stop();

@@ -28,9 +28,6 @@ using engine::Vec4;
 
 namespace {
 
-constexpr Vec4 kBackground = ui::kCream;
-constexpr Vec4 kPanel = ui::kWoodPanel;
-constexpr Vec4 kInk = ui::kInk; // text straight on the cream background
 
 // A landscape window lays each screen out in two columns (see engine::ui_scale): `at` picks an element's
 // anchor point for the window the scene is built for.
@@ -44,7 +41,7 @@ void camera(Scene& s) {
     auto& cam = s.create("Main Camera");
     cam.tag = "MainCamera";
     cam.transform().local_position = {0, 0, -10};
-    cam.add_component<engine::Camera>().background = kBackground;
+    cam.add_component<engine::Camera>().background = ui::cream();
     // Every menu screen is built for its window's shape: a turn builds it again.
     cam.add_component<Relayout_On_Turn>();
 }
@@ -59,9 +56,9 @@ struct LoadingParts {
     engine::Image* spin;
 };
 LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
-    auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, kBackground);
+    auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, ui::cream());
     auto& status = ui::label(s, "loading_status", p, 0.5f, 0.5f, 400, 120, "0%", 64.0f);
-    status.colour = kInk;
+    status.colour = ui::ink();
     auto& back = ui::panel(s, "BarBack", p, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1});
     auto& bar = ui::panel(s, "Loading_Bar", back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1});
     auto* bar_img = bar.get_component<engine::Image>();
@@ -162,7 +159,7 @@ void build_menu_scene(Scene& s) {
     menu.add_component<engine::UiRect>().set_stretch();
     // Portrait: one column. Landscape: the title and the way into play on the left, the rest on the right.
     Spot p = at({0.5f, 0.82f}, {0.25f, 0.8f});
-    ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = kInk;
+    ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = ui::ink();
     auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
     p = at({0.5f, 0.6f}, {0.25f, 0.55f});
     ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", SNACK_WIRE(r, Script_Menu, LoadScene, 5), sprite::Play);
@@ -209,7 +206,7 @@ void build_menu_scene(Scene& s) {
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
-    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 820, kPanel);
+    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 820, ui::wood_panel());
     ui::label(s, "Title", settings, 0.5f, 0.89f, 600, 100, "Settings", 64.0f);
     auto& mb = ui::button(s, "Music", settings, 0.3f, 0.65f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
                           sprite::MusicOn);
@@ -229,7 +226,7 @@ void build_menu_scene(Scene& s) {
     m.Sound = Ref<engine::Button>(*sb.get_component<engine::Button>());
 
     // The ads answer given at the first start can be changed here, as often as the player likes.
-    auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, kPanel);
+    auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, ui::wood_panel());
     ui::label(s, "Text", privacy, 0.5f, 0.72f, 820, 240,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
     m.Consent_Text = Ref<engine::Text>(ui::label(s, "Consent_Text", privacy, 0.5f, 0.46f, 820, 80, "", 42.0f));
@@ -242,7 +239,7 @@ void build_menu_scene(Scene& s) {
     m.Privacy = Ref<GameObject>(privacy);
 
     // Statistics: four lines, the chart's words, and the last 14 days' boards as bars on a base line.
-    auto& stats = ui::dialog_box(s, "Statistics", canvas, 907, 845, kPanel);
+    auto& stats = ui::dialog_box(s, "Statistics", canvas, 907, 845, ui::wood_panel());
     ui::label(s, "Title", stats, 0.5f, 0.9f, 700, 90, "Statistics", 64.0f);
     for (int i = 0; i < 5; ++i) {
         auto& line = ui::label(s, "Line" + std::to_string(i), stats, 0.5f, 0.79f - 0.07f * static_cast<float>(i), 820, 56, "", 40.0f);
@@ -267,7 +264,7 @@ void build_menu_scene(Scene& s) {
     stats.set_active(false);
     m.Statistics_Panel = Ref<GameObject>(stats);
 
-    auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
+    auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, ui::wood_panel());
     ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);
     ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop",
                SNACK_WIRE_STATIC(Script_ItemSelection, SetReturnScene, 0))
@@ -279,7 +276,7 @@ void build_menu_scene(Scene& s) {
     m._Inventory = Ref<GameObject>(inventory);
 
     // At most 880 high: the least height a landscape window's canvas has above the banner's strip.
-    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, kPanel);
+    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, ui::wood_panel());
     ui::label(s, "Text", consent, 0.5f, 0.7f, 840, 300,
               "May we show ads chosen for you? You can play either way.", 48.0f);
     ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise",
@@ -290,7 +287,7 @@ void build_menu_scene(Scene& s) {
     consent.set_active(false);
     m.Concent = Ref<GameObject>(consent);
 
-    auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
+    auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, ui::wood_panel());
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
     auto& stay = ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
@@ -311,11 +308,11 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     // Landscape: beside the tray, under the title (at the bottom it would reach into the banner's strip).
     ui::button(s, "PlayCode", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.67f : 0.06f, 420, 110, "Play a code",
                SNACK_WIRE(e, Board_Code_Entry, Open));
-    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, kPanel);
+    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, ui::wood_panel());
     ui::label(s, "Title", panel, 0.5f, 0.93f, 800, 100, "Play a code", 64.0f);
     auto& field_back = ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
     auto& field = ui::label(s, "Code_Field", field_back, 0.5f, 0.5f, 700, 110, "level-seed", 60.0f);
-    field.colour = kInk;
+    field.colour = ui::ink();
     entry.Code_Field = Ref<engine::Text>(field);
     ui::spoken(field.game_object(), true, "Code: ");
     auto& error = ui::label(s, "Code_Error", panel, 0.5f, 0.71f, 840, 70, "", 38.0f);
@@ -356,7 +353,7 @@ void build_level_selection_scene(Scene& s) {
     c.Unlock_Levels = true;
     // Portrait: title, the tray, then the page buttons. Landscape: the tray on the left, the rest beside it.
     Spot p = at({0.5f, 0.88f}, {0.72f, 0.82f}); // landscape: clear of the back button in the corner
-    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = ui::ink();
     const int trays = (kLevelButtons + kLevelsPerTray - 1) / kLevelsPerTray;
     auto& dots = canvas.add_component<PageDots>();
     dots.Lit = ui::kButtonFace;
@@ -415,7 +412,7 @@ void build_mode_selection_scene(Scene& s) {
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     // Nothing else unlocks a mode, so the screen opens both: the timed mode is a choice, not a prize.
     c.UnLock_Modes = true;
-    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = ui::ink();
     const char* names[] = {"Classic", "Against the clock"};
     for (int i = 0; i < 2; ++i) {
         auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, (wide() ? 0.6f : 0.62f) - (wide() ? 0.2f : 0.17f) * static_cast<float>(i), 640, 180,
@@ -436,7 +433,7 @@ void build_shop_scene(Scene& s) {
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     c.Item_Price = 1200;
     Spot p = at({0.5f, 0.9f}, {0.35f, 0.9f});
-    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Ingredient shop", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Ingredient shop", 80.0f).colour = ui::ink();
     const char* looks[mesh::kLookCount] = {"Tomato", "Cheese", "Lettuce", "Ham", "Cucumber", "Egg", "Onion", "Bacon"};
     for (int i = 0; i < mesh::kLookCount; ++i) {
         // Portrait: two columns of four. Landscape: three columns on the left, the purchase on the right.
@@ -476,7 +473,7 @@ void build_shop_scene(Scene& s) {
     wt.font_size = 52.0f;
     p = at({0.5f, 0.05f}, {0.83f, 0.25f});
     auto& note = ui::label(s, "Notification", canvas, p.x, p.y, wide() ? 640 : 800, 90, "You can unlock a new look!", 44.0f);
-    note.colour = kInk;
+    note.colour = ui::ink();
     c.Notification = Ref<GameObject>(note.game_object());
     // The shop has no loading screen of its own: back goes straight to where it was opened from.
     auto& link = s.create("SceneLink").add_component<SceneLink>();

@@ -206,7 +206,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
         play.Churp.emplace_back(bite);
     }
 
-    auto& complete = ui::dialog_box(s, "LevelComplete_Panel", canvas, 907, 845, {0.14f, 0.45f, 0.24f, 1.0f});
+    auto& complete = ui::dialog_box(s, "LevelComplete_Panel", canvas, 907, 845, ui::success());
     ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
     ui::modal(complete);
     complete.set_active(false);
@@ -388,9 +388,9 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     lm.Tasks = o.timed ? 1 : 0;
 
     // The loading screen covers everything while the next scene loads.
-    auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, {0.98f, 0.91f, 0.78f, 1.0f});
+    auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, ui::cream());
     lm.loading_status = Ref<engine::Text>(ui::label(s, "loading_status", loading, 0.5f, 0.5f, 400, 120, "0%", 64.0f));
-    lm.loading_status->colour = ui::kInk;
+    lm.loading_status->colour = ui::ink();
     auto& bar_back = ui::panel(s, "BarBack", loading, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1.0f});
     auto& bar = ui::panel(s, "Loading_Bar", bar_back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1.0f});
     bar.get_component<engine::Image>()->fill_amount = 0.0f;
@@ -421,7 +421,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& cam = cam_obj.add_component<engine::Camera>();
     cam.orthographic = true;
     cam.orthographic_size = 5.0f;
-    cam.background = {0.98f, 0.91f, 0.78f, 1.0f};
+    cam.background = ui::cream();
     auto& left = s.create("leftSide");
     auto& right = s.create("rightSide");
     auto& fit = cam_obj.add_component<CameraPropertiesCheck>();
@@ -430,7 +430,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     fit.rightSide = Ref<engine::Transform>(right.transform());
 
     auto& table = s.create("Table");
-    table.visual = {mesh::Table, {0.55f, 0.36f, 0.22f, 1.0f}};
+    table.visual = {mesh::Table, ui::table()};
     table.transform().local_position = {0.0f, -0.2f, 0.0f};
 
     // Templates sit under an inactive holder: never started, only copied.
@@ -474,7 +474,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
 
     auto& cells = s.create("BoardCells").add_component<BoardCells>();
     cells.Mesh = mesh::Cell;
-    cells.Colour = {0.93f, 0.84f, 0.68f, 1.0f};
+    cells.Colour = ui::tiles();
 
     auto& canvas = build_play(s, lm, options.build_index);
     for (auto& o : s.objects())
