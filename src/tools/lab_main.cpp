@@ -51,8 +51,8 @@ commands:
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
-      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core),
-      the same figures whatever N
+      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core
+      it may run on), the same figures whatever N
   ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
       {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -181,7 +182,20 @@ TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
     std::string before, after;
     ASSERT_TRUE(std::getline(lines, before) && std::getline(lines, after));
     EXPECT_TRUE(nlohmann::json::parse(before)["hint"].is_null());
-    EXPECT_EQ(nlohmann::json::parse(after)["hint"], (nlohmann::json{{"cell", {col, row}}, {"dir", dir}}));
+    const nlohmann::json shown = nlohmann::json::parse(after);
+    EXPECT_EQ(shown["hint"]["cell"], (nlohmann::json{col, row}));
+    EXPECT_EQ(shown["hint"]["dir"], dir);
+    // The arrow stands nearer the press point of the stack it names than any other stack's.
+    ASSERT_TRUE(shown["hint"]["at"].is_array());
+    const float ax = shown["hint"]["at"][0], ay = shown["hint"]["at"][1];
+    nlohmann::json nearest;
+    float best = 1e9f;
+    for (const auto& st : shown["stacks"]) {
+        if (!st["press"].is_array()) continue;
+        const float d = std::hypot(st["press"][0].get<float>() - ax, st["press"][1].get<float>() - ay);
+        if (d < best) best = d, nearest = st["cell"];
+    }
+    EXPECT_EQ(nearest, shown["hint"]["cell"]);
     EXPECT_EQ(run("drive --level 60 --seed 3", "hint now\\n").code, 2);
 }
 
