@@ -104,8 +104,9 @@ async function waitForScreen(page, dump, what, timeout = 20000) {
   }, { want, strip: { y: H / RATIO * 11 / 12 - 1, w: W / RATIO - 1 } }, { timeout, detail: async () => 'the page has ' + JSON.stringify((await pageButtons(page)).map((b) =>
     [b.name, b.enabled, Math.round(b.x), Math.round(b.y), Math.round(b.w), Math.round(b.h)])) });
 }
-// The board's cells as the lab names them, "COL,ROW NAME" for each stack.
-const labCells = (dump) => dump.a11y.grid ? dump.a11y.grid.cells.map((c) => `${c.cell[0]},${c.cell[1]} ${c.name}`).sort() : [];
+// The board's cells as the lab names them, "COL,ROW NAME" for each stack (empty cells left out, as on the page).
+const labCells = (dump) => (dump.a11y.grid ? dump.a11y.grid.cells : []).filter((c) => c.name && c.name !== 'empty')
+  .map((c) => `${c.cell[0]},${c.cell[1]} ${c.name}`).sort();
 async function waitForBoard(page, dump, what, timeout = 20000) {
   const want = labCells(dump);
   return waitFor(page, `${what}: the page's board holds the lab's stacks [${want.join(' | ')}]`, (want) => {
@@ -436,8 +437,10 @@ await checks.run(async () => {
     await waitForButton(pg, d, 'Levels');
     await tap4(buttonCenter(d, 'Levels'));
     const levelsDump = labDump(consent + 'click Levels\nseconds 4\n');
-    // The game is on the level screen (its buttons are in the accessible layer) and waits for the letters.
-    await waitForScreen(pg, levelsDump, 'level selection, the atlas\'s rest held');
+    // The menu is left, the loading screen has done, and the level screen waits for its letters: nothing is drawn.
+    await waitFor(pg, 'the menu is left', () => ![...document.querySelectorAll('#a11y button')]
+      .some((e) => e.getAttribute('aria-label') === 'Levels'));
+    await waitForRest(pg, 10, 'level selection, the atlas\'s rest held');
     const waiting = await pg.evaluate(() => window.snackFrames);
     await gameSteps(pg, 10);
     const still = await pg.evaluate(() => ({ frames: window.snackFrames, rest: window.snackAtlasRest || null }));
