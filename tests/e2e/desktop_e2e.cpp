@@ -429,7 +429,12 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
 
     ASSERT_TRUE(game.running()) << "the game exited early:\n" << e2e::read_file(log.string());
     EXPECT_EQ(game.stop(5.0), 0) << "the game did not close cleanly on SIGTERM";
-    EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    // A board that --level and --seed open is a visit: played to the end, it stores nothing; the menu's road does.
+    if (c.through_menu) {
+        EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    } else {
+        EXPECT_FALSE(fs::exists(data / "prefs.txt")) << "a visit wrote to the preference store";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
