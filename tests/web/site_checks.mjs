@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { check, checks, startServer, launchBrowser, phoneContext, waitForPref, waitForRest, gameSteps } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, waitFor, waitForRest, gameSteps } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
 // Bytes on the wire: page, script, the wasm's first download, the font's first atlas.
@@ -175,7 +175,10 @@ await checks.run(async () => {
   await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F' +
                   '&set=draw_scale=0.0001#board=1-1');
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
-  await waitForPref(page, 'Max_Slice', { is: 2 }); // the level of the link has been set up
+  // The link's level is up (its tutorial is the accessible layer's dialog), and the game has stepped on a while since:
+  // a write of the record would have come by then.
+  await waitFor(page, 'the linked level shows its tutorial', () => !!document.querySelector('#a11y [role=dialog][aria-label="How to play"]'));
+  await gameSteps(page, 10);
   const linked = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
   check(linked === stored, `a #board=1-1 visit leaves the stored record as it was (${JSON.stringify(linked)})`);
   const buffer = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
