@@ -25,6 +25,7 @@
 #include "game/state/start_run.h"
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
+#include "platform/web/site_font.h"
 #include "platform/web/storage_analytics.h"
 #include "platform/web/web_access.h"
 #include "platform/web/web_platform.h"
@@ -319,9 +320,10 @@ private:
         }
         std::vector<unsigned char> bytes(font_file_.bytes.begin(), font_file_.bytes.end());
         font_file_.bytes.clear();
-        // The glyph reader follows the font's offsets unchecked: only the bytes whose tables the build checked.
-        if (render::Font::bytes_made_from(bytes) != platform::site_font_made_from()) {
-            engine::Log::warning("render: the site's font file is not the one this build was made with: not used");
+        // The glyph reader follows the font's offsets unchecked: only the build's own bytes (their SHA-256), and only
+        // once their tables pass the desktop's checks.
+        if (std::string why = platform::site_font_refusal(bytes, platform::site_font_sha256()); !why.empty()) {
+            engine::Log::warning("render: the site's font file is " + why + ": not used");
             font_file_.state = SiteFile::State::Missing;
             snack_font_file_was("refused");
             return;
