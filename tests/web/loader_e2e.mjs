@@ -27,6 +27,7 @@ const html = fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8');
 const deferredName = /snackstack-deferred\.[0-9a-f]{12}\.wasm/.exec(html)[0];
 const deferredBytes = fs.readFileSync(path.join(siteDir, deferredName));
 const fontName = /font\.[0-9a-f]{12}\.ttf/.exec(html)[0];
+const firstName = /href="(snackstack\.[0-9a-f]{12}\.wasm)"/.exec(html)[1];
 const isDeferred = (url) => url.endsWith('/' + deferredName);
 
 // Where the lab puts the consent's Agree at this size, in CSS pixels from the top-left.
@@ -37,17 +38,18 @@ function agreeAt(w, h) {
   return { x: (b.rect[0] + b.rect[2] / 2) / RATIO, y: (h * RATIO - b.rect[1] - b.rect[3] / 2) / RATIO };
 }
 
-// A deferred module of another build: the same program split with a shorter first list, stamped as the build stamps.
-function otherBuildsModule() {
+// Another build: the same program split with a shorter first list (every tenth function of the first frame left to the
+// deferred module), stamped as the build stamps. Its first module lacks functions the first frame runs.
+function otherBuild() {
   const list = path.join(here, '..', '..', 'src', 'platform', 'web', 'first_frame_functions.txt');
   const shorter = path.join(tmp, 'list.txt');
   const names = fs.readFileSync(list, 'utf8').trim().split('\n');
-  fs.writeFileSync(shorter, names.slice(0, names.length - 40).join('\n') + '\n');
+  fs.writeFileSync(shorter, names.filter((n, i) => i % 10 !== 0).join('\n') + '\n');
   const [first, second] = [path.join(tmp, 'other.wasm'), path.join(tmp, 'other-deferred.wasm')];
   execFileSync('wasm-split', ['--enable-mutable-globals', wholeWasm, '--keep-funcs=@' + shorter, '--export-prefix=%',
                               '-o1', first, '-o2', second], { stdio: 'pipe' });
   execFileSync('python3', [path.join(here, '..', '..', 'src', 'platform', 'web', 'stamp_build.py'), first, second]);
-  return fs.readFileSync(second);
+  return { first: fs.readFileSync(first), deferred: fs.readFileSync(second) };
 }
 
 // The site's font with its glyph count raised past its metrics (two bytes) and four bytes of its unused checksum
@@ -99,11 +101,12 @@ const server = await startServer(siteDir);
 const browser = await launchBrowser();
 
 // A page of its own for one case: the deferred module's requests answered by `answer(route, n)` (n counts them).
-async function openCase(name, answer, { width = 390, height = 844, font } = {}) {
+async function openCase(name, answer, { width = 390, height = 844, font, first, again = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: RATIO, isMobile: true,
                                              hasTouch: true, serviceWorkers: 'block' });
   const c = { name, context, requests: 0, errors: [], said: [] };
   await context.route((url) => isDeferred(url.href), (route) => answer(route, ++c.requests));
+  if (first) await context.route((url) => url.pathname.endsWith('/' + firstName), (route) => route.fulfill({ status: 200, contentType: 'application/wasm', body: first }));
   if (font) await context.route((url) => url.pathname.endsWith('/' + fontName), (route) => route.fulfill({ status: 200, body: font }));
   // The page's own animation frames: how many, and the longest time between two, from `since` on.
   await context.addInitScript(() => {
@@ -127,7 +130,14 @@ async function openCase(name, answer, { width = 390, height = 844, font } = {}) 
   };
   c.agree = agreeAt(width, height);
   await c.page.goto(`${server.url}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
-  await c.page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
+  // A page that starts again loses its first document on the way (and the wait with it): waited for again.
+  for (let tries = again ? 3 : 1; tries > 0; tries--) {
+    const ok = await c.page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 }).then(() => true, (e) => {
+      if (tries === 1) throw new Error(`${name}: no first frame (${e.message.split('\n')[0]}; said: ${c.said.slice(-4).join(' | ')})`);
+      return false;
+    });
+    if (ok) break;
+  }
   return c;
 }
 const state = (c) => c.page.evaluate(() => ({
@@ -165,7 +175,7 @@ async function retryServed(c, setServed) {
 const serve = (route) => route.fulfill({ status: 200, contentType: 'application/wasm', body: deferredBytes });
 
 await checks.run(async () => {
-  const other = otherBuildsModule();
+  const build = otherBuild(), other = build.deferred;
   check(!other.equals(deferredBytes), `a module of another build is made (${other.length} bytes against ${deferredBytes.length})`);
   const { forged, changed } = forgedFont();
 
@@ -201,18 +211,18 @@ await checks.run(async () => {
     await c.context.close();
   };
 
-  // An outage of 4 s: the tap is held, the back-off's next try finds the file, the game goes on with no message.
+  // An outage until 2 s after the tap: the tap is held, a later try of the back-off finds the file, the game goes on
+  // with no message.
   const outage = async () => {
-    let start = 0;
-    const c = await openCase('the deferred module after a 4 s outage', (route) => {
-      if (!start) start = Date.now();
-      return Date.now() - start < 4000 ? route.abort('connectionrefused') : serve(route);
-    });
+    let up = false;
+    const c = await openCase('the deferred module after an outage', (route) => (up ? serve(route) : route.abort('connectionrefused')));
     await tapWhileMissing(c);
+    await c.page.waitForTimeout(2000);
+    up = true;
     const ok = await c.page.waitForFunction(() => snackDeferred.joined && /\ni ConsentSet 1\n/.test(localStorage.getItem('snackstack-prefs') || ''),
                                             null, { timeout: 20000 }).then(() => true, () => false);
     const s = await state(c);
-    check(ok && !s.stuck && !s.wait && c.requests >= 2 && c.requests <= 4,
+    check(ok && !s.stuck && !s.wait && c.requests >= 2 && c.requests <= 6,
           `${c.name}: the game goes on with the held tap, no message (${c.requests} requests, ${JSON.stringify(s)})`);
     check(c.errors.length === 0, `${c.name}: no uncaught error (${c.errors.slice(0, 3).join(' | ')})`);
     await c.context.close();
@@ -259,7 +269,24 @@ await checks.run(async () => {
     await c.context.close();
   };
 
-  await Promise.all([...missing.map(runMissing), outage(), late(), font()]);
+  // A first download that lacks functions its first picture runs (a start the list does not know): the page starts
+  // again once the deferred module is here, with both joined before the game, and plays.
+  const lacking = async () => {
+    const c = await openCase('a first download lacking first-frame functions', (route) => route.fulfill({
+      status: 200, contentType: 'application/wasm', body: build.deferred }), { first: build.first, again: true });
+    await c.page.waitForTimeout(800);
+    const s0 = await c.page.evaluate(() => ({ whole: sessionStorage.getItem('snackstack-whole-start'), joined: snackDeferred.joined,
+                                              asked: performance.getEntriesByType('navigation')[0].type }));
+    await c.tap(c.agree);
+    const ok = await c.page.waitForFunction(() => /\ni ConsentSet 1\n/.test(localStorage.getItem('snackstack-prefs') || ''), null,
+                                            { timeout: 20000 }).then(() => true, () => false);
+    check(ok && s0.whole === '1' && s0.joined && s0.asked === 'reload',
+          `${c.name}: started again whole, and the tap answers the consent (${JSON.stringify(s0)}, ${c.requests} requests of the deferred module)`);
+    check(c.errors.length === 0, `${c.name}: no uncaught error (${c.errors.slice(0, 3).join(' | ')})`);
+    await c.context.close();
+  };
+
+  await Promise.all([...missing.map(runMissing), outage(), late(), font(), lacking()]);
 }, async () => {
   await browser.close();
   server.stop();
