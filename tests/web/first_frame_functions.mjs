@@ -52,7 +52,8 @@ try {
     const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     // A first visit upright, on its side and in a desktop window; a return with the record the first visit stored;
     // an address with a seed and settings (one refused); a damaged record set aside; a player back after some play
-    // (consent answered, sound and music off, coins, levels and a look unlocked), upright and on its side.
+    // (consent answered, sound and music off, coins, levels and a look unlocked), upright and on its side; a first
+    // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...).
     const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
     const crc32 = (text) => {
       let c = 0xffffffff;
@@ -67,7 +68,8 @@ try {
     const played = body + 'crc32 ' + crc32(body) + '\n';
     const visits = [
       { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
-                               { query: '', record: damaged }, { query: '?seed=3', record: played }] },
+                               { query: '', record: damaged }, { query: '?seed=3', record: played },
+                               { query: '', record: '', slow: 40 }, { query: '?seed=3', record: played, slow: 40 }] },
       { shape: { ...phone, viewport: { width: 844, height: 390 } }, visits: [{ query: '' }, { query: '', record: played }] },
       { shape: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }, visits: [{ query: '' }] },
     ];
@@ -76,8 +78,12 @@ try {
       const page = await context.newPage();
       for (const visit of list) {
         if (visit.record) await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), visit.record);
+        else if (visit.record === '') await page.evaluate(() => localStorage.clear());
+        const cdp = visit.slow ? await context.newCDPSession(page) : null;
+        if (cdp) await cdp.send('Emulation.setCPUThrottlingRate', { rate: visit.slow });
         await page.goto(server.url + visit.query);
-        await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
+        await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 120000 });
+        if (cdp) await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
         // (The game runs nothing more until the page joins the deferred module, which it never does here.)
         await page.waitForTimeout(1000);
         const bytes = await page.evaluate(() => {

@@ -132,9 +132,11 @@ async function openCase(name, answer, { width = 390, height = 844, font, first, 
   await c.page.goto(`${server.url}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
   // A page that starts again loses its first document on the way (and the wait with it): waited for again.
   for (let tries = again ? 3 : 1; tries > 0; tries--) {
-    const ok = await c.page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 }).then(() => true, (e) => {
-      if (tries === 1) throw new Error(`${name}: no first frame (${e.message.split('\n')[0]}; said: ${c.said.slice(-4).join(' | ')})`);
-      return false;
+    const ok = await c.page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 }).then(() => true, async (e) => {
+      if (tries > 1) return false;
+      const s = await c.page.evaluate(() => JSON.stringify({ steps: window.snackSteps, hidden: document.hidden,
+        loading: (document.getElementById('loading') || {}).textContent, atlas: window.snackAtlasFrom })).catch(() => '?');
+      throw new Error(`${name}: no first frame (${e.message.split('\n')[0]}; ${s}; said: ${c.said.filter((l) => !/did not load|Failed to load/.test(l)).slice(0, 8).join(' | ')})`);
     });
     if (ok) break;
   }
@@ -173,6 +175,12 @@ async function retryServed(c, setServed) {
   check(ok && !s.stuck && !s.wait, `${c.name}: Retry with the file served joins it and the held tap answers the consent (${JSON.stringify(s)})`);
 }
 const serve = (route) => route.fulfill({ status: 200, contentType: 'application/wasm', body: deferredBytes });
+// Screenshots and start-ups (a frame of the shared GPU process) wait until every case has measured its page's frames.
+let windowsLeft = 6, allMeasured;
+const measuredAll = new Promise((resolve) => { allMeasured = resolve; });
+const measured = () => { if (--windowsLeft === 0) allMeasured(); };
+// (A case that failed before measuring holds the others back no longer than this.)
+setTimeout(() => allMeasured(), 150000).unref();
 
 await checks.run(async () => {
   const build = otherBuild(), other = build.deferred;
@@ -191,8 +199,6 @@ await checks.run(async () => {
     const c = await openCase(`the deferred module ${what}`, (route) => (served ? serve(route) : wrong(route)), shape);
     const since = Date.now();
     const held = await tapWhileMissing(c);
-    if (shape) await shot(c, 'loading-844x390.png');
-    else if (what === 'answered 404') await shot(c, 'loading-390x844.png');
     const stuck = await c.page.waitForFunction(() => !(document.getElementById('snack-stuck') || { hidden: true }).hidden, null,
                                                { timeout: kPatienceMs + 20000 })
       .then(() => true, () => false);
@@ -202,6 +208,8 @@ await checks.run(async () => {
     check(s.gap < 250 && s.frames - held.frames > waited / 1000 * 20,
           `${c.name}: the page's frames went on (${s.frames - held.frames} frames, the longest gap ${Math.round(s.gap)} ms)`);
     check(c.requests >= 2 && c.requests <= 6, `${c.name}: ${c.requests} requests, one at a time with growing pauses`);
+    measured();
+    await measuredAll;
     if (shape) await shot(c, 'cannot-load-844x390.png');
     else if (what === 'answered 404') await shot(c, 'cannot-load-390x844.png');
     const asked = c.requests;
@@ -219,6 +227,7 @@ await checks.run(async () => {
     await tapWhileMissing(c);
     await c.page.waitForTimeout(2000);
     up = true;
+    measured();
     const ok = await c.page.waitForFunction(() => snackDeferred.joined && /\ni ConsentSet 1\n/.test(localStorage.getItem('snackstack-prefs') || ''),
                                             null, { timeout: 20000 }).then(() => true, () => false);
     const s = await state(c);
@@ -235,6 +244,7 @@ await checks.run(async () => {
     const before = await tapWhileMissing(c);
     await c.page.waitForTimeout(29000);
     const during = await state(c);
+    measured();
     check(during.gap < 250 && during.frames - before.frames > 29 * 20 && !during.joined && during.steps === before.steps,
           `${c.name}: while it is on its way the page's frames go on (${during.frames - before.frames} frames, the longest gap ` +
           `${Math.round(during.gap)} ms) and the game waits (steps ${before.steps} -> ${during.steps})`);
@@ -250,6 +260,7 @@ await checks.run(async () => {
 
   // A forged font: refused on the web, as the desktop's checks refuse the same file.
   const font = async () => {
+    await measuredAll;
     const c = await openCase('a forged font file', serve, { font: forged });
     await c.page.waitForFunction(() => window.snackFontFile, null, { timeout: 30000 });
     await c.page.waitForTimeout(500);
@@ -272,6 +283,7 @@ await checks.run(async () => {
   // A first download that lacks functions its first picture runs (a start the list does not know): the page starts
   // again once the deferred module is here, with both joined before the game, and plays.
   const lacking = async () => {
+    await measuredAll;
     const c = await openCase('a first download lacking first-frame functions', (route) => route.fulfill({
       status: 200, contentType: 'application/wasm', body: build.deferred }), { first: build.first, again: true });
     await c.page.waitForTimeout(800);
@@ -286,6 +298,15 @@ await checks.run(async () => {
     await c.context.close();
   };
 
+  // "Loading…" as the player sees it, upright and on its side, before the cases (the deferred module never answered).
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const c = await openCase(`the page at ${width} x ${height}`, () => {}, { width, height });
+    await c.page.waitForTimeout(600);
+    await c.tap(c.agree);
+    await c.page.waitForTimeout(500);
+    await shot(c, `loading-${width}x${height}.png`);
+    await c.context.close();
+  }
   await Promise.all([...missing.map(runMissing), outage(), late(), font(), lacking()]);
 }, async () => {
   await browser.close();
