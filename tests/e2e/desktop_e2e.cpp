@@ -29,6 +29,10 @@ struct Case {
     int width, height;
     bool through_menu = false; // answer the consent question and pick the level on the selection screen
 };
+// Test names show the case by its level, seed and window (not its bytes, which change from one listing to the next).
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "level " << c.level << " seed " << c.seed << " at " << c.width << "x" << c.height << (c.through_menu ? " through the menu" : "");
+}
 
 struct Tools {
     std::string xdotool, import, convert;
@@ -425,7 +429,12 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
 
     ASSERT_TRUE(game.running()) << "the game exited early:\n" << e2e::read_file(log.string());
     EXPECT_EQ(game.stop(5.0), 0) << "the game did not close cleanly on SIGTERM";
-    EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    // A board that --level and --seed open is a visit: played to the end, it stores nothing; the menu's road does.
+    if (c.through_menu) {
+        EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    } else {
+        EXPECT_FALSE(fs::exists(data / "prefs.txt")) << "a visit wrote to the preference store";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
