@@ -502,15 +502,15 @@ await checks.run(async () => {
     await ctx.close();
   }
 
-  // ---- the deferred module held back until the player has tapped Play: the game waits for it and plays on ----
+  // ---- the deferred module held back while the player taps Agree: the tap waits for it ("Loading…"), then the game
+  // goes on with it and plays (tests/web/loader_e2e.mjs holds it 30 s, and answers it wrong) ----
   {
     const slow = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
                                             hasTouch: true, serviceWorkers: 'block' });
     let held = null, asked = 0;
-    // The page's own fetch after the first frame is held; the game's synchronous request when it needs the code passes.
     await slow.route(/snackstack-deferred\.[0-9a-f]{12}\.wasm$/, (route) => {
       asked++;
-      if (route.request().resourceType() === 'fetch' && !held) held = route;
+      if (!held) held = route;
       else route.continue();
     });
     const pg = await slow.newPage();
@@ -518,6 +518,7 @@ await checks.run(async () => {
     pg.on('console', (m) => said.push(m.text()));
     pg.on('pageerror', (e) => said.push('pageerror: ' + e.message));
     const { tap: tap3 } = await fingerOn(slow, pg);
+    const cdp3 = await slow.newCDPSession(pg);
     // The page's load event waits for the held request.
     await pg.goto(`${base}?seed=${SEED}`, { waitUntil: 'domcontentloaded' });
     await pg.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
@@ -527,11 +528,23 @@ await checks.run(async () => {
     let d = labDump(toMenu);
     await waitForScreen(pg, d, 'the consent question, the deferred module held');
     await waitForButton(pg, d, 'Agree');
-    await tap3(buttonCenter(d, 'Agree'));
+    // A tap the game cannot see yet (no frame of its runs): sent as the finger does, without waiting for a step.
+    const agree = buttonCenter(d, 'Agree');
+    await cdp3.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: agree.x, y: agree.y, id: 1 }] });
+    await pg.waitForTimeout(80);
+    await cdp3.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    // The page shows that it waits for the module rather than taking the tap.
+    await pg.waitForFunction(() => !document.getElementById('snack-wait').hidden, null, { timeout: 10000 }).catch(() => {});
+    const waiting = await pg.evaluate(() => ({ joined: snackDeferred.joined, loading: !document.getElementById('snack-wait').hidden,
+                                               consent: /\ni ConsentSet 1\n/.test(localStorage.getItem('snackstack-prefs') || '') }));
+    await shot(pg, '22-deferred-held-loading');
+    check(held !== null && !waiting.joined && waiting.loading && !waiting.consent,
+          `with the deferred module held back, the tap waits for it and "Loading…" shows (${JSON.stringify(waiting)})`);
+    if (held) await held.continue();
     d = labDump(consent);
     await waitForScreen(pg, d, 'the menu, the deferred module held');
     await waitForButton(pg, d, 'Play');
-    const joinedBefore = await pg.evaluate(() => snackDeferred.joined);
+    await settle(pg);
     await tap3(buttonCenter(d, 'Play'));
     const toMode = consent + 'click Play\nseconds 4\n';
     d = labDump(toMode);
@@ -544,17 +557,9 @@ await checks.run(async () => {
     await waitForButton(pg, d, 'Ok');
     await settle(pg);
     await checkShot(pg, '22-deferred-held-level', d, ['Ok']);
-    check(held !== null && asked === 2 && said.some((l) => /placeholder function called/.test(l)),
-          `with the deferred module held back, the game fetches it when it needs it (at ${joinedBefore ? 'Agree' : 'Play'};` +
-          ` ${asked} requests, ${held ? 'one held' : 'none held'}) and plays`);
-    // The held answer arrives late, and the page has stepped on after it.
-    const late = held && pg.waitForResponse((r) => r.request() === held.request(), { timeout: 20000 }).then(() => true, () => false);
-    if (held) await held.continue();
-    if (held) check(await late, 'the held deferred module arrives once let go');
-    await gameSteps(pg, 10);
-    const bad = said.filter((l) => /pageerror|stopped|did not load|cannot load/.test(l));
-    check(bad.length === 0 && await pg.evaluate(() => snackDeferred.joined),
-          `the late answer changes nothing: joined once, no error (${bad.slice(0, 3).join(' | ')})`);
+    const bad = said.filter((l) => /pageerror|stopped|did not load|cannot load|placeholder function called/.test(l));
+    check(asked === 1 && bad.length === 0 && await pg.evaluate(() => snackDeferred.joined),
+          `once it comes the game goes on with the tap and plays: fetched once (${asked} requests), no error (${bad.slice(0, 3).join(' | ')})`);
     await slow.close();
   }
 
