@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/step_dir.h"
 #include "engine/ui.h"
 
 namespace engine {
 
-// The directions a board move can take, in the order the game's rules name them.
-enum class StepDir : std::uint8_t { Up, Right, Down, Left };
 
 struct AccessibleButton {
     std::uint32_t slot = 0, generation = 0; // the Button component's identity while it lives

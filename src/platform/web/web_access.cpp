@@ -90,7 +90,7 @@ bool WebAccess::run_requests(engine::Accessibility& access) {
     todo.swap(g_requests);
     for (const Request& r : todo) {
         if (r.press) access.press(static_cast<std::uint32_t>(r.a), static_cast<std::uint32_t>(r.b));
-        else access.move(r.a, r.b, static_cast<engine::StepDir>(r.c));
+        else if (const auto dir = engine::step_dir_of(r.c)) access.move(r.a, r.b, *dir); // the page's number, checked
     }
     pending_ = true;
     return true;
