@@ -469,6 +469,8 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& framing = s.create("Board_Framing").add_component<Board_Framing>();
     framing.Cam = Ref<engine::Camera>(cam);
     framing.Fit = Ref<CameraPropertiesCheck>(fit);
+    for (auto& o : s.objects())
+        if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) framing.Centred = play->Plate;
     for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
         for (auto& o : s.objects())
             if (o->name == name) framing.Hud.emplace_back(o.get());
