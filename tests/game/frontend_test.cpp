@@ -275,6 +275,21 @@ TEST_F(Front, LevelSwitchesAloneAndTogetherFirstLevelForcedOpenTraysAsARing) {
     EXPECT_EQ(c.index, 0);
     EXPECT_TRUE(c.Level_Tray[0]->active_self());
     EXPECT_FALSE(c.Level_Tray[4]->active_self());
+    // The marker is a bar inside the tile: nothing like the keyboard's ring, a frame around the tile.
+    const auto& marker = *c.Level[7]->game_object().child(1);
+    const engine::ScreenRect tile = c.Level[7]->game_object().get_component<engine::UiRect>()->rect();
+    const engine::ScreenRect bar = marker.get_component<engine::UiRect>()->rect();
+    EXPECT_EQ(marker.get_component<engine::Image>()->outline, 0.0f) << "no frame";
+    EXPECT_TRUE(bar.x > tile.x && bar.y > tile.y && bar.x + bar.w < tile.x + tile.w && bar.y + bar.h < tile.y + tile.h)
+        << "inside the tile";
+    EXPECT_LT(bar.h, 0.2f * tile.h);
+    // The screen opens on the page holding the stored level.
+    for (auto [level, page] : {std::pair{0, 0}, std::pair{11, 0}, std::pair{12, 1}, std::pair{30, 2}, std::pair{59, 4}, std::pair{500, 4}}) {
+        prefs().set_int("MySelected_Level", level);
+        c.start();
+        EXPECT_EQ(c.index, page) << level;
+        for (int t = 0; t < 5; ++t) EXPECT_EQ(c.Level_Tray[static_cast<std::size_t>(t)]->active_self(), t == page) << level;
+    }
     // A stored level past the list shows no marker.
     c.Set_Level(7);
     EXPECT_TRUE(c.Level[7]->game_object().child(1)->active_self());

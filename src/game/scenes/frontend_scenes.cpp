@@ -103,15 +103,12 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
     li.sprite = sprite::Lock;
     li.colour = {0.2f, 0.2f, 0.2f, 0.85f};
     li.raycast_target = false;
-    // The chosen entry wears a bright frame: a highlight, not a tick a player would read as "done".
+    // The chosen entry wears a cream bar along its foot, as a chosen tab does: a highlight, not a tick a player would
+    // read as "done", and inside the tile, unlike the keyboard's ring, a frame around whatever it is on.
     auto& marker = s.create("Marker", &b);
-    auto& mr = marker.add_component<engine::UiRect>();
-    mr.set_stretch();
-    mr.offset_min = {-14.0f, -14.0f};
-    mr.offset_max = {14.0f, 14.0f};
+    marker.add_component<engine::UiRect>().set_stretch({0.1f, 0.05f}, {0.9f, 0.14f});
     auto& mi = marker.add_component<engine::Image>();
-    mi.colour = {1.0f, 0.84f, 0.22f, 1.0f};
-    mi.outline = 12.0f;
+    mi.colour = ui::kCream;
     mi.raycast_target = false;
     marker.set_active(false);
     ui::label(s, "Caption", b, 0.5f, 0.5f, w, h, caption, 48.0f);
