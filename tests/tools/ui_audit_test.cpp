@@ -253,6 +253,25 @@ TEST(AuditRule, ContrastRatiosAndThresholds) {
     EXPECT_FLOAT_EQ(required_contrast(24.0f), 3.0f);
 }
 
+// The loading screens' spinner shows on their cream: at least 3 : 1, as a drawn control needs.
+TEST(AuditSpinner, TheLoadingSpinnerStandsOutFromTheCream) {
+    for (int scene : {0, 3}) {
+        SCOPED_TRACE(scene);
+        SessionOptions o;
+        o.scene = scene;
+        o.level = 5;
+        Session s(o);
+        Driver d(s);
+        const engine::GameObject* spin = nullptr;
+        for (const auto& obj : s.engine().scenes().active_scene()->objects())
+            if (obj->name == "Loading_Spin") spin = obj.get();
+        ASSERT_NE(spin, nullptr);
+        const auto* under = spin->transform().parent()->game_object().get_component<engine::Image>();
+        ASSERT_NE(under, nullptr);
+        EXPECT_GE(contrast_ratio(engine::Vec3(spin->get_component<engine::Image>()->colour), engine::Vec3(under->colour)), 3.0f);
+    }
+}
+
 // The level's interstitial hides the success panel beneath it entirely: nothing of the game reads through it.
 TEST(AuditInterstitial, IsOpaqueOverTheSuccessPanel) {
     SessionOptions o;

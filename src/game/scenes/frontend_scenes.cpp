@@ -74,6 +74,7 @@ LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
         spin_img->sprite = sprite::Ring;
         spin_img->fill = engine::Image::Fill::Radial;
         spin_img->fill_amount = 0.0f;
+        spin_img->colour = ui::kButtonFace; // 3.8 : 1 on the cream, where a white ring would not show
     }
     ui::modal(p); // nothing of the screen before is pressed while the next one loads
     p.get_component<engine::ModalPanel>()->title = "Loading";
