@@ -147,7 +147,7 @@ public:
         snack_mark("snack:context");
         const std::string scale_setting = engine::Settings::global().get("draw_scale", "auto");
         if (const auto choice = engine::DrawScale::parse_setting(scale_setting)) draw_scale_.force(choice->forced);
-        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0 to 1)");
+        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0.25 to 1)");
         std::string why;
         // The browser builds the first UI program in its GL process while the font and the scene are made here.
         renderer_.check_programs_late();

@@ -172,6 +172,8 @@ struct CameraCase {
     bool ortho;
     float size;
 };
+// Test names show the case by its name (not its bytes, which change from one listing to the next).
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name << (c.ortho ? " orthographic" : " perspective"); }
 
 class GlProjection : public GlRender, public ::testing::WithParamInterface<CameraCase> {};
 

@@ -19,8 +19,20 @@ public:
         Refused, // both tops are slices: the player is told
         Ignored, // no stack there, an edge, an empty cell, or the sandwich is done: nothing happens
     };
+    // Why a move was not made (None for a move made).
+    enum class Why : std::uint8_t {
+        None,
+        NoBoard,      // no board in play
+        Finished,     // the sandwich is done
+        NoStack,      // no stack on that cell (off the board, or its stack has moved away)
+        Edge,         // no cell that way
+        NothingThere, // the cell that way holds no stack
+        SliceOnSlice, // both tops are slices
+        Busy,         // the view is still showing the last change (answered by the play component, never the session)
+    };
     struct Answer {
         Verdict verdict = Verdict::Ignored;
+        Why why = Why::None;
         Applied applied;
         bool sandwich = false; // the move finished the sandwich
     };
@@ -43,6 +55,7 @@ public:
     std::uint64_t version() const { return version_; }
 
     Answer try_move(int cell, Dir dir);
+    // The one way in for every input: the stack on (col, row) towards `dir`.
     Answer try_move(const Move& move) { return try_move(position_.find_cell(move.col, move.row), move.dir); }
     // Takes back the last move; none when there is none, or once the sandwich is done.
     std::optional<Applied> undo();
@@ -64,6 +77,9 @@ private:
     bool finished_ = false;
     std::uint64_t version_ = 0;
 };
+
+// "slice onto slice", "no stack there", ...: the log's words for why a move was not made; "" for None.
+const char* why_text(PlaySession::Why why);
 
 // Two positions hold the same cells with the same stacks and links.
 bool same_board(const Position& a, const Position& b);
