@@ -47,6 +47,7 @@ const std::vector<engine::CommandLineOption>& lab_options() {
         {"levels", "K", "a count of levels", "play K levels in all (play)"},
         {"keys", "", "", "play with the keys alone and print their drive script (play)"},
         {"fewest", "", "", "print the fewest moves that finish the board first, on a line of its own (solve)"},
+        {"css-scale", "K", "screen pixels to a CSS pixel", "screen pixels to one CSS pixel, for the 44 CSS px targets (ui-audit;\ndefault 1)"},
         {"from", "A", "a level index", "first level (stats)"},
         {"to", "B", "a level index", "last level (stats)"},
         {"seeds", "N", "a count of seeds", "seeds 1..N of each level (stats)"},
@@ -72,7 +73,11 @@ const std::vector<LabCommand>& lab_commands() {
              return o;
          }()},
         {"play", scene_options},
-        {"ui-audit", scene_options},
+        {"ui-audit", [] {
+             auto o = scene_options;
+             o.push_back("css-scale");
+             return o;
+         }()},
         {"stats", {"from", "to", "seeds", "json", "plot", "jobs"}},
         {"promo-serve", {"port", "dir"}},
         {"help", {}},
