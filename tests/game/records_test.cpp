@@ -154,6 +154,7 @@ TEST(Records, TodaysBoardFromTheMenuKeepsTheStreakAndSharesOneLine) {
         for (int i = 0; i < 600 && s.engine().find("Today") == nullptr; ++i) s.app().frame();
         s.app().frames(2);
     }
+    EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 0) << "today's board moves the player's own level on not at all";
     const Streak st = game::records::streak(s.engine().prefs());
     EXPECT_EQ(st.current, 1);
     EXPECT_EQ(st.longest, 2);

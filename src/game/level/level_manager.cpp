@@ -380,6 +380,12 @@ void levelManager::NextBtn() {
     Play_Audio(ClickSound);
     // This level is over: its board is not taken up again.
     board::drop_board(engine::prefs());
+    // Today's board is no step of the player's own levels: after it they go on where they were.
+    auto& gm = Game_Manager::Instance();
+    if (gm.Daily_Day) {
+        gm.Daily_Day.reset();
+        return;
+    }
     engine::prefs().set_int(keys::MySelected_Level, nextlevel);
 }
 
