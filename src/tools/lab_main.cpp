@@ -9,6 +9,7 @@
 #include "tools/lab_promo.h"
 #include "tools/lab_stats.h"
 #include "tools/lab_ui_audit.h"
+#include "tools/lab_views.h"
 
 namespace {
 constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
@@ -58,6 +59,12 @@ commands:
       {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
       its pixel height and contrast against what lies under it, and the widgets of different panels
       that overlap without one containing the other
+  views --from A --to B --seeds N [--width W --height H] [--no-undo]
+      play levels A..B with seeds 1..N by real swipes, each started at the stack's "press" point, and
+      at every position of the solver's route (and after undoing each move, unless --no-undo) check that
+      every stack shows a finger of itself, that press points lie a finger apart, that the hint's arrow is
+      nearest the stack it names and that every frame of a jump shows every piece; one JSON line of
+      counts (exit 1 when any check failed)
   promo-serve [--port P] [--dir D]
       serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
       files under D first; stop with Ctrl-C
@@ -91,6 +98,8 @@ int main(int argc, char** argv) {
     else if (args.command == "stats")
         rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot", "jobs"}, {}));
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
+    else if (args.command == "views")
+        rc = lab::cmd_views(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "width", "height"}, {"no-undo"}));
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
     else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + lab::printable(args.command) + "'");
     if (!args.errors.empty()) {

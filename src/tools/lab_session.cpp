@@ -96,13 +96,13 @@ std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* p
     return engine::Vec2(at.x, at.y);
 }
 
-std::vector<StackView> Session::stacks() const {
+std::vector<StackView> Session::stacks(bool press_points) const {
     std::vector<StackView> out;
     const auto& session = game::Game_Manager::Instance().Session;
     auto* play = play_of(engine::Engine::current());
     auto* cam = engine::Camera::main();
     if (!session.active() || !play) return out;
-    const std::vector<game::VisiblePart> parts = visible_parts();
+    const std::vector<game::VisiblePart> parts = press_points ? visible_parts() : std::vector<game::VisiblePart>{};
     const game::board::Position& at = session.position();
     for (std::size_t c = 0; c < at.cells.size(); ++c) {
         const game::board::Cell& cell = at.cells[c];
