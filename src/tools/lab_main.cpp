@@ -34,8 +34,11 @@ commands:
         a11y-press NAME      press the button a screen reader calls NAME (as the browser's DOM button does)
         a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
-      "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      "web_open" (web requests in flight), stacks (each with "press": [X, Y], the centre of the largest
+      square of it that shows, where a press picks it, or null when none shows, and "side", that square's
+      side in pixels), "pitch" (the camera's, degrees), "hint" ({"cell": [COL, ROW], "dir": "left", "at":
+      [X, Y] where its arrow stands} while a move is shown, "none" while it says there is no way, null
+      otherwise), "banner" ([x, y, w, h] of the
       banner while it shows, null otherwise), "focus" (the keyboard
       ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
       "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since

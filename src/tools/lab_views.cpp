@@ -63,9 +63,11 @@ struct Board {
         }
     }
 
+    // Until the jumps have landed and the camera has turned to the pitch the new position needs.
     bool settle() {
+        auto framings = s.engine().find_objects_of_type<game::Board_Framing>();
         for (int i = 0; i < 600; ++i) {
-            if (play.Is_InputEnabled && !play.animating()) return true;
+            if (play.Is_InputEnabled && !play.animating() && (framings.empty() || framings.front()->Settled())) return true;
             s.app().frame();
             if (play.animating()) check_whole(i);
         }

@@ -7,6 +7,7 @@
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/ui.h"
+#include "game/level/board_framing.h"
 #include "game/rules/play_session.h"
 
 namespace game {
@@ -20,9 +21,6 @@ struct DrawnStack {
     int cell = -1;
     std::vector<const engine::Transform*> nodes;
 };
-
-// A piece as a finger meets it: the box around one piece's mesh, in its node's own frame.
-inline constexpr engine::Vec3 kPieceHalfSize{0.52f, 0.13f, 0.52f};
 
 // The stack whose drawn piece is the first the press's ray meets (the front one where two overlap, whichever way
 // up the piece lies); -1 when the press meets none.

@@ -151,9 +151,10 @@ void Hint_Behavior::place_arrow() {
     // The arrow stands on that point, a quarter of a finger ahead of it the way it points: nearer that stack than
     // any other, whose press points lie a finger away.
     const auto step = board::screen_step(move_->dir);
-    const Vec2 ahead = 0.25f * kFingerReference * Vec2(static_cast<float>(step[0]), static_cast<float>(step[1]));
-    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, ahead.x, ahead.y);
-    drawn_at_ = at + ahead * engine::ui_scale(screen);
+    const Vec2 ahead = 0.25f * finger_pixels(screen) * Vec2(static_cast<float>(step[0]), static_cast<float>(step[1]));
+    const float scale = engine::ui_scale(screen); // the box's offsets are in reference pixels
+    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, ahead.x / scale, ahead.y / scale);
+    drawn_at_ = at + ahead;
 }
 
 } // namespace game
