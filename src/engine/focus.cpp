@@ -98,6 +98,18 @@ int nearest_that_way(const ScreenRect& from, StepDir d, const std::vector<Screen
     return best;
 }
 
+// The first (or last) button of `order` the ring may start on, or none.
+Button* starting_button(const std::vector<Button*>& order, bool backwards) {
+    if (backwards) {
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if ((*it)->ring_may_start) return *it;
+        return nullptr;
+    }
+    for (Button* b : order)
+        if (b->ring_may_start) return b;
+    return nullptr;
+}
+
 int nearest_to(const ScreenRect& from, const std::vector<ScreenRect>& candidates) {
     int best = -1;
     float best_d = std::numeric_limits<float>::max();
@@ -216,10 +228,12 @@ void Focus::update() {
         }
         const auto order = ui_focus_order();
         if (kind_ == Kind::None && !visible_) return; // nobody used the keys yet: the ring waits for them
-        if (order.empty()) return clear();
         ModalPanel* top = blocked ? nullptr : ui_topmost_blocking_panel();
         Button* first = top ? top->first_focus.get() : nullptr;
-        focus_button(first && std::find(order.begin(), order.end(), first) != order.end() ? first : order.front());
+        if (!first || std::find(order.begin(), order.end(), first) == order.end()) first = starting_button(order, false);
+        // None to start on yet (an ad whose close has not come up): the ring waits, shown, for one that is.
+        if (!first) return clear();
+        focus_button(first);
         return;
     }
     if (behind_kind_ != Kind::None) {
@@ -259,9 +273,9 @@ void Focus::start_somewhere(bool backwards) {
             return focus_cell(known ? *at : cells.front().cell);
         }
     }
-    const auto order = ui_focus_order();
-    if (order.empty()) return clear();
-    focus_button(backwards ? order.back() : order.front());
+    Button* b = starting_button(ui_focus_order(), backwards);
+    if (!b) return clear();
+    focus_button(b);
 }
 
 bool Focus::press() {

@@ -421,11 +421,13 @@ bool PrefStore::flush() {
             Log::info("prefs: saved after " + std::to_string(failed_flushes_) + " failed attempt" +
                       (failed_flushes_ == 1 ? "" : "s"));
         failed_flushes_ = 0;
+        failure_.clear();
         dirty_ = false;
         return true;
     }
     // Each try names a fresh temporary file, so the reasons never read the same twice: only the first is logged.
-    if (++failed_flushes_ == 1)
+    if (++failed_flushes_ == 1) failure_ = error;
+    if (failed_flushes_ == 1)
         Log::error("prefs: save failed, keeping " + std::to_string(values_.size()) +
                    " values in memory and trying again every few seconds: " + error);
     return false;

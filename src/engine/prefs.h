@@ -110,8 +110,9 @@ public:
     // seconds, not every frame. False while it waits.
     bool flush_when_due(double now);
     static constexpr double kMaxRetryPause = 5.0;
-    // Saves that failed in a row.
+    // Saves that failed in a row, and why the first of them failed (empty once a save works).
     int failed_flushes() const { return failed_flushes_; }
+    const std::string& failure() const { return failure_; }
 
     const PrefMap& values() const { return values_; }
     PrefBackend& backend() { return *backend_; }
@@ -125,6 +126,7 @@ private:
     // A failing disk would otherwise log every try: the first failure is logged, the rest are counted and
     // the count logged when a save works again.
     int failed_flushes_ = 0;
+    std::string failure_;
     double retry_at_ = 0;
 };
 

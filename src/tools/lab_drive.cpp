@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/accessibility.h"
 #include "engine/audio.h"
@@ -30,10 +31,12 @@ using nlohmann::json;
 
 struct Driver::Recorders {
     engine::LogCapture log;
+    std::vector<std::string> start_log; // what the session logged before this capture began
     std::shared_ptr<sdk::RecordingVibrationDevice> vibration = std::make_shared<sdk::RecordingVibrationDevice>();
 };
 
 Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
+    rec_->start_log = s_.take_start_log();
     sdk::set_vibration_device(rec_->vibration);
     // Scripts hear what a screen reader would (dump's "said").
     s_.engine().accessibility().set_enabled(true);
@@ -83,12 +86,20 @@ json rect_json(const engine::ScreenRect& q) { return json::array({q.x, q.y, q.w,
 // What the browser mirrors as DOM elements: the buttons a press reaches, the panel holding the input, the cells.
 json accessible_json(const engine::AccessibleTree& t) {
     json buttons = json::array();
-    for (const auto& b : t.buttons) buttons.push_back({{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}});
+    for (const auto& b : t.buttons) {
+        json one = {{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}};
+        if (b.pressed >= 0) one["pressed"] = b.pressed == 1;
+        if (b.first) one["first"] = true;
+        buttons.push_back(std::move(one));
+    }
+    json texts = json::array();
+    for (const auto& x : t.texts) texts.push_back(x.words);
     json cells = json::array();
     for (const auto& c : t.cells) cells.push_back({{"cell", {c.col, c.row}}, {"name", c.name}, {"rect", rect_json(c.rect)}});
     return {{"modal", t.modal},
             {"dialog", t.modal ? json(t.dialog) : json(nullptr)},
             {"buttons", buttons},
+            {"texts", texts},
             {"grid", t.cells.empty() ? json(nullptr) : json{{"cols", t.cols}, {"rows", t.rows}, {"cells", cells}}}};
 }
 
@@ -161,7 +172,9 @@ json Driver::dump() {
     j["a11y"] = accessible_json(e.accessibility().tree());
     j["said"] = e.accessibility().take_announcements();
     j["web_open"] = engine::web_open_urls().size();
-    j["log"] = rec_->log.take_texts();
+    std::vector<std::string> log = std::exchange(rec_->start_log, {});
+    for (std::string& line : rec_->log.take_texts()) log.push_back(std::move(line));
+    j["log"] = log;
     j["vibrations"] = rec_->vibration->take_vibrations();
     j["sounds"] = e.audio().take_played();
     j["opened_urls"] = s_.app().platform().take_opened_urls();

@@ -2,8 +2,10 @@
 #include "tools/lab_session.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/camera.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "game/board/graph_information.h"
@@ -24,6 +26,8 @@ using game::GraphInformation;
 std::string json_text(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 Session::Session(const SessionOptions& o) {
+    // What the store's load and the first scene's wake log, for the first dump.
+    engine::LogCapture start;
     game::reset_run_state();
     std::unique_ptr<engine::PrefBackend> backend;
     std::string dir = o.data_dir;
@@ -36,7 +40,10 @@ Session::Session(const SessionOptions& o) {
                                                    glm::ivec2{o.width, o.height});
     game::start_run(engine(), o.scene, o.level, o.seed, o.level_from);
     app_->frame();
+    start_log_ = start.take_texts();
 }
+
+std::vector<std::string> Session::take_start_log() { return std::exchange(start_log_, {}); }
 
 Session::~Session() {
     app_.reset();

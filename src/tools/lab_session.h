@@ -67,8 +67,12 @@ public:
     std::optional<engine::Vec2> cell_screen_point(int col, int row, bool* pressable = nullptr) const;
 
     nlohmann::json generate_json() const;
+    // The lines logged while the session started (the store's load, the first scene's wake and first frame),
+    // once: the caller's own capture takes over from there.
+    std::vector<std::string> take_start_log();
 
 private:
+    std::vector<std::string> start_log_;
     std::unique_ptr<platform::HeadlessApp> app_;
     std::filesystem::path temp_dir_;
 };

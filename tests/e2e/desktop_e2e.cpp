@@ -29,6 +29,10 @@ struct Case {
     int width, height;
     bool through_menu = false; // answer the consent question and pick the level on the selection screen
 };
+// Test names show the case by its level, seed and window (not its bytes, which change from one listing to the next).
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "level " << c.level << " seed " << c.seed << " at " << c.width << "x" << c.height << (c.through_menu ? " through the menu" : "");
+}
 
 struct Tools {
     std::string xdotool, import, convert;

@@ -203,6 +203,12 @@ TEST(BoardSeams, ABadStoredRecordStartsAFreshBoardWithOneLogLine) {
         int lines = 0;
         for (const auto& t : log.texts()) lines += t.find("stored board") != std::string::npos ? 1 : 0;
         EXPECT_EQ(lines, 1) << c.what;
+        // The lab's first dump shows it too, though the line came while the scene woke, before the script ran.
+        lab::Driver d(s);
+        const nlohmann::json dump = d.dump();
+        int dumped = 0;
+        for (const auto& t : dump["log"]) dumped += t.get<std::string>().find("stored board") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(dumped, 1) << c.what;
         EXPECT_TRUE(Sandwich_Behavior::session().moves().empty()) << c.what;
         EXPECT_TRUE(same_board(Sandwich_Behavior::session().position(), Sandwich_Behavior::session().start())) << c.what;
         EXPECT_TRUE(lab::board_invariant_errors(s).empty()) << c.what;

@@ -42,6 +42,12 @@ TEST(LabCli, HelpAndBadArgumentsAndBadScriptLines) {
     for (const Case& c : {Case{"generate"}, Case{"generate --level x"}, Case{"generate --level 1 --width 100"},
                           Case{"frobnicate"}, Case{"generate --level 1 --bogus 2"}, Case{"solve --seed 3"}})
         EXPECT_EQ(run(c.args).code, 2) << c.args;
+    // Both forms of a value give the same answer; a fault is one line on stderr, and nothing on stdout.
+    const auto spaced = run("solve --level 12 --seed 3"), joined = run("solve --level=12 --seed=3");
+    EXPECT_EQ(joined.code, 0);
+    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_FALSE(joined.out.empty());
+    EXPECT_EQ(run("solve --level --seed 3", "", true).out, "snackstack-lab: --level needs a level index, not the option '--seed'\n");
     EXPECT_EQ(run("drive --level 0 --seed 1", "frames 2\\nswipe 0 0 sideways\\n").code, 2);
     EXPECT_EQ(run("drive --level 0 --seed 1", "# a comment\\nframes 2\\n\\ndump\\n").code, 0);
 }

@@ -129,7 +129,17 @@ std::string WebAccess::tree_text(const engine::AccessibleTree& tree, glm::ivec2 
         put_string(out, b.name);
         out += ',';
         put_rect(out, b.rect, screen, css_to_px);
-        out += b.enabled ? ",1]" : ",0]";
+        out += b.enabled ? ",1," : ",0,";
+        out += std::to_string(b.pressed) + (b.first ? ",1]" : ",0]");
+    }
+    out += "],\"t\":[";
+    for (std::size_t i = 0; i < tree.texts.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        put_string(out, tree.texts[i].words);
+        out += ',';
+        put_rect(out, tree.texts[i].rect, screen, css_to_px);
+        out += ']';
     }
     out += "],\"c\":" + std::to_string(tree.cols) + ",\"r\":" + std::to_string(tree.rows) + ",\"g\":[";
     for (std::size_t i = 0; i < tree.cells.size(); ++i) {
