@@ -79,8 +79,7 @@ std::vector<game::VisiblePart> Session::visible_parts() const {
     auto* cam = engine::Camera::main();
     auto* play = play_of(engine::Engine::current());
     if (!cam || !play) return {};
-    const float finger = game::finger_pixels(engine::Engine::current().screen_size());
-    return game::visible_parts(*cam, play->drawn_stacks(), std::max(1.0f, finger / 12.0f));
+    return game::visible_parts(*cam, play->drawn_stacks(), game::part_step(engine::Engine::current().screen_size()));
 }
 
 std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* pressable) const {

@@ -116,13 +116,7 @@ std::optional<engine::Vec2> Hint_Behavior::arrow_at() const {
     if (!cam) return std::nullopt;
     // On the part of the stack that shows, where a press picks it: never over a stack drawn in front of it.
     const std::vector<DrawnStack> stacks = Play->drawn_stacks();
-    std::vector<DrawnStack> named;
-    for (const DrawnStack& s : stacks)
-        if (s.cell == cell_) named.push_back(s);
-    if (named.empty()) return std::nullopt;
-    // The visible part of the named stack alone, the others standing in front of it as drawn.
-    const float step = std::max(2.0f, 0.125f * finger_pixels(engine::Engine::current().screen_size()));
-    for (const VisiblePart& v : visible_parts(*cam, stacks, step))
+    for (const VisiblePart& v : visible_parts(*cam, stacks, part_step(engine::Engine::current().screen_size()), cell_))
         if (v.cell == cell_) return v.shown ? std::optional<engine::Vec2>(v.press) : std::nullopt;
     return std::nullopt;
 }

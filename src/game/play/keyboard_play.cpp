@@ -32,9 +32,9 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
     if (!cam || !Play || !Play->bound() || Play->sandwich_ready()) return out;
     const board::Position& at = Sandwich_Behavior::session().position();
     // Round the whole stack as drawn: the screen box of its pieces.
-    for (const VisiblePart& v : visible_parts(*cam, Play->drawn_stacks(), 1e6f)) {
-        const board::Cell& cell = at.cells[static_cast<std::size_t>(v.cell)];
-        out.push_back({{cell.col, cell.row}, v.drawn});
+    for (const DrawnStack& d : Play->drawn_stacks()) {
+        const board::Cell& cell = at.cells[static_cast<std::size_t>(d.cell)];
+        out.push_back({{cell.col, cell.row}, drawn_box(*cam, d)});
     }
     return out;
 }
