@@ -140,7 +140,9 @@ bool Board_Framing::Frame() {
     if (!has_base_) {
         has_base_ = true;
         base_position_ = cam_t.local_position;
-        base_pitch_ = pitch_ = target_ = cam_t.local_euler_angles().x;
+        // The scene's pitch in hundredths of a degree: read back from the rotation it carries only to a float's
+        // last digits, which differ from one platform to another.
+        base_pitch_ = pitch_ = target_ = std::round(cam_t.local_euler_angles().x * 100.0f) / 100.0f;
     }
     framed_version_ = session().version() + 1;
     // The nodes and the tops of their stacks.
