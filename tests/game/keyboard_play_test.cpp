@@ -275,3 +275,26 @@ TEST(ExitKeys, TheExitDialogsRingStartsOnStay) {
     EXPECT_EQ(s.engine().find("Exit"), nullptr) << "Stay closed the dialog";
     EXPECT_FALSE(s.engine().platform().quit_requested());
 }
+
+// The keys hear why a move was not made, as the browser's grid does: an arrow off the board's edge.
+TEST_F(KeyboardPlay, AnArrowOffTheEdgeSaysThereIsNoStackThatWay) {
+    open(12, 7);
+    const Position p = s->position();
+    std::optional<Move> off;
+    for (const Cell& c : p.cells)
+        for (Dir dir : k_dirs)
+            if (!c.stack.empty() && c.to(dir) < 0 && !off) off = Move{c.col, c.row, dir};
+    ASSERT_TRUE(off);
+    d->dump(); // what was said before
+    focus().focus_cell({off->col, off->row});
+    focus().set_visible(true);
+    key("space");
+    ASSERT_TRUE(focus().picked());
+    key(dir_name(off->dir));
+    s->app().frame();
+    const json said = d->dump()["said"];
+    const std::string where = off->dir == Dir::Up ? "above" : off->dir == Dir::Down ? "below"
+                              : off->dir == Dir::Left ? "to the left" : "to the right";
+    EXPECT_NE(std::find(said.begin(), said.end(), "No stack " + where), said.end()) << said.dump();
+    EXPECT_EQ(play->Move_Count, 0);
+}

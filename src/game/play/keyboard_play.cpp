@@ -49,6 +49,7 @@ std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
 std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::StepDir dir) {
     if (!Play) return std::nullopt;
     const auto answer = Play->Try_Move({cell.x, cell.y, board_dir(dir)});
+    say_not_moved(answer, board_dir(dir));
     if (answer.verdict != board::PlaySession::Verdict::Moved) return std::nullopt;
     const board::Cell& onto = Sandwich_Behavior::session().position().cells[static_cast<std::size_t>(answer.applied.onto)];
     return glm::ivec2(onto.col, onto.row);

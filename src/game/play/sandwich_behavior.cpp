@@ -68,6 +68,12 @@ engine::StepDir step_dir(board::Dir dir) {
     return engine::StepDir::Left;
 }
 
+void say_not_moved(const board::PlaySession::Answer& answer, board::Dir dir) {
+    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
+    if (answer.why == board::PlaySession::Why::Edge || answer.why == board::PlaySession::Why::NothingThere)
+        engine::announce(std::string("No stack ") + kWhere[static_cast<std::size_t>(dir)]);
+}
+
 board::Dir swipe_dir(Vec2 delta) {
     if (std::abs(delta.x) > std::abs(delta.y)) return delta.x > 0 ? board::Dir::Right : board::Dir::Left;
     return delta.y > 0 ? board::Dir::Up : board::Dir::Down;
