@@ -25,6 +25,7 @@
 #include "game/state/start_run.h"
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
+#include "platform/web/site_font.h"
 #include "platform/web/storage_analytics.h"
 #include "platform/web/web_access.h"
 #include "platform/web/web_platform.h"
@@ -83,6 +84,12 @@ EM_JS(void, snack_font_file_was, (const char* what), { window.snackFontFile = UT
 EM_JS(void, snack_atlas_rest_was, (const char* what), { window.snackAtlasRest = UTF8ToString(what); });
 // Where the first atlas came from ("baked" into the build, or "built" in the page): a check reads it.
 EM_JS(void, snack_atlas_from, (const char* how), { window.snackAtlasFrom = UTF8ToString(how); });
+// Whether the deferred module is joined; its fetch starts now if it had not (a start that needs its code at once).
+EM_JS(int, snack_deferred_joined, (), {
+    if (snackDeferred.joined) return 1;
+    snackDeferredLoad();
+    return 0;
+});
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (l) l.textContent = UTF8ToString(text);
@@ -165,7 +172,7 @@ public:
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
         // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
         // letters when a picture shows one).
-        load_first_font();
+        first_atlas_missing_ = !load_first_font();
         for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
         snack_mark("snack:font");
 
@@ -188,6 +195,13 @@ public:
 
     void frame() {
         if (stopped_) return;
+        // Without the site's first atlas the first picture is built from the font's file by the deferred module's
+        // code: the game starts once it is joined (the page's loader fetches it now and says so if it cannot).
+        if (first_atlas_missing_) {
+            if (!snack_deferred_joined()) return;
+            first_atlas_missing_ = false;
+            wait_for_font_file();
+        }
         // Sound starts once the first picture is up, as on the desktop (the page's audio stays suspended until a
         // tap anyway): making its audio context is not needed to see the game.
         if (frames_drawn_ > 0 && !audio_started_) {
@@ -254,9 +268,9 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
-    // The first atlas from the site's file, without the font; else it is built in the page once the font's file is
-    // here, and text waits for it.
-    void load_first_font() {
+    // The first atlas from the site's file, without the font; false when it cannot be used (then it is built in the
+    // page once the font's file is here, and text waits for it: wait_for_font_file).
+    bool load_first_font() {
         auto font = std::make_unique<render::Font>();
         first_atlas_ = page_atlas();
         if (font->load_baked(first_atlas_.record, platform::kEmbeddedFontName, platform::site_font_made_from(),
@@ -264,8 +278,11 @@ private:
             snack_atlas_from("baked");
             renderer_.set_font(std::move(font));
             later_letters_.insert(first_atlas_.later.begin(), first_atlas_.later.end());
-            return;
+            return true;
         }
+        return false;
+    }
+    void wait_for_font_file() {
         first_atlas_ = {};
         engine::Log::warning("render: the site's atlas is missing or not this font's: text waits for the font's file");
         font_wanted_ = render::Font::Coverage::Basic;
@@ -330,9 +347,10 @@ private:
         }
         std::vector<unsigned char> bytes(font_file_.bytes.begin(), font_file_.bytes.end());
         font_file_.bytes.clear();
-        // The glyph reader follows the font's offsets unchecked: only the bytes whose tables the build checked.
-        if (render::Font::bytes_made_from(bytes) != platform::site_font_made_from()) {
-            engine::Log::warning("render: the site's font file is not the one this build was made with: not used");
+        // The glyph reader follows the font's offsets unchecked: only the build's own bytes (their SHA-256), and only
+        // once their tables pass the desktop's checks.
+        if (std::string why = platform::site_font_refusal(bytes, platform::site_font_sha256()); !why.empty()) {
+            engine::Log::warning("render: the site's font file is " + why + ": not used");
             font_file_.state = SiteFile::State::Missing;
             snack_font_file_was("refused");
             return;
@@ -468,6 +486,7 @@ private:
     std::optional<render::Font::Coverage> font_wanted_;
     bool audio_started_ = false;
     bool stopped_ = false;
+    bool first_atlas_missing_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
     std::size_t next_lower_ = 0; // the same, for the lower-detail models
     // The level a board link opened, while the player is on that board; its seed once its start gave it one.

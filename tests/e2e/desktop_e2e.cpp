@@ -429,7 +429,12 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
 
     ASSERT_TRUE(game.running()) << "the game exited early:\n" << e2e::read_file(log.string());
     EXPECT_EQ(game.stop(5.0), 0) << "the game did not close cleanly on SIGTERM";
-    EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    // A board that --level and --seed open is a visit: played to the end, it stores nothing; the menu's road does.
+    if (c.through_menu) {
+        EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
+    } else {
+        EXPECT_FALSE(fs::exists(data / "prefs.txt")) << "a visit wrote to the preference store";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DesktopPlay,
@@ -802,9 +807,15 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
     }
     g.w->shot((g.dir / "ready.png").string());
     ASSERT_TRUE(lab.tap_to_eat);
+    const std::optional<PanelLook> success = success_panel(lc);
+    ASSERT_TRUE(success);
     for (int i = 0; i < 4; ++i) g.w->tap(centre(*lab.tap_to_eat));
-    e2e::sleep_seconds(2.0);
+    // Eaten: the success panel comes up a second later; then its picture settles.
+    g.w->wait_for(g.scratch, [&](const e2e::Image& img) {
+        return share_matching(*g.w, img, success->rect, engine::Vec3(success->colour), 40) >= 0.4;
+    });
     now = g.w->settle(g.scratch);
+    EXPECT_GE(share_matching(*g.w, now, success->rect, engine::Vec3(success->colour), 40), 0.4) << "no success panel after eating";
     g.w->shot((g.dir / "success.png").string());
     std::string eat;
     for (int i = 0; i < 4; ++i) eat += "press " + num(centre(*lab.tap_to_eat).x) + " " + num(centre(*lab.tap_to_eat).y) + "\nframes 1\nrelease\nframes 1\n";

@@ -215,6 +215,33 @@ TEST(BoardSeams, ABadStoredRecordStartsAFreshBoardWithOneLogLine) {
     }
 }
 
+// A visit by itself (the board opened, laid out and drawn, the tutorial closed, no move) writes nothing stored, on
+// a fresh install and over a player's own record; the level's sizes and the fitted camera are still read back.
+TEST(BoardSeams, AVisitBeforeAnyMoveWritesNothingStored) {
+    const engine::PrefMap records[] = {
+        {},
+        {{"MySelected_Level", 42}, {"AddOns", 9}, {"Max_Slice", 4}, {"CameraSize", 7.5f}, {"MyBalance", 300}},
+    };
+    for (const engine::PrefMap& before : records) {
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(engine::FilePrefBackend(dir.path).save(before, error)) << error;
+        {
+            lab::SessionOptions o = options(30, 9, dir.path.string());
+            o.level_from = game::RunLevel::ThisRunOnly;
+            lab::Session s(o);
+            lab::Driver d(s);
+            close_tutorial(s, d);
+            for (int i = 0; i < 30; ++i) s.app().frame();
+            auto& prefs = s.engine().prefs();
+            EXPECT_EQ(game::keys::read_int(prefs, game::keys::AddOns), game::levelManager::Instance->AddOns);
+            EXPECT_GT(game::keys::read_float(prefs, game::keys::CameraSize), 0.0f);
+            prefs.flush();
+        }
+        EXPECT_EQ(engine::FilePrefBackend(dir.path).load(), before) << before.size() << " values before";
+    }
+}
+
 TEST(BoardSeams, ABoardOpenedForTheVisitStoresNothing) {
     TempDir dir;
     {

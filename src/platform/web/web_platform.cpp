@@ -127,7 +127,9 @@ EM_JS(void, snack_loop_start, (), {
     function tick() {
         if (loop.stopped || ABORT) return;
         if (loop.idle) loop.began = performance.now();
-        _snack_loop_frame();
+        // The page's loader says when the game's code may run (not before the deferred module is joined, after the
+        // first picture): the page's frames go on meanwhile.
+        if (!window.snackGameMayRun || snackGameMayRun()) _snack_loop_frame();
         if (!loop.stopped && !ABORT) next();
     }
     next();

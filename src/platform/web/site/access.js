@@ -23,7 +23,7 @@
       'background:none;font-size:0;color:transparent}' +
       '#a11y :focus-visible,#a11y [aria-selected=true]{outline:4px solid #1b3fa8;outline-offset:2px}' +
       '#a11y [aria-selected=true]{outline-style:dashed}' +
-      '#a11y p{position:absolute;margin:0;overflow:hidden;font-size:1px;color:transparent}' +
+      '#a11y p{position:absolute;margin:0;overflow:hidden;font-size:12px;line-height:1;color:transparent}' +
       '#a11y-said{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}');
     document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
   }
