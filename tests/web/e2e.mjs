@@ -525,8 +525,8 @@ await checks.run(async () => {
     const early = said.filter((l) => /placeholder function called/.test(l));
     check(early.length === 0, `the first frame with a seed in the address needs only the first download (${
       early.length ? early.slice(0, 3).join(' | ') + '; node tests/web/first_frame_functions.mjs build/web writes the list again' : 'so it did'})`);
+    // The page's accessible layer waits for the held module: the question is waited for by its picture.
     let d = labDump(toMenu);
-    await waitForScreen(pg, d, 'the consent question, the deferred module held');
     await waitForButton(pg, d, 'Agree');
     // A tap the game cannot see yet (no frame of its runs): sent as the finger does, without waiting for a step.
     const agree = buttonCenter(d, 'Agree');
