@@ -57,11 +57,12 @@ commands:
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
       --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core
       it may run on), the same figures whatever N
-  ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
+  ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D] [--css-scale K]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
-      {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
-      its pixel height and contrast against what lies under it, and the widgets of different panels
-      that overlap without one containing the other
+      {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}], "small_targets": [{"name", "css"}]}:
+      every visible text with its pixel height and contrast against what lies under it, the widgets of different
+      panels that overlap without one containing the other, and the controls under 44 CSS px either way (K screen
+      pixels to one CSS pixel, default 1); exits 1 when there is such a control
   views --from A --to B --seeds N [--width W --height H] [--no-undo]
       play levels A..B with seeds 1..N by real swipes, each started at the stack's "press" point, and
       at every position of the solver's route (and after undoing each move, unless --no-undo) check that

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { check, checks, startServer, launchBrowser } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, crc32 } from './web_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [labPath, bakePath, siteDir, wholeWasm, outDir] = process.argv.slice(2);
@@ -54,16 +54,6 @@ function otherBuild() {
 
 // The site's font with its glyph count raised past its metrics (two bytes) and four bytes of its unused checksum
 // adjustment set so that its size and CRC-32 stay the font's: the old guard's figures, kept.
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-const crc32 = (b) => {
-  let c = 0xffffffff;
-  for (const x of b) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-};
 function forgedFont() {
   const font = fs.readFileSync(path.join(siteDir, fontName));
   const table = (tag) => {
@@ -242,6 +232,8 @@ await checks.run(async () => {
     let held = null;
     const c = await openCase('the deferred module 30 s late', (route) => { if (!held) held = route; else serve(route); });
     const before = await tapWhileMissing(c);
+    // The window turned while it waits: the game takes the new size once joined.
+    await c.page.setViewportSize({ width: 400, height: 844 });
     await c.page.waitForTimeout(29000);
     const during = await state(c);
     measured();
@@ -253,6 +245,9 @@ await checks.run(async () => {
                                             null, { timeout: 20000 }).then(() => true, () => false);
     const s = await state(c);
     check(ok && !s.stuck && !s.wait, `${c.name}: once it comes the held tap answers the consent (${JSON.stringify(s)})`);
+    const canvas = await c.page.waitForFunction(() => document.getElementById('canvas').width === 1200, null, { timeout: 10000 })
+      .then(() => 'resized', () => 'not resized');
+    check(canvas === 'resized', `${c.name}: the window's change while it waited reaches the game (${canvas})`);
     check(c.requests === 1, `${c.name}: fetched once (${c.requests} requests)`);
     check(c.errors.length === 0, `${c.name}: no uncaught error (${c.errors.slice(0, 3).join(' | ')})`);
     await c.context.close();
