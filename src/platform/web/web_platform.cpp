@@ -435,13 +435,13 @@ bool WebPlatform::take_input() { return std::exchange(input_, false); }
 bool WebPlatform::take_flush_request() { return std::exchange(flush_requested_, false); }
 bool WebPlatform::take_redraw_request() { return std::exchange(redraw_requested_, false); }
 
-PageOptions WebPlatform::page_options() {
+PageOptions WebPlatform::page_options(int max_level) {
     std::string buf(4096, '\0');
     const int n = snack_location(buf.data(), static_cast<int>(buf.size()));
     if (n >= static_cast<int>(buf.size())) return {}; // an address this long is no link of ours
     const std::string_view text(buf.data(), static_cast<std::size_t>(n));
     const auto nl = text.find('\n');
-    return parse_page_options(text.substr(0, nl), nl == std::string_view::npos ? "" : text.substr(nl + 1));
+    return parse_page_options(text.substr(0, nl), nl == std::string_view::npos ? "" : text.substr(nl + 1), max_level);
 }
 
 std::shared_ptr<KeyValueStorage> WebPlatform::local_storage() { return std::make_shared<LocalStorage>(); }

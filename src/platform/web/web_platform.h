@@ -66,8 +66,8 @@ public:
     // Idle: the loop runs a few times a second instead of on every animation frame, until input comes.
     void set_idle(bool idle);
 
-    // What the page address asks for: a board, a seed, settings.
-    static PageOptions page_options();
+    // What the page address asks for: a board (a level up to `max_level`), a seed, settings.
+    static PageOptions page_options(int max_level);
     static std::shared_ptr<KeyValueStorage> local_storage();
 
     // Called from the page's event handlers.
