@@ -92,9 +92,6 @@ namespace {
 // Build indices of the first screens, as on the desktop.
 constexpr int kGameplayScene = 3;
 constexpr int kMenuScene = 0;
-// The other scenes a linked board may be played in (the board's scene, plain or timed).
-constexpr int kBoardScene = 1;
-constexpr int kTimedBoardScene = 4;
 constexpr int kIconSize = 128;
 // Frames without a change of the picture or input before the loop slows to its idle pace.
 constexpr int kStillFramesBeforeIdle = 3;
@@ -138,7 +135,7 @@ struct SiteFile {
 class WebGame {
 public:
     bool start(std::string* error) {
-        const platform::PageOptions page = platform::WebPlatform::page_options();
+        const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
         for (const std::string& name : page.refused)
             engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
@@ -172,7 +169,7 @@ public:
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
-        if (page.board) linked_board_ = page.board->level;
+        linked_board_ = page.board.has_value();
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
                         game::RunLevel::ThisRunOnly);
@@ -213,7 +210,7 @@ public:
         if (drew_) draw_scale_.drawn(began);
         else draw_scale_.skipped();
         if (linked_board_ && left_linked_board()) {
-            linked_board_.reset();
+            linked_board_ = false;
             platform::WebPlatform::forget_board_link();
         }
         // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done. Not
@@ -382,15 +379,10 @@ private:
         return next_icon_ <= game::sprite::kLastIcon;
     }
 
-    // Whether the player left the board a link opened (another level, another seed, or no board at all).
-    bool left_linked_board() {
-        const engine::Scene* scene = engine_->scenes().active_scene();
-        const int index = scene ? scene->build_index() : -1;
-        if (engine_->scenes().load_pending()) return false;
-        if (index != kBoardScene && index != kGameplayScene && index != kTimedBoardScene) return true;
-        const auto& gm = game::Game_Manager::Instance();
-        if (!linked_seed_) linked_seed_ = gm.Board_Seed;
-        return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
+    // Whether the player left the board a link opened (the menu, or what follows the finished board), once the
+    // scene it led to is up: the shop and back are still the visit.
+    bool left_linked_board() const {
+        return !engine_->scenes().load_pending() && !game::Game_Manager::Instance().Board_Visit;
     }
 
     void render_step() {
@@ -449,9 +441,8 @@ private:
     bool audio_started_ = false;
     bool stopped_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
-    // The level a board link opened, while the player is on that board; its seed once its start gave it one.
-    std::optional<int> linked_board_;
-    std::optional<std::uint64_t> linked_seed_;
+    // A board link opened the board in play, and the page's address still names it.
+    bool linked_board_ = false;
     int next_icon_ = 1;
 };
 

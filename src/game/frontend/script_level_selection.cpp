@@ -33,7 +33,7 @@ void Script_LevelSelection::Selected_Status() { levels_of(*this).show_selected(k
 void Script_LevelSelection::Set_Level(int Level_Id) {
     play_ClickSound();
     engine::prefs().set_int(keys::MySelected_Level, Level_Id);
-    Game_Manager::Instance().Next_Board_Level.reset(); // the player's choice wins over a link's board
+    Game_Manager::Instance().Next_Board.reset(); // the player's choice wins over a board asked for before
     Selected_Status();
 }
 

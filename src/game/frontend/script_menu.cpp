@@ -26,6 +26,8 @@ void show(const Ref<engine::GameObject>& o, bool on) {
 } // namespace
 
 void Script_Menu::start() {
+    // Back at the menu, the player has left a linked board: Play goes on with their own.
+    end_board_visit();
     if (auto found = engine::Engine::current().find_with_tag("RewardedVideo"); !found.empty()) {
         RewardedVideo = Ref<engine::GameObject>(found.front());
         Ad_Script = Ref<game::RewardedVideo>(found.front()->get_component<game::RewardedVideo>());
