@@ -13,6 +13,7 @@
 #include "game/level/scene_loading.h"
 #include "game/level/sound_manager.h"
 #include "game/ads/ad_calls.h"
+#include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -167,6 +168,28 @@ void Script_Menu::SoundHandler() { sound::sound_toggle(clickSound); }
 void Script_Menu::Ad_Handler(const std::string& Call) {
     ads::select_reward(Call);
     if (Ad_Script) Ad_Script->ShowRewardedAd();
+}
+
+void Script_Menu::New_Board() {
+    auto& prefs = engine::prefs();
+    // The new board comes in the classic scene, in place of the stored level's classic board.
+    const auto kept = board::kept_board(prefs, keys::read_int(prefs, keys::MySelected_Level), false);
+    if (kept && !kept->moves.empty() && NewBoard) {
+        play_ClickSound();
+        show(NewBoard, true);
+        return;
+    }
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Sure() {
+    show(NewBoard, false);
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Keep() {
+    play_ClickSound();
+    show(NewBoard, false);
 }
 
 void Script_Menu::answer_consent(int answer) {

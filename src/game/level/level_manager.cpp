@@ -353,6 +353,25 @@ void levelManager::NextBtn() {
     engine::prefs().set_int(keys::MySelected_Level, nextlevel);
 }
 
+void levelManager::New_Board() {
+    if (!Game_Manager::Instance().Session.moves().empty() && NewBoard_Panel) {
+        Play_Audio(ClickSound);
+        EnableObject(NewBoard_Panel);
+        return;
+    }
+    ads::request_reward_video("Skip_Reward");
+}
+
+void levelManager::New_Board_Sure() {
+    DisableObject(NewBoard_Panel);
+    ads::request_reward_video("Skip_Reward");
+}
+
+void levelManager::New_Board_Keep() {
+    Play_Audio(ClickSound);
+    DisableObject(NewBoard_Panel);
+}
+
 void levelManager::Reward(int Amount) {
     auto& prefs = engine::prefs();
     MyBalance = keys::read_int(prefs, keys::MyBalance) + Amount;

@@ -58,6 +58,8 @@ public:
     int AddOns = 0;
     int GraphNo = 0;
     engine::Ref<engine::Text> Adonss;
+    // Asks before the skip's new board drops a board with moves made.
+    engine::Ref<engine::GameObject> NewBoard_Panel;
 
     void awake() override;
     void start() override;
@@ -119,6 +121,11 @@ public:
     void DisableObject_Delay(const std::vector<engine::Ref<engine::GameObject>>& Obj);
     void TurnOn_MainCamera(engine::Ref<engine::Camera> Cam);
     void TurnOff_MainCamera(engine::Ref<engine::Camera> Cam);
+
+    // The skip's button: a video, then a new board of this level (build index 1). A board with moves made asks first.
+    void New_Board();
+    void New_Board_Sure();
+    void New_Board_Keep();
 
     // Scene change behind the loading screen.
     void LoadScene(int x);
