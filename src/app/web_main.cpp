@@ -16,6 +16,7 @@
 #include "engine/prefs.h"
 #include "engine/settings.h"
 #include "engine/sprite.h"
+#include "game/rules/board_code.h"
 #include "game/scenes/build_table.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
@@ -199,6 +200,7 @@ public:
         }
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
+        if (platform_.take_link_request()) open_link();
         const bool input = platform_.take_input();
         // A button or a move from the page's accessible layer runs as a click or a swipe would, before the step.
         const bool asked = access_.run_requests(engine_->accessibility());
@@ -377,6 +379,14 @@ private:
         for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_)
             painted += paint_icon(next_icon_) ? 1 : 0;
         return next_icon_ <= game::sprite::kLastIcon;
+    }
+
+    // Another link opened in this tab (only the address's hash changed): its board, as a first visit opens one.
+    void open_link() {
+        const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
+        if (!page.board) return;
+        linked_board_ = true;
+        game::start_run(*engine_, kGameplayScene, page.board->level, page.seed, game::RunLevel::ThisRunOnly);
     }
 
     // Whether the player left the board a link opened (the menu, or what follows the finished board), once the

@@ -407,3 +407,31 @@ TEST(BoardSeams, AClassicBoardIsNeverTakenUpByTheTimedMode) {
     EXPECT_TRUE(Sandwich_Behavior::session().timed());
     EXPECT_EQ(Sandwich_Behavior::session().moves(), timed);
 }
+
+// The one board a version before kept is taken in at the first read (as a classic board, its mode unknown), and
+// taken up on its level; the timed mode deals a board of its own for that level.
+TEST(BoardSeams, TheBoardAnOlderVersionKeptIsTakenUpAsAClassicBoard) {
+    TempDir dir;
+    std::vector<Move> made;
+    {
+        lab::Session s(options(30, 9));
+        lab::Driver d(s);
+        made = play_moves(s, d, 2);
+    }
+    engine::PrefMap map{{"MySelected_Level", 30}, {"Board_Level", 30}, {"Board_Seed_Low", 9}, {"Board_Seed_High", 0},
+                        {"Board_Moves", 2}};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        map["Board_Move" + std::to_string(i)] = (made[i].col << 10) | (made[i].row << 2) | static_cast<int>(made[i].dir);
+    std::string error;
+    ASSERT_TRUE(engine::FilePrefBackend(dir.path).save(map, error)) << error;
+    {
+        lab::SessionOptions o = options(std::nullopt, std::nullopt, dir.path.string());
+        o.scene = 4;
+        lab::Session s(o);
+        EXPECT_TRUE(Sandwich_Behavior::session().moves().empty()) << "not a timed board";
+        s.app().frame();
+    }
+    lab::Session s(options(std::nullopt, std::nullopt, dir.path.string()));
+    expect_board(s, {30, 9}, made);
+    EXPECT_EQ(s.engine().prefs().get_int("Board_Level"), -1) << "taken in once";
+}
