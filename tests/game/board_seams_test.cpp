@@ -78,6 +78,14 @@ bool wait_for_level(lab::Session& s, const engine::Ref<game::levelManager>& old)
     return false;
 }
 
+// The shop from the level, and its Back: true once the level is up again.
+bool shop_and_back(lab::Session& s, lab::Driver& d) {
+    auto old = game::levelManager::Instance;
+    if (!d.tap("_Inventory")) return false;
+    for (int i = 0; i < 600 && s.engine().find_objects_of_type<game::Script_ItemSelection>().empty(); ++i) s.app().frame();
+    return d.tap("Back") && wait_for_level(s, old);
+}
+
 // What the player sees and what the session holds agree, and both are `moves` from the board's start.
 void expect_board(const lab::Session& s, const BoardCode& code, const std::vector<Move>& moves) {
     const PlaySession& session = Sandwich_Behavior::session();
@@ -97,15 +105,10 @@ TEST(BoardSeams, TheShopAndBackAndABuiltAgainSceneShowTheBoardWhereItWasLeft) {
     lab::Session s(options(30, 9));
     lab::Driver d(s);
     const std::vector<Move> made = play_moves(s, d, 2);
-    auto old = game::levelManager::Instance;
-    ASSERT_TRUE(d.tap("_Inventory"));
-    for (int i = 0; i < 600 && s.engine().find_objects_of_type<game::Script_ItemSelection>().empty(); ++i) s.app().frame();
-    ASSERT_TRUE(d.tap("Back"));
-    ASSERT_TRUE(wait_for_level(s, old));
+    ASSERT_TRUE(shop_and_back(s, d));
     expect_board(s, {30, 9}, made);
     EXPECT_EQ(s.engine().find_objects_of_type<Sandwich_Behavior>().front()->Move_Count, 2);
     // The scene built again (as a new layout of the screen builds it), and the game plays on from there.
-    old = game::levelManager::Instance;
     s.engine().scenes().load_now(3);
     s.app().frames(2);
     expect_board(s, {30, 9}, made);
@@ -262,12 +265,7 @@ TEST(BoardSeams, ALinkedBoardIsKeptAsItsOwnAndNextGoesOnWithThePlayersLevel) {
         }
         lab::Driver d(s);
         made = play_moves(s, d, 2);
-        auto old = game::levelManager::Instance;
-        ASSERT_TRUE(d.tap("_Inventory"));
-        for (int i = 0; i < 600 && s.engine().find_objects_of_type<game::Script_ItemSelection>().empty(); ++i)
-            s.app().frame();
-        ASSERT_TRUE(d.tap("Back"));
-        ASSERT_TRUE(wait_for_level(s, old));
+        ASSERT_TRUE(shop_and_back(s, d));
         expect_board(s, {20, 9}, made);
         s.app().frame();
     }
@@ -349,19 +347,13 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
         s.app().frame();
         const float left = gm.Level_Time;
         EXPECT_EQ(clock_text(), "00:21");
-        auto old = game::levelManager::Instance;
-        ASSERT_TRUE(d.tap("_Inventory"));
-        for (int i = 0; i < 600 && s.engine().find_objects_of_type<game::Script_ItemSelection>().empty(); ++i)
-            s.app().frame();
-        ASSERT_TRUE(d.tap("Back"));
-        ASSERT_TRUE(wait_for_level(s, old));
+        ASSERT_TRUE(shop_and_back(s, d));
         // What the clock still counts is the few frames the level shows (0.1 s at the most here).
         EXPECT_NEAR(gm.Level_Time, left, 0.1f) << "the shop and back";
         EXPECT_EQ(clock_text(), "00:21");
         expect_board(s, {12, 5}, made);
         // Home, then the timed mode again.
-        old = game::levelManager::Instance;
-        old->LoadScene(0);
+        game::levelManager::Instance->LoadScene(0);
         for (int i = 0; i < 600 && game::levelManager::Instance; ++i) s.app().frame();
         s.engine().scenes().load_now(4);
         s.app().frames(2);

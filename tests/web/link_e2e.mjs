@@ -19,14 +19,17 @@ const browser = await launchBrowser();
 const prefs = (page) => page.evaluate(() => Object.fromEntries((localStorage.getItem('snackstack-prefs') || '')
   .split('\n').filter((l) => /^i /.test(l)).map((l) => { const p = l.split(' '); return [p[1], Number(p[2])]; })));
 const grid = (page) => page.getByRole('grid', { name: 'Board' });
-// The board as the grid names it, cell by cell.
+// The board as the grid names its stacks, cell by cell (a cell a stack left is named "empty" after a move and left
+// out when the board is taken up: the stacks are the board).
 async function board(page) {
   await grid(page).waitFor({ state: 'visible', timeout: 20000 });
-  return grid(page).getByRole('gridcell').evaluateAll((cells) => cells.map((c) => c.getAttribute('aria-label')).join(' | '));
+  return grid(page).getByRole('gridcell').evaluateAll((cells) =>
+    cells.map((c) => c.getAttribute('aria-label')).filter((n) => n !== 'empty').join(' | '));
 }
-// A page on `hash`, its first frame drawn and the tutorial closed.
+// A page on `hash` (none: the page loaded again), its first frame drawn and the tutorial closed.
 async function open(page, hash) {
-  await page.goto(`${server.url}${hash}`);
+  if (hash) await page.goto(`${server.url}${hash}`);
+  else await page.reload();
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
   const tutorial = page.getByRole('dialog', { name: 'How to play' });
   await tutorial.waitFor({ state: 'attached', timeout: 20000 });
@@ -63,8 +66,9 @@ await checks.run(async () => {
   await page.screenshot({ path: path.join(outDir, '01-linked-board-moved.png') });
 
   // A reload of the same link: the board where it was left, the stored level untouched.
-  await open(page, '#board=13-3');
-  check((await board(page)) === moved, `a reload takes the linked board up where it was left (${await board(page)})`);
+  await open(page, null);
+  const reloaded = await board(page);
+  check(reloaded === moved, `a reload takes the linked board up where it was left (${reloaded}; before: ${moved})`);
   check(!('MySelected_Level' in (await prefs(page))), 'the link stored no level');
 
   // Another link in the same tab: its board, no way back taken, no exit question.
