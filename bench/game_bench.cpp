@@ -165,27 +165,23 @@ void BM_FrameWhileFifteenNodesJump(benchmark::State& state) {
             break;
         }
     }
-    auto* bi = base->game_object().get_component<game::GraphInformation>();
     std::vector<engine::Transform*> pile;
     for (auto* t : nodes)
         if (t != base && t != target && pile.size() < 14) pile.push_back(t);
     // An ingredient on top, so the stack may go onto whatever the target holds.
     std::stable_partition(pile.begin(), pile.end(), [](engine::Transform* t) { return t->game_object().tag == "Slice"; });
+    engine::Vec3 below = base->local_position;
     for (auto* t : pile) {
-        auto* info = t->game_object().get_component<game::GraphInformation>();
-        engine::Vec3 below = bi->ObjStack.back()->local_position;
-        t->local_position = below + engine::Vec3(0, 0.3f, 0);
+        below += engine::Vec3(0, 0.3f, 0);
+        t->local_position = below;
         t->set_euler_angles({0, 0, 180});
-        info->IsMoved = true;
-        info->ObjStack.clear();
-        t->game_object().get_component<engine::BoxCollider>()->set_enabled(false);
-        bi->ObjStack.emplace_back(*t);
     }
     // The session takes the piled board as its start, so it decides the move as it would any other.
     auto& session = game::Sandwich_Behavior::session();
     session.begin(session.code(), s.scene_position());
+    play->Take_Start_From_Picture();
     auto* cell = base->game_object().get_component<game::BoardCell>();
-    auto start_move = [&] { play->Try_Move(cell->col, cell->row, game::board::Dir::Right); };
+    auto start_move = [&] { play->Try_Move({cell->col, cell->row, game::board::Dir::Right}); };
     for (auto _ : state) {
         if (play->Is_InputEnabled) {
             state.PauseTiming();

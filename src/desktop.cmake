@@ -43,7 +43,7 @@ if(NOT EMSCRIPTEN AND SDL2_FOUND AND TARGET SDL2::SDL2 AND SNACK_GLES2_INCLUDE_D
   target_include_directories(snack_render SYSTEM PUBLIC ${SNACK_GLES2_INCLUDE_DIR})
   target_link_libraries(snack_render PUBLIC snack_render_core PRIVATE snack_warnings)
 
-  add_library(snack_platform_sdl STATIC platform/sdl/sdl_platform.cpp)
+  add_library(snack_platform_sdl STATIC platform/sdl/sdl_platform.cpp platform/sdl/x11_window.cpp)
   target_link_libraries(snack_platform_sdl PUBLIC snack_platform_desktop_core PRIVATE SDL2::SDL2 snack_warnings)
 
   set(SNACK_BAKED_DIR ${CMAKE_CURRENT_BINARY_DIR}/baked)
@@ -64,7 +64,7 @@ if(NOT EMSCRIPTEN AND SDL2_FOUND AND TARGET SDL2::SDL2 AND SNACK_GLES2_INCLUDE_D
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/embed_atlas.cmake)
   endif()
 
-  add_library(snack_desktop_app STATIC app/desktop_app.cpp ${SNACK_BAKED_ATLAS_CPP})
+  add_library(snack_desktop_app STATIC app/desktop_app.cpp app/desktop_notice.cpp ${SNACK_BAKED_ATLAS_CPP})
   target_link_libraries(snack_desktop_app PUBLIC snack_app_core snack_game snack_render snack_platform_sdl
                         PRIVATE SDL2::SDL2 snack_warnings)
 

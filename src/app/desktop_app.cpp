@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/app_icon.h"
+#include "app/desktop_notice.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
@@ -186,6 +187,7 @@ bool DesktopApp::start(std::string* error) {
     } else {
         Log::warning("prefs: " + dir_error + "; progress is kept only until the game closes");
         prefs = std::make_unique<engine::MemoryPrefBackend>();
+        save_failure_ = dir_error;
     }
 
     // A desktop has no vibration motor: each buzz becomes a debug log line.
@@ -275,6 +277,7 @@ bool DesktopApp::frame() {
 
     engine_->step();
     ++steps_;
+    tell_the_player();
     last_work_ = platform_.now() - work_start;
 
     // Sound starts once the first picture is up: opening a device can take a while and is not needed to see the game.
@@ -308,6 +311,21 @@ bool DesktopApp::frame() {
     if (options_.exit_after_frames && static_cast<long>(steps_) >= *options_.exit_after_frames) return false;
     if (platform_.quit_requested()) return false;
     return true;
+}
+
+// What the log says and the player would otherwise never learn: progress that is not kept (said once a run, at the
+// folder's first failure), a link the system could not open.
+void DesktopApp::tell_the_player() {
+    if (!save_failure_told_) {
+        std::string why = save_failure_;
+        if (why.empty() && engine_->prefs().failed_flushes() > 0) why = engine_->prefs().failure();
+        if (!why.empty()) {
+            save_failure_told_ = true;
+            DesktopNotice::show(*engine_, "Progress cannot be saved: " + why);
+        }
+    }
+    for (const std::string& url : platform_.take_failed_links())
+        DesktopNotice::show(*engine_, "This link could not be opened: " + url.substr(0, 80));
 }
 
 int DesktopApp::run() {

@@ -58,6 +58,7 @@ public:
 
 private:
     void render_step();
+    void tell_the_player();
 
     AppOptions options_;
     platform::SdlPlatform platform_;
@@ -80,6 +81,8 @@ private:
     std::future<engine::MeshRegistry> meshes_;
     std::future<std::pair<std::unique_ptr<render::Font>, render::RgbaLevels>> full_font_; // with its texture
     int log_sink_ = -1;
+    std::string save_failure_; // why the data folder could not be used at start
+    bool save_failure_told_ = false;
     double started_at_ = 0.0;
     double next_frame_at_ = 0.0;
     std::uint64_t last_signature_ = 0;

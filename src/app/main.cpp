@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     app::ParseResult parsed = app::parse_app_args(args, game::make_build_table().indices());
     if (!parsed.ok()) {
-        for (const std::string& e : parsed.errors) std::fprintf(stderr, "snackstack: %s\n", e.c_str());
-        std::fprintf(stderr, "%s", app::usage_text().c_str());
+        // One line: the first fault (a later one may only follow from it).
+        std::fprintf(stderr, "snackstack: %s\n", parsed.errors.front().c_str());
         return 2;
     }
     if (parsed.options.help) {

@@ -41,6 +41,7 @@ EM_JS(void, snack_frame_drawn, (float scale), {
     window.snackDrawScale = scale;
     if (window.snackFrames === 1) {
         window.snackFirstFrameAt = performance.now();
+        performance.mark("snack:first picture");
         var l = document.getElementById("loading");
         if (l) l.remove();
         // The rest of the game's code, once this frame is on the screen.
@@ -144,7 +145,7 @@ public:
         snack_mark("snack:context");
         const std::string scale_setting = engine::Settings::global().get("draw_scale", "auto");
         if (const auto choice = engine::DrawScale::parse_setting(scale_setting)) draw_scale_.force(choice->forced);
-        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0 to 1)");
+        else engine::Log::warning("web: draw_scale ignored: auto, or a share of full resolution (0.25 to 1)");
         std::string why;
         // The browser builds the first UI program in its GL process while the font and the scene are made here.
         renderer_.check_programs_late();
@@ -153,6 +154,11 @@ public:
             return false;
         }
         renderer_.particle_mesh = game::mesh::Crumbs;
+        // Fewer triangles where the drawing buffer is below full size: the browser's GL may shade on the CPU.
+        renderer_.set_lower_detail_offset(game::mesh::kLowerDetail);
+        renderer_.set_completion_status(platform_.completion_status());
+        // A board link's first picture has models: GL builds their programs while the font and the scene are made.
+        if (page.board) renderer_.start_model_programs();
         snack_mark("snack:renderer");
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
         // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
@@ -185,7 +191,12 @@ public:
         if (frames_drawn_ > 0 && !audio_started_) {
             audio_started_ = true;
             platform_.start_audio(engine_->audio());
+            // The programs of later pictures, built by the browser's GL while the first program goes on drawing:
+            // how each went is asked only once it is built, so the page never waits for a build.
+            renderer_.start_split_programs();
+            renderer_.start_model_programs();
         }
+        renderer_.poll_programs(platform_.now());
         // The font's file and the rest of the first atlas come after the first picture (sooner when that picture
         // needs them: the first atlas could not be used, or it shows a letter of the rest).
         if (frames_drawn_ > 0) {
@@ -364,7 +375,7 @@ private:
     }
     // One piece of the art not made before the first picture: a model a frame first (all of them in the frame that
     // also made the audio context was the longest task after the first picture: a tap then waits for it), then
-    // kIconsPerFrame icons.
+    // kIconsPerFrame icons, then the lower-detail models.
     // True while some is left.
     bool make_late_art() {
         if (frames_drawn_ == 0) return true;
@@ -378,7 +389,16 @@ private:
             }
         for (int painted = 0; next_icon_ <= game::sprite::kLastIcon && painted < kIconsPerFrame; ++next_icon_)
             painted += paint_icon(next_icon_) ? 1 : 0;
-        return next_icon_ <= game::sprite::kLastIcon;
+        if (next_icon_ <= game::sprite::kLastIcon) return true;
+        // Last, a model a frame, the lower-detail ones (a smaller drawing buffer draws those once they are here).
+        for (; next_lower_ < ids.size(); ++next_lower_) {
+            const int id = ids[next_lower_] + game::mesh::kLowerDetail;
+            if (ids[next_lower_] == game::mesh::Crumbs || meshes.find(id)) continue;
+            meshes.set(id, game::art::make_mesh(id));
+            ++next_lower_;
+            return true;
+        }
+        return false;
     }
 
     // Another link opened in this tab (only the address's hash changed): its board, as a first visit opens one.
@@ -451,6 +471,7 @@ private:
     bool audio_started_ = false;
     bool stopped_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
+    std::size_t next_lower_ = 0; // the same, for the lower-detail models
     // A board link opened the board in play, and the page's address still names it.
     bool linked_board_ = false;
     int next_icon_ = 1;

@@ -72,7 +72,46 @@ bool title_in(const GameObject& o, std::string& out) {
     return false;
 }
 
+std::uint64_t identity(const GameObject& o) { return std::uint64_t{o.slot()} << 32 | o.generation(); }
+
+// Whether a reader reaches a shown text now: within the holder of the input, else outside every overlay and panel.
+bool reachable(const Spoken& sp, const GameObject* holder) {
+    const GameObject& o = sp.game_object();
+    bool in_panel = false, in_overlay = false;
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        if (auto* m = t->game_object().get_component<ModalPanel>(); m && m->enabled()) in_panel = true;
+        if (auto* c = t->game_object().get_component<Canvas>(); c && c->sort_order >= Canvas::kOverlayOrder) in_overlay = true;
+    }
+    return holder ? within(&o, *holder) : !(in_panel || in_overlay);
+}
+
+// The spoken texts showing, reachable or not.
+std::vector<const Spoken*> spoken_shown() {
+    std::vector<const Spoken*> out;
+    for (const Spoken* sp : Engine::current().find_objects_of_type<Spoken>()) {
+        const GameObject& o = sp->game_object();
+        if (sp->enabled() && o.active_in_hierarchy() && !o.pending_destroy()) out.push_back(sp);
+    }
+    return out;
+}
+
+std::vector<const Spoken*> spoken_now(const GameObject* holder) {
+    std::vector<const Spoken*> out;
+    for (const Spoken* sp : spoken_shown()) {
+        if (reachable(*sp, holder)) out.push_back(sp);
+    }
+    return out;
+}
+
 } // namespace
+
+std::string Spoken::text() const {
+    std::string w;
+    if (words) w = words();
+    else collect_texts(game_object(), w);
+    if (w.empty()) return w;
+    return prefix + w;
+}
 
 std::string accessible_name(const Button& button) {
     if (!button.label.empty()) return button.label;
@@ -106,7 +145,8 @@ AccessibleTree Accessibility::tree() const {
             const Vec2 centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
             // Listed where a press on its middle reaches it: a panel over it, or the edge of the screen, hides it.
             if (!whole.contains(centre) || !within(presses.widget_at(centre), b->game_object())) continue;
-            t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable});
+            t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable,
+                                 b->pressed ? int(*b->pressed) : -1, false});
         }
     }
     // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
@@ -121,6 +161,31 @@ AccessibleTree Accessibility::tree() const {
         if (std::none_of(order.begin(), order.end(), [&](const Button* b) { return a.slot == b->slot() && a.generation == b->generation(); }))
             sorted.push_back(a);
     t.buttons = std::move(sorted);
+    // The focus starts where the keyboard's ring does: the panel's first button, never an ad's click-through.
+    {
+        const ModalPanel* m = holder ? holder->get_component<ModalPanel>() : nullptr;
+        const Button* start = m && m->first_focus ? m->first_focus.get() : nullptr;
+        AccessibleButton* first = nullptr;
+        for (AccessibleButton& a : t.buttons) {
+            const bool is_start = start ? (a.slot == start->slot() && a.generation == start->generation()) : false;
+            if (is_start) first = &a;
+        }
+        if (!first && t.modal)
+            for (AccessibleButton& a : t.buttons) {
+                const auto& s = detail::slots();
+                auto* b = a.slot < s.size() && s[a.slot].generation == a.generation ? dynamic_cast<Button*>(s[a.slot].object) : nullptr;
+                if (b && b->ring_may_start) {
+                    first = &a;
+                    break;
+                }
+            }
+        if (first) first->first = true;
+    }
+    for (const Spoken* sp : spoken_now(holder))
+        if (std::string w = sp->text(); !w.empty()) {
+            const auto* r = sp->game_object().get_component<UiRect>();
+            t.texts.push_back({std::move(w), r ? r->rect() : ScreenRect{}});
+        }
     if (!t.modal)
         for (AccessibleBoard* board : Engine::current().find_objects_of_type<AccessibleBoard>())
             if (board->enabled()) {
@@ -165,10 +230,27 @@ void Accessibility::advance(const Time&) {
     if (!enabled_) return;
     // A panel that comes up says its title once; the same panel staying up says nothing more.
     GameObject* holder = input_holder();
-    const std::uint64_t id = holder ? (std::uint64_t{holder->slot()} << 32 | holder->generation()) : 0;
-    if (id == last_dialog_) return;
-    last_dialog_ = id;
-    if (holder) announce(panel_title(*holder));
+    const std::uint64_t id = holder ? identity(*holder) : 0;
+    if (id != last_dialog_) {
+        last_dialog_ = id;
+        if (holder) announce(panel_title(*holder));
+    }
+    // Then what the player reads there: a said text as it comes up, and again when its words change. One hidden by a
+    // panel for a while is not said again when the panel goes, unless its words changed meanwhile.
+    std::map<std::uint64_t, std::string> now;
+    for (const Spoken* sp : spoken_shown()) {
+        if (!sp->said) continue;
+        const std::uint64_t key = identity(sp->game_object());
+        const auto was = said_.find(key);
+        if (!reachable(*sp, holder)) {
+            if (was != said_.end()) now[key] = was->second;
+            continue;
+        }
+        std::string w = sp->text();
+        if (!w.empty() && (was == said_.end() || (sp->again_on_change && was->second != w))) announce(w);
+        now[key] = std::move(w);
+    }
+    said_ = std::move(now);
 }
 
 } // namespace engine

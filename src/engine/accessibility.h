@@ -3,22 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/step_dir.h"
 #include "engine/ui.h"
 
 namespace engine {
 
-// The directions a board move can take, in the order the game's rules name them.
-enum class StepDir : std::uint8_t { Up, Right, Down, Left };
 
 struct AccessibleButton {
     std::uint32_t slot = 0, generation = 0; // the Button component's identity while it lives
     std::string name;
     ScreenRect rect; // pixels, origin bottom-left
     bool enabled = true;
+    int pressed = -1;   // a switch: 1 on, 0 off; -1: a plain button
+    bool first = false; // where the focus goes as its panel comes up
+};
+
+// A text a sighted player reads off the screen (a balance, the level, the clock): listed for a reader to find.
+struct AccessibleText {
+    std::string words;
+    ScreenRect rect;
 };
 
 struct AccessibleCell {
@@ -31,8 +40,20 @@ struct AccessibleTree {
     bool modal = false;  // a blocking panel or a full-screen overlay holds the input
     std::string dialog;  // its title
     std::vector<AccessibleButton> buttons; // those a press reaches, in drawing order
+    std::vector<AccessibleText> texts;     // the spoken texts showing (within the panel that holds the input)
     int cols = 0, rows = 0;
     std::vector<AccessibleCell> cells; // none while a panel holds the input or no board is up
+};
+
+// Marks what a screen reader hears of a shown text: its object's texts (or `words`), after `prefix` ("Level " 12).
+// Listed in the tree while it shows; when `said`, also said as it comes up and each time its words change.
+class Spoken : public ComponentT<Spoken> {
+public:
+    std::string prefix;
+    bool said = false;
+    bool again_on_change = true;        // false: said as it comes up only (its words hold a running clock)
+    std::function<std::string()> words; // none: the texts of the object and its children
+    std::string text() const;           // what is said now; empty: nothing
 };
 
 // The board a scene shows, for those who cannot see it: a game component implements it.
@@ -63,6 +84,7 @@ public:
 private:
     bool enabled_ = false;
     std::uint64_t last_dialog_ = 0; // identity of the panel whose title was said last
+    std::map<std::uint64_t, std::string> said_; // the said texts showing, by object, with their words as last said
     std::vector<std::string> lines_;
 };
 

@@ -69,7 +69,7 @@ std::optional<DrawScale::Choice> DrawScale::parse_setting(std::string_view text)
     // The preference store's reader: already in every build.
     float v = 0.0f;
     const auto [end, ec] = compat::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !(v > 0.0f && v <= 1.0f))
+    if (ec != std::errc() || end != text.data() + text.size() || !(v >= kMinForced && v <= 1.0f))
         return std::nullopt;
     return Choice{v};
 }

@@ -60,8 +60,10 @@ public:
     float scale() const { return forced_ ? *forced_ : steps_.scale[step_]; }
     std::size_t step() const { return step_; }
 
-    // The setting "draw_scale": "auto" (or empty) lets frames choose; a number in (0, 1] fixes that share of
-    // full resolution ("1" keeps it full). None with the text unreadable.
+    // The setting "draw_scale": "auto" (or empty) lets frames choose; a number from kMinForced to 1 fixes that
+    // share of full resolution ("1" keeps it full). None with the text unreadable or the share below the floor (a
+    // link is anyone's: 0.0001 would give a drawing buffer of one pixel).
+    static constexpr float kMinForced = 0.25f;
     struct Choice {
         std::optional<float> forced; // none: automatic
     };

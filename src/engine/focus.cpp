@@ -70,12 +70,12 @@ void reading_order(std::vector<Button*>& buttons) {
     for (const Entry& x : e) buttons.push_back(x.b);
 }
 
-Vec2 dir_vector(FocusDir d) {
+Vec2 dir_vector(StepDir d) {
     switch (d) {
-    case FocusDir::Up: return {0, 1};
-    case FocusDir::Down: return {0, -1};
-    case FocusDir::Left: return {-1, 0};
-    case FocusDir::Right: break;
+    case StepDir::Up: return {0, 1};
+    case StepDir::Down: return {0, -1};
+    case StepDir::Left: return {-1, 0};
+    case StepDir::Right: break;
     }
     return {1, 0};
 }
@@ -83,7 +83,7 @@ Vec2 dir_vector(FocusDir d) {
 // The candidate nearest to `from` that lies that way (within a cone of twice as far across as along, so a
 // diagonal neighbour counts and one far off to the side does not): distance along the way plus twice the
 // distance across it, so the neighbour in line beats a nearer one off to the side. -1 when none lies that way.
-int nearest_that_way(const ScreenRect& from, FocusDir d, const std::vector<ScreenRect>& candidates) {
+int nearest_that_way(const ScreenRect& from, StepDir d, const std::vector<ScreenRect>& candidates) {
     const Vec2 c0 = centre(from), way = dir_vector(d), across(way.y, way.x);
     int best = -1;
     float best_score = std::numeric_limits<float>::max();
@@ -96,6 +96,18 @@ int nearest_that_way(const ScreenRect& from, FocusDir d, const std::vector<Scree
         if (score < best_score) best_score = score, best = static_cast<int>(i);
     }
     return best;
+}
+
+// The first (or last) button of `order` the ring may start on, or none.
+Button* starting_button(const std::vector<Button*>& order, bool backwards) {
+    if (backwards) {
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if ((*it)->ring_may_start) return *it;
+        return nullptr;
+    }
+    for (Button* b : order)
+        if (b->ring_may_start) return b;
+    return nullptr;
 }
 
 int nearest_to(const ScreenRect& from, const std::vector<ScreenRect>& candidates) {
@@ -216,10 +228,12 @@ void Focus::update() {
         }
         const auto order = ui_focus_order();
         if (kind_ == Kind::None && !visible_) return; // nobody used the keys yet: the ring waits for them
-        if (order.empty()) return clear();
         ModalPanel* top = blocked ? nullptr : ui_topmost_blocking_panel();
         Button* first = top ? top->first_focus.get() : nullptr;
-        focus_button(first && std::find(order.begin(), order.end(), first) != order.end() ? first : order.front());
+        if (!first || std::find(order.begin(), order.end(), first) == order.end()) first = starting_button(order, false);
+        // None to start on yet (an ad whose close has not come up): the ring waits, shown, for one that is.
+        if (!first) return clear();
+        focus_button(first);
         return;
     }
     if (behind_kind_ != Kind::None) {
@@ -259,9 +273,9 @@ void Focus::start_somewhere(bool backwards) {
             return focus_cell(known ? *at : cells.front().cell);
         }
     }
-    const auto order = ui_focus_order();
-    if (order.empty()) return clear();
-    focus_button(backwards ? order.back() : order.front());
+    Button* b = starting_button(ui_focus_order(), backwards);
+    if (!b) return clear();
+    focus_button(b);
 }
 
 bool Focus::press() {
@@ -306,7 +320,7 @@ bool Focus::tab(bool backwards) {
     return true;
 }
 
-bool Focus::arrow(FocusDir dir) {
+bool Focus::arrow(StepDir dir) {
     update();
     const bool was_visible = visible_;
     visible_ = true;
@@ -369,10 +383,10 @@ void ui_route_focus_keys() {
     for (Key k : in.blocked ? in.overlay_keys_pressed() : in.keys_pressed()) {
         switch (k) {
         case Key::Tab: f.tab(in.key_held(Key::Shift)); break;
-        case Key::Up: f.arrow(FocusDir::Up); break;
-        case Key::Down: f.arrow(FocusDir::Down); break;
-        case Key::Left: f.arrow(FocusDir::Left); break;
-        case Key::Right: f.arrow(FocusDir::Right); break;
+        case Key::Up: f.arrow(StepDir::Up); break;
+        case Key::Down: f.arrow(StepDir::Down); break;
+        case Key::Left: f.arrow(StepDir::Left); break;
+        case Key::Right: f.arrow(StepDir::Right); break;
         case Key::Enter:
         case Key::Space: f.press(); break;
         default: break;

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/step_dir.h"
 #include "engine/ui.h"
 
 namespace engine {
 
-enum class FocusDir { Up, Right, Down, Left };
 
 struct FocusCell {
     glm::ivec2 cell{0}; // column, row
@@ -22,7 +22,7 @@ struct FocusBoard {
     std::function<bool(glm::ivec2)> can_pick;                // a stack that may be picked up now
     // Tries to move the picked stack that way, as a swipe would: where it went, or none (refused, no stack there,
     // or a move still running).
-    std::function<std::optional<glm::ivec2>(glm::ivec2, FocusDir)> move;
+    std::function<std::optional<glm::ivec2>(glm::ivec2, StepDir)> move;
     std::function<std::optional<glm::ivec2>()> start; // where the ring starts on the board (the hinted stack)
 };
 
@@ -56,7 +56,7 @@ public:
     // The keys' actions; each shows the ring and says whether it did anything.
     bool press();
     bool tab(bool backwards);
-    bool arrow(FocusDir dir);
+    bool arrow(StepDir dir);
     bool drop_pick();
 
     // Keeps the focus on something that is there: a panel coming up takes it inside, and when it goes the focus

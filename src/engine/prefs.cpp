@@ -383,27 +383,48 @@ PrefStore::PrefStore(std::unique_ptr<PrefBackend> backend) : backend_(std::move(
     values_ = backend_->load();
 }
 
+// Each read looks among the run's own values first (written out in each: the browser's first download holds
+// get_int, and a helper it calls would have to be listed beside it).
 int PrefStore::get_int(std::string_view key) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return 0;
+    auto it = run_only_.find(key);
+    if (it == run_only_.end()) {
+        it = values_.find(key);
+        if (it == values_.end()) return 0;
+    }
     const auto* v = std::get_if<std::int32_t>(&it->second);
     return v ? *v : 0;
 }
 
 float PrefStore::get_float(std::string_view key) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return 0.0f;
+    auto it = run_only_.find(key);
+    if (it == run_only_.end()) {
+        it = values_.find(key);
+        if (it == values_.end()) return 0.0f;
+    }
     const auto* v = std::get_if<float>(&it->second);
     return v ? *v : 0.0f;
 }
 
-bool PrefStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PrefStore::has_key(std::string_view key) const {
+    return run_only_.find(key) != run_only_.end() || values_.find(key) != values_.end();
+}
 
 void PrefStore::set_int(std::string_view key, int value) { set_value(key, static_cast<std::int32_t>(value)); }
 
 void PrefStore::set_float(std::string_view key, float value) { set_value(key, value); }
 
+void PrefStore::set_int_for_run(std::string_view key, int value) {
+    run_only_.insert_or_assign(std::string(key), PrefValue(static_cast<std::int32_t>(value)));
+}
+
+void PrefStore::set_float_for_run(std::string_view key, float value) {
+    run_only_.insert_or_assign(std::string(key), PrefValue(value));
+}
+
 void PrefStore::set_value(std::string_view key, PrefValue value) {
+    // Stored again: what the run reads is what is kept.
+    if (!run_only_.empty())
+        if (const auto r = run_only_.find(key); r != run_only_.end()) run_only_.erase(r);
     const auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), value);
@@ -421,11 +442,13 @@ bool PrefStore::flush() {
             Log::info("prefs: saved after " + std::to_string(failed_flushes_) + " failed attempt" +
                       (failed_flushes_ == 1 ? "" : "s"));
         failed_flushes_ = 0;
+        failure_.clear();
         dirty_ = false;
         return true;
     }
     // Each try names a fresh temporary file, so the reasons never read the same twice: only the first is logged.
-    if (++failed_flushes_ == 1)
+    if (++failed_flushes_ == 1) failure_ = error;
+    if (failed_flushes_ == 1)
         Log::error("prefs: save failed, keeping " + std::to_string(values_.size()) +
                    " values in memory and trying again every few seconds: " + error);
     return false;

@@ -95,6 +95,10 @@ public:
     // Setting a key to the value and type it already holds is not a change.
     void set_int(std::string_view key, int value);
     void set_float(std::string_view key, float value);
+    // For this run only: later reads see `value`, but it is never saved (the stored value, or its absence, stays
+    // as it was) and the store is not made dirty. A later set_int/set_float of the key stores it again.
+    void set_int_for_run(std::string_view key, int value);
+    void set_float_for_run(std::string_view key, float value);
 
     // True when a value changed since the last successful flush.
     bool dirty() const { return dirty_; }
@@ -110,9 +114,11 @@ public:
     // seconds, not every frame. False while it waits.
     bool flush_when_due(double now);
     static constexpr double kMaxRetryPause = 5.0;
-    // Saves that failed in a row.
+    // Saves that failed in a row, and why the first of them failed (empty once a save works).
     int failed_flushes() const { return failed_flushes_; }
+    const std::string& failure() const { return failure_; }
 
+    // The values as a save writes them (those set for the run only are not among them).
     const PrefMap& values() const { return values_; }
     PrefBackend& backend() { return *backend_; }
 
@@ -121,10 +127,13 @@ private:
 
     std::unique_ptr<PrefBackend> backend_;
     PrefMap values_;
+    // The values set for the run only; a read finds them before values_.
+    PrefMap run_only_;
     bool dirty_ = false;
     // A failing disk would otherwise log every try: the first failure is logged, the rest are counted and
     // the count logged when a save works again.
     int failed_flushes_ = 0;
+    std::string failure_;
     double retry_at_ = 0;
 };
 

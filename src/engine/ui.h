@@ -75,6 +75,10 @@ public:
     };
     bool interactable = true;
     std::string label; // what a screen reader calls it; empty: its captions say it
+    // False for a button the keyboard's ring never starts on as its panel or overlay comes up (an ad's
+    // click-through): a key pressed just then must not follow it. Tab and the arrows still reach it.
+    bool ring_may_start = true;
+    std::optional<bool> pressed; // a switch (Music, Sound): whether it is on, as a screen reader says; none: a button
     std::vector<Listener> listeners;
 
     void on_click(std::string call, std::function<void()> fn) { listeners.push_back({std::move(call), std::move(fn)}); }

@@ -147,6 +147,10 @@ void main() {
 )";
 // The UI program's attributes, and its three variants (indexed as Renderer's kShapes, kPictures, kAllKinds).
 const std::vector<const char*> kUiAttributes = {"a_pos", "a_uv", "a_local", "a_colour", "a_shape", "a_extra"};
+const std::vector<const char*> kMeshAttributes = {"a_pos", "a_normal", "a_colour"};
+const char* mesh_defines(bool bites) { return bites ? "#define BITES 1\n" : "#define BITES 0\n"; }
+// KHR_parallel_shader_compile's query (GLES2's header may not name it).
+constexpr GLenum kCompletionStatus = 0x91B1;
 const char* const kUiDefines[3] = {"#define SHAPES 1\n#define PICTURES 0\n#define FILLS 1\n",
                                    "#define SHAPES 0\n#define PICTURES 1\n#define FILLS 1\n",
                                    "#define SHAPES 1\n#define PICTURES 1\n#define FILLS 0\n"};
@@ -215,6 +219,14 @@ GLuint Renderer::finish_program(const Linking& l, std::string* error) {
     if (ok) return l.program;
     gl_.DeleteProgram(l.program);
     return 0;
+}
+
+void Renderer::drop(Linking& l) {
+    if (!l.program) return;
+    gl_.DeleteShader(l.vs);
+    gl_.DeleteShader(l.fs);
+    gl_.DeleteProgram(l.program);
+    l = {};
 }
 
 GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
@@ -329,12 +341,7 @@ bool Renderer::load_font(const std::string& font_path, std::string* error) {
 
 void Renderer::release() {
     if (!ready_) return;
-    if (first_ui_.program) {
-        gl_.DeleteShader(first_ui_.vs);
-        gl_.DeleteShader(first_ui_.fs);
-        gl_.DeleteProgram(first_ui_.program);
-        first_ui_ = {};
-    }
+    for (Linking* l : {&first_ui_, &split_linking_[0], &split_linking_[1], &mesh_linking_[0], &mesh_linking_[1]}) drop(*l);
     for (auto& [id, m] : meshes_) {
         gl_.DeleteBuffers(1, &m.vbo);
         gl_.DeleteBuffers(1, &m.ibo);
@@ -418,32 +425,101 @@ void Renderer::draw(const SceneView& view, glm::ivec2 target) {
     draw_ui(view);
 }
 
+GLuint Renderer::finish_mesh_program(int k, std::string* error) {
+    MeshProgram& p = mesh_programs_[k];
+    if (p.id) return p.id;
+    if (mesh_program_failed_) {
+        // The other one failed: this one is not used either.
+        drop(mesh_linking_[k]);
+        return 0;
+    }
+    if (mesh_linking_[k].program) {
+        p.id = finish_program(mesh_linking_[k], error);
+        mesh_linking_[k] = {};
+    } else {
+        p.id = compile(kMeshVs, kMeshFs, kMeshAttributes, error, mesh_defines(k == kBitten));
+    }
+    if (!p.id) {
+        mesh_program_failed_ = true;
+        engine::Log::error("render: the models cannot be drawn: " + (error ? *error : std::string()));
+        for (MeshProgram& other : mesh_programs_) {
+            if (other.id) gl_.DeleteProgram(other.id);
+            other = {};
+        }
+        return 0;
+    }
+    p.mvp = gl_.GetUniformLocation(p.id, "u_mvp");
+    p.normal = gl_.GetUniformLocation(p.id, "u_normal");
+    p.tint = gl_.GetUniformLocation(p.id, "u_tint");
+    p.light = gl_.GetUniformLocation(p.id, "u_light");
+    if (k == kBitten) {
+        p.cut = gl_.GetUniformLocation(p.id, "u_cut");
+        for (std::size_t i = 0; i < kMaxBites; ++i)
+            p.bites[i] = gl_.GetUniformLocation(p.id, ("u_bites[" + std::to_string(i) + "]").c_str());
+    }
+    return p.id;
+}
+
 bool Renderer::mesh_program_ready() {
     if (mesh_programs_[kBitten].id || mesh_program_failed_) return mesh_programs_[kBitten].id != 0;
     static_assert(kMaxBites == 8, "the models' fragment shader holds eight bite circles");
-    for (int k : {kWhole, kBitten}) {
-        std::string error;
-        MeshProgram& p = mesh_programs_[k];
-        p.id = compile(kMeshVs, kMeshFs, {"a_pos", "a_normal", "a_colour"}, &error,
-                       k == kBitten ? "#define BITES 1\n" : "#define BITES 0\n");
-        if (!p.id) {
-            mesh_program_failed_ = true;
-            engine::Log::error("render: the models cannot be drawn: " + error);
-            if (mesh_programs_[kWhole].id) gl_.DeleteProgram(mesh_programs_[kWhole].id);
-            mesh_programs_[kWhole] = {};
-            return false;
-        }
-        p.mvp = gl_.GetUniformLocation(p.id, "u_mvp");
-        p.normal = gl_.GetUniformLocation(p.id, "u_normal");
-        p.tint = gl_.GetUniformLocation(p.id, "u_tint");
-        p.light = gl_.GetUniformLocation(p.id, "u_light");
-        if (k == kBitten) {
-            p.cut = gl_.GetUniformLocation(p.id, "u_cut");
-            for (std::size_t i = 0; i < kMaxBites; ++i)
-                p.bites[i] = gl_.GetUniformLocation(p.id, ("u_bites[" + std::to_string(i) + "]").c_str());
-        }
-    }
+    std::string error;
+    for (int k : {kWhole, kBitten})
+        if (!finish_mesh_program(k, &error)) return false;
     return true;
+}
+
+void Renderer::start_model_programs() {
+    if (!ready_ || mesh_program_failed_) return;
+    for (int k : {kWhole, kBitten})
+        if (!mesh_programs_[k].id && !mesh_linking_[k].program) {
+            mesh_linking_[k] = start_program(kMeshVs, kMeshFs, kMeshAttributes, mesh_defines(k == kBitten));
+            later_asked_at_ = -1.0;
+        }
+}
+
+void Renderer::start_split_programs() {
+    if (!ready_ || split_failed_) return;
+    for (int k : {kShapes, kPictures})
+        if (!ui_programs_[k] && !split_linking_[k].program) {
+            split_linking_[k] = start_program(kUiVs, kUiFs, kUiAttributes, kUiDefines[k]);
+            later_asked_at_ = -1.0;
+        }
+}
+
+int Renderer::programs_building() const {
+    int n = 0;
+    for (const Linking* l : {&split_linking_[0], &split_linking_[1], &mesh_linking_[0], &mesh_linking_[1]})
+        n += l->program ? 1 : 0;
+    return n;
+}
+
+bool Renderer::poll_programs(double now) {
+    if (!ready_ || programs_building() == 0) return false;
+    if (later_asked_at_ < 0.0) later_asked_at_ = now;
+    // The split programs first (every later picture draws with them), in the order GL was asked to build them.
+    const Linking* next = nullptr;
+    int k = 0;
+    bool mesh = false;
+    for (int i : {kShapes, kPictures})
+        if (!next && split_linking_[i].program) next = &split_linking_[i], k = i;
+    for (int i : {kWhole, kBitten})
+        if (!next && mesh_linking_[i].program) next = &mesh_linking_[i], k = i, mesh = true;
+    if (completion_status_) {
+        GLint done = 0;
+        gl_.GetProgramiv(next->program, kCompletionStatus, &done);
+        if (!done) return true;
+    } else if (now - later_asked_at_ < kLaterProgramWait) {
+        return true;
+    }
+    std::string error;
+    if (mesh) {
+        finish_mesh_program(k, &error);
+    } else if (!ui_program_ready(k, &error)) {
+        split_failed_ = true;
+        engine::Log::error("render: the UI keeps its first program: " + error);
+    }
+    return programs_building() > 0;
 }
 
 void Renderer::draw_models(const SceneView& view) {
@@ -465,8 +541,11 @@ void Renderer::draw_models(const SceneView& view) {
 
     int bound = -1, in_use = -1;
     bool culled_off = false;
+    const bool lower = lower_detail_offset_ != 0 && edge_ > 1.0f;
     auto draw_one = [&](int id, const Mat4& model, Vec4 tint, const std::vector<Vec3>* bites = nullptr) {
-        const GpuMesh* m = mesh(id);
+        const GpuMesh* m = lower ? mesh(id + lower_detail_offset_) : nullptr;
+        if (m) id += lower_detail_offset_;
+        else m = mesh(id);
         if (!m) return;
         const bool bite = bites && !bites->empty();
         const int k = bite || !whole_program_ ? kBitten : kWhole;
@@ -715,7 +794,10 @@ void Renderer::flush_ui() {
     const Mat4 proj = pixel_projection(screen_);
     // The first program leaves fills out (a first picture rarely shows one): a picture with one is split.
     const bool fills = std::any_of(ui_quads_.begin(), ui_quads_.end(), [](const UiQuad& q) { return q.v[0].fill > 0.5f; });
-    const bool split = (ui_pictures_++ > 0 || fills) && split_programs_ready();
+    // Until the split programs GL is building are in, the first program draws every picture it can.
+    const bool later = ui_pictures_++ > 0;
+    const bool building = split_linking_[kShapes].program || split_linking_[kPictures].program;
+    const bool split = (fills || (later && !building)) && split_programs_ready();
     if (!split) {
         std::string error;
         if (!ui_program_ready(kAllKinds, &error)) {
@@ -767,6 +849,9 @@ bool Renderer::ui_program_ready(int k, std::string* error) {
     if (k == kAllKinds && first_ui_.program) {
         ui_programs_[k] = finish_program(first_ui_, error);
         first_ui_ = {};
+    } else if (k != kAllKinds && split_linking_[k].program) {
+        ui_programs_[k] = finish_program(split_linking_[k], error);
+        split_linking_[k] = {};
     } else {
         ui_programs_[k] = compile(kUiVs, kUiFs, kUiAttributes, error, kUiDefines[k]);
     }

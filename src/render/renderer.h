@@ -68,6 +68,21 @@ public:
     // Gets the UI's split programs and their shader variants ready (for after the first picture is up):
     // without it the second picture builds them.
     void warm_up();
+    // Where GL builds programs in another process (a browser): asks GL to build the models' programs, or the UI's
+    // split ones, and asks how that went only once GL is done (poll_programs), so the caller never waits for a
+    // build. Until both split programs are in, the first UI program goes on drawing every picture (a picture with a
+    // fill, which that program leaves out, takes them at once); a picture with models takes theirs at once too.
+    void start_model_programs();
+    void start_split_programs();
+    // Whether GL can say a program's build is done without waiting for it (KHR_parallel_shader_compile's
+    // completion status, enabled by the platform): then poll_programs asks that. Without it a build is taken as done
+    // kLaterProgramWait seconds after it was asked for.
+    void set_completion_status(bool on) { completion_status_ = on; }
+    static constexpr double kLaterProgramWait = 1.0;
+    // Once a frame, `now` in seconds: takes in at most one program whose build is done. True while some are left.
+    bool poll_programs(double now);
+    // Programs asked for and not taken in yet.
+    int programs_building() const;
     // Waits until GL has done everything asked of it.
     void finish() {
         if (ready_) gl_.Finish();
@@ -78,6 +93,10 @@ public:
     const RenderStats& stats() const { return stats_; }
     // Whether UI hidden under later opaque shapes is left out (the picture is the same; on by default).
     void set_hide_covered(bool on) { hide_covered_ = on; }
+    // In a drawing buffer below full size, a model whose id + `offset` the registry holds is drawn with that one (the
+    // game's lower-detail models: fewer triangles where fewer pixels show them). 0, the default: never. At full size
+    // the picture is the one without it.
+    void set_lower_detail_offset(int offset) { lower_detail_offset_ = offset; }
     // Whether whole models take the program without bites (the picture is the same; on by default).
     void set_whole_models_program(bool on) { whole_program_ = on; }
     bool has_font() const { return font_ && font_->loaded(); }
@@ -109,6 +128,8 @@ private:
                           const std::string& defines);
     // The linked program, or 0 with `error` set from the stage or link that failed.
     GLuint finish_program(const Linking& l, std::string* error);
+    // Deletes a program GL was asked to build, without asking how that went.
+    void drop(Linking& l);
     GLuint compile(const char* vs, const char* fs, const std::vector<const char*>& attributes, std::string* error,
                    const std::string& defines = "");
     void add_quad_vertices(GLuint texture, const UiVertex (&v)[4]);
@@ -147,6 +168,13 @@ private:
     int ui_pictures_ = 0; // UI pictures drawn: the first with kAllKinds
     bool split_failed_ = false;
     bool late_program_check_ = false;
+    // Programs GL is building for later pictures (start_*_programs): the split UI ones by kShapes and kPictures, the
+    // models' by kWhole and kBitten; when each was asked for (poll_programs' clock, set at its first call after).
+    Linking split_linking_[2];
+    Linking mesh_linking_[2];
+    double later_asked_at_ = -1.0;
+    bool completion_status_ = false;
+    GLuint finish_mesh_program(int k, std::string* error);
     Linking first_ui_;          // the first UI program while its outcome is not asked for yet
     bool first_ui_failed_ = false;
     bool mesh_program_failed_ = false;
@@ -158,6 +186,7 @@ private:
     std::vector<UiVertex> ui_vertices_;
     bool hide_covered_ = true;
     bool whole_program_ = true;
+    int lower_detail_offset_ = 0;
 #ifdef __EMSCRIPTEN__
     FontTexture font_texture_ = FontTexture::OneLevel; // the page hands the font over on the thread that draws
 #else

@@ -36,51 +36,78 @@ std::optional<std::uint64_t> Args::unsigned_integer(const std::string& name) {
     return v;
 }
 
-std::string printable(const std::string& text, std::size_t limit) {
-    std::string out;
-    const std::size_t n = std::min(text.size(), limit);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (text.size() > limit) out += "...";
-    return out;
+const std::vector<engine::CommandLineOption>& lab_options() {
+    static const std::vector<engine::CommandLineOption> options{
+        {"level", "L", "a level index", "level index (0-based)"},
+        {"seed", "S", "a seed", "seed of the shared random draw: the same arguments give the same board"},
+        {"width", "W", "a width in pixels", "screen width in pixels (default 1080); the size frames the board,\nit never changes it"},
+        {"height", "H", "a height in pixels", "screen height in pixels (default 1920)"},
+        {"scene", "N", "a build index", "build index to load (drive, ui-audit; default 3)"},
+        {"data-dir", "D", "a folder", "keep the preference store in D (drive; default a fresh temporary folder)"},
+        {"levels", "K", "a count of levels", "play K levels in all (play)"},
+        {"keys", "", "", "play with the keys alone and print their drive script (play)"},
+        {"from", "A", "a level index", "first level (stats)"},
+        {"to", "B", "a level index", "last level (stats)"},
+        {"seeds", "N", "a count of seeds", "seeds 1..N of each level (stats)"},
+        {"json", "F", "a file", "write the figures to F as JSON (stats)"},
+        {"plot", "F.png", "a file", "draw the figures into F.png with gnuplot (stats)"},
+        {"jobs", "N", "a count of threads", "threads to share the boards out over (stats; default one a core)"},
+        {"port", "P", "a port", "port on 127.0.0.1 (promo-serve; default 8765, 0 takes a free one)"},
+        {"dir", "D", "a folder", "serve the files under D first (promo-serve)"},
+        {"set", "NAME=VALUE", "NAME=VALUE", "change a setting (may be repeated)"},
+        {"help", "", "", "this text", "-h"},
+    };
+    return options;
 }
 
-Args parse_args(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
-    Args a;
-    auto is = [](const std::vector<std::string>& list, const std::string& n) {
-        return std::find(list.begin(), list.end(), n) != list.end();
+const std::vector<LabCommand>& lab_commands() {
+    static const std::vector<std::string> scene_options{"level", "seed", "width", "height", "scene", "data-dir", "levels", "keys"};
+    static const std::vector<LabCommand> commands{
+        {"generate", scene_options},
+        {"drive", scene_options},
+        {"solve", scene_options},
+        {"play", scene_options},
+        {"ui-audit", scene_options},
+        {"stats", {"from", "to", "seeds", "json", "plot", "jobs"}},
+        {"promo-serve", {"port", "dir"}},
+        {"help", {}},
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) {
-            if (a.command.empty()) a.command = arg;
-            else a.errors.push_back("unexpected argument '" + printable(arg) + "'");
-            continue;
-        }
-        std::string name = arg.substr(2);
-        if (name == "set") {
-            if (i + 1 >= argc || !engine::Settings::global().set_assignment(argv[i + 1]))
-                a.errors.push_back("--set needs NAME=VALUE");
-            ++i;
-        } else if (is(flags, name)) {
-            a.options.emplace(name, "1"); // a flag given twice is still just set
-        } else if (is(valued, name)) {
-            if (i + 1 >= argc) a.errors.push_back(arg + " needs a value");
-            else a.options[name] = argv[++i];
+    return commands;
+}
+
+Args parse_args(const std::vector<std::string>& words) {
+    Args a;
+    const engine::ParsedCommandLine line = engine::parse_command_line(words, lab_options());
+    if (!line.ok()) {
+        a.errors.push_back(line.error);
+        return a;
+    }
+    for (const engine::CommandLineItem& item : line.items) {
+        if (item.name.empty()) {
+            if (a.command.empty()) a.command = item.value;
+            else a.errors.push_back("unexpected argument '" + printable(item.value) + "'");
+        } else if (item.name == "set") {
+            if (!engine::Settings::global().set_assignment(item.value))
+                a.errors.push_back("--set needs NAME=VALUE, not '" + printable(item.value) + "'");
         } else {
-            a.errors.push_back(std::string("unknown option '").append(printable(arg)).append("'"));
+            const auto& all = lab_options();
+            const bool flag = std::find_if(all.begin(), all.end(), [&](const engine::CommandLineOption& o) {
+                                  return o.name == item.name;
+                              })->value.empty();
+            a.options[item.name] = flag ? "1" : item.value; // a flag given twice is still just set
         }
+    }
+    const auto& commands = lab_commands();
+    const auto command = std::find_if(commands.begin(), commands.end(), [&](const LabCommand& c) { return c.name == a.command; });
+    if (command == commands.end()) return a; // the caller names the missing or unknown command
+    for (const auto& [name, value] : a.options) {
+        if (name == "help") continue;
+        if (std::find(command->options.begin(), command->options.end(), name) == command->options.end())
+            a.errors.push_back("--" + name + " is not an option of " + a.command + " (see --help)");
     }
     return a;
 }
+
+Args parse_args(int argc, char** argv) { return parse_args(std::vector<std::string>(argv + 1, argv + argc)); }
 
 } // namespace lab

@@ -1,4 +1,4 @@
-// Command-line parsing shared by the lab's commands.
+// Command-line parsing shared by the lab's commands: the game's grammar (engine/command_line.h), the lab's options.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/command_line.h"
+
 namespace lab {
 
-// Options as --name value pairs (and bare --flags); --set NAME=VALUE goes to the settings store.
+// The command and its options by name (a flag's value is "1"); --set NAME=VALUE goes to the settings store.
 struct Args {
     std::string command;
     std::map<std::string, std::string> options;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors; // the first is the one shown
 
     bool has(const std::string& name) const { return options.count(name) != 0; }
     std::optional<std::int64_t> integer(const std::string& name); // records an error if malformed
@@ -25,11 +27,21 @@ struct Args {
     }
 };
 
-// `text` as it may be shown on a terminal: control bytes as \xNN (a script's or argument's bytes are outside
-// input), and at most `limit` bytes of it followed by "..." when longer. Other bytes, UTF-8 included, stay.
-std::string printable(const std::string& text, std::size_t limit = 200);
+using engine::printable;
 
-// `valued` lists the options that take a value; `flags` those that don't.
-Args parse_args(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& flags);
+// Every option of the lab, once, with what --help says of it.
+const std::vector<engine::CommandLineOption>& lab_options();
+
+// A command and the options it takes (names of lab_options; --help and --set go with every command).
+struct LabCommand {
+    std::string name;
+    std::vector<std::string> options;
+};
+const std::vector<LabCommand>& lab_commands();
+
+// `argv` as main has it. The first word that is not an option is the command; an option its command does not
+// take, a second such word and every fault of grammar are errors.
+Args parse_args(int argc, char** argv);
+Args parse_args(const std::vector<std::string>& args);
 
 } // namespace lab

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/accessibility.h"
 #include "engine/audio.h"
@@ -29,10 +30,12 @@ using nlohmann::json;
 
 struct Driver::Recorders {
     engine::LogCapture log;
+    std::vector<std::string> start_log; // what the session logged before this capture began
     std::shared_ptr<sdk::RecordingVibrationDevice> vibration = std::make_shared<sdk::RecordingVibrationDevice>();
 };
 
 Driver::Driver(Session& session) : s_(session), rec_(std::make_unique<Recorders>()) {
+    rec_->start_log = s_.take_start_log();
     sdk::set_vibration_device(rec_->vibration);
     // Scripts hear what a screen reader would (dump's "said").
     s_.engine().accessibility().set_enabled(true);
@@ -82,12 +85,20 @@ json rect_json(const engine::ScreenRect& q) { return json::array({q.x, q.y, q.w,
 // What the browser mirrors as DOM elements: the buttons a press reaches, the panel holding the input, the cells.
 json accessible_json(const engine::AccessibleTree& t) {
     json buttons = json::array();
-    for (const auto& b : t.buttons) buttons.push_back({{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}});
+    for (const auto& b : t.buttons) {
+        json one = {{"name", b.name}, {"rect", rect_json(b.rect)}, {"enabled", b.enabled}};
+        if (b.pressed >= 0) one["pressed"] = b.pressed == 1;
+        if (b.first) one["first"] = true;
+        buttons.push_back(std::move(one));
+    }
+    json texts = json::array();
+    for (const auto& x : t.texts) texts.push_back(x.words);
     json cells = json::array();
     for (const auto& c : t.cells) cells.push_back({{"cell", {c.col, c.row}}, {"name", c.name}, {"rect", rect_json(c.rect)}});
     return {{"modal", t.modal},
             {"dialog", t.modal ? json(t.dialog) : json(nullptr)},
             {"buttons", buttons},
+            {"texts", texts},
             {"grid", t.cells.empty() ? json(nullptr) : json{{"cols", t.cols}, {"rows", t.rows}, {"cells", cells}}}};
 }
 
@@ -117,8 +128,11 @@ json Driver::dump() {
     if (auto hints = e.find_objects_of_type<game::Hint_Behavior>(); !hints.empty()) {
         const game::Hint_Behavior& hint = *hints.front();
         if (hint.shown() == game::Hint_Behavior::Shown::NoWay) j["hint"] = "none";
-        else if (const auto& m = hint.shown_move())
+        else if (const auto& m = hint.shown_move()) {
             j["hint"] = {{"cell", {m->col, m->row}}, {"dir", game::board::dir_name(m->dir)}};
+            const auto at = hint.arrow_point();
+            j["hint"]["at"] = at ? json{at->x, at->y} : json(nullptr);
+        }
     }
     engine::Focus& focus = e.focus();
     focus.update(); // as the next frame finds it: a panel that came up in this frame's routines has the ring
@@ -132,6 +146,8 @@ json Driver::dump() {
     for (auto& st : s_.stacks())
         stacks.push_back({{"cell", {st.col, st.row}},
                           {"screen", {st.screen.x, st.screen.y}},
+                          {"press", st.shown ? json{st.press.x, st.press.y} : json(nullptr)},
+                          {"side", st.side},
                           {"top", {st.top.x, st.top.y}},
                           {"kinds", st.kinds}});
     j["stacks"] = stacks;
@@ -152,7 +168,9 @@ json Driver::dump() {
     j["a11y"] = accessible_json(e.accessibility().tree());
     j["said"] = e.accessibility().take_announcements();
     j["web_open"] = engine::web_open_urls().size();
-    j["log"] = rec_->log.take_texts();
+    std::vector<std::string> log = std::exchange(rec_->start_log, {});
+    for (std::string& line : rec_->log.take_texts()) log.push_back(std::move(line));
+    j["log"] = log;
     j["vibrations"] = rec_->vibration->take_vibrations();
     j["sounds"] = e.audio().take_played();
     j["opened_urls"] = s_.app().platform().take_opened_urls();
@@ -372,7 +390,7 @@ bool Driver::run_line(const std::string& raw, std::ostream& out, std::string& er
         std::string dir;
         if (!(in >> col >> row >> dir) || !at_end(in) || !game::board::parse_dir(dir))
             return error = "a11y-move needs COL ROW up|down|left|right", false;
-        const auto d = static_cast<engine::StepDir>(*game::board::parse_dir(dir));
+        const auto d = game::step_dir(*game::board::parse_dir(dir));
         if (!s_.engine().accessibility().move(col, row, d))
             return error = "no move can start at cell " + std::to_string(col) + " " + std::to_string(row), false;
         app.frame();

@@ -51,8 +51,8 @@ commands:
       generate levels A..B with seeds 1..N and print, per difficulty band: the share of boards whose
       first draw could be finished, the shortest solution and the legal opening moves (min/median/max),
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
-      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core),
-      the same figures whatever N
+      --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core
+      it may run on), the same figures whatever N
   ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
       {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
@@ -64,38 +64,32 @@ commands:
   --help
       this text
 
-options:
-  --level L       level index (0-based)
-  --seed S        seed of the shared random draw: the same arguments give the same board
-  --width W       screen width in pixels (default 1080)
-  --height H      screen height in pixels (default 1920)
-  --scene N       build index to load (drive; default 3)
-  --data-dir D    keep the preference store in D (drive; default a fresh temporary folder)
-  --set NAME=VALUE  change a setting
+options (--name VALUE or --name=VALUE):
 )";
 } // namespace
 
 int main(int argc, char** argv) {
     engine::Log::set_stderr_level(engine::LogLevel::Error);
-    lab::Args args = lab::parse_args(argc, argv, {"level", "seed", "width", "height", "scene", "data-dir", "levels"},
-                                     {"help", "keys"});
-    if (args.has("help") || args.command == "help") {
+    lab::Args args = lab::parse_args(argc, argv);
+    if (args.errors.empty() && (args.has("help") || args.command == "help")) {
         std::fputs(kUsage, stdout);
+        std::fputs(engine::describe_options(lab::lab_options(), 18).c_str(), stdout);
         return 0;
     }
     int rc = 2;
-    if (args.command == "generate") rc = lab::cmd_generate(args);
+    if (!args.errors.empty()) rc = 2; // a fault of the command line: nothing runs
+    else if (args.command == "generate") rc = lab::cmd_generate(args);
     else if (args.command == "drive") rc = lab::cmd_drive(args);
     else if (args.command == "solve") rc = lab::cmd_solve(args);
     else if (args.command == "play") rc = lab::cmd_play(args);
-    else if (args.command == "stats")
-        rc = lab::cmd_stats(args = lab::parse_args(argc, argv, {"from", "to", "seeds", "json", "plot", "jobs"}, {}));
+    else if (args.command == "stats") rc = lab::cmd_stats(args);
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
-    else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args = lab::parse_args(argc, argv, {"port", "dir"}, {}));
-    else args.errors.push_back(args.command.empty() ? "no command given" : "unknown command '" + lab::printable(args.command) + "'");
+    else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args);
+    else args.errors.push_back(args.command.empty() ? "no command given (see --help)"
+                                                    : "unknown command '" + lab::printable(args.command) + "' (see --help)");
     if (!args.errors.empty()) {
-        for (auto& e : args.errors) std::fprintf(stderr, "snackstack-lab: %s\n", e.c_str());
-        std::fputs(kUsage, stderr);
+        // One line: the first fault (a later one may only follow from it).
+        std::fprintf(stderr, "snackstack-lab: %s\n", args.errors.front().c_str());
         return 2;
     }
     return rc;

@@ -52,7 +52,8 @@ PlayResult autoplay(Session& s, Driver& d) {
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
         // A stack hidden behind a taller one in front takes no press: the move goes the keys' road instead.
         if (!pressable) {
-            if (!play->Try_Move(m.col, m.row, m.dir)) return r.failure = "the hidden stack's move was refused", r;
+            if (play->Try_Move(m).verdict != game::board::PlaySession::Verdict::Moved)
+                return r.failure = "the hidden stack's move was refused", r;
         } else if (!d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60.0f)) {
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
         }

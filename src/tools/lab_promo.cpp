@@ -49,8 +49,10 @@ std::string png_from_rgba(const std::vector<unsigned char>& px, int w, int h) {
 const char* reason(int status) {
     switch (status) {
     case 200: return "OK";
+    case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -333,18 +335,27 @@ void PromoServer::serve(int c) {
     std::string method, target;
     std::istringstream line(request.substr(0, request.find("\r\n")));
     line >> method >> target;
-    Response r = method == "GET" && !target.empty() && target[0] == '/'
-                     ? answer(target.substr(0, target.find('?')))
-                     : Response{400, "text/plain", "bad request\n", ""};
+    const bool path_target = !target.empty() && target[0] == '/';
+    // HEAD answers as GET would, without the body; OPTIONS (a browser's preflight among them) says what is served.
+    const bool head_only = method == "HEAD", options = method == "OPTIONS" && (path_target || target == "*");
+    Response r = (method == "GET" || head_only) && path_target ? answer(target.substr(0, target.find('?')))
+                 : options                                      ? Response{204, "", "", ""}
+                                                                : Response{400, "text/plain", "bad request\n", ""};
     std::string head = "HTTP/1.0 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
-    head += "Content-Type: " + r.content_type + "\r\n";
-    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
-    if (const std::string origin = header_value(request, "origin"); loopback_origin(origin))
+    if (r.status == 204) {
+        head += "Allow: GET, HEAD, OPTIONS\r\n";
+    } else {
+        head += "Content-Type: " + r.content_type + "\r\n";
+        head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    }
+    if (const std::string origin = header_value(request, "origin"); loopback_origin(origin)) {
         head += "Access-Control-Allow-Origin: " + origin + "\r\n";
+        if (options) head += "Access-Control-Allow-Methods: GET, HEAD\r\n";
+    }
     head += "Vary: Origin\r\n";
     if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
     head += "Connection: close\r\n\r\n";
-    if (send_all(c, head, deadline, stop_)) send_all(c, r.body, deadline, stop_);
+    if (send_all(c, head, deadline, stop_) && !head_only) send_all(c, r.body, deadline, stop_);
     ::shutdown(c, SHUT_WR);
 }
 

@@ -16,7 +16,8 @@
 
 namespace lab {
 
-// HTTP/1.0 with "Connection: close": enough for a feed and a few icons. Each client has a thread of its own (at
+// HTTP/1.0 with "Connection: close": enough for a feed and a few icons. GET and HEAD are answered, OPTIONS says
+// so (204 with Allow), anything else is a 400. Each client has a thread of its own (at
 // most kMaxClients at once; more are turned away) and `client_time` for its whole exchange.
 class PromoServer {
 public:

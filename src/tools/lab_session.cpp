@@ -2,15 +2,19 @@
 #include "tools/lab_session.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/camera.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "game/board/graph_information.h"
 #include "game/board/board_reader.h"
 #include "game/board/graph_creation.h"
 #include "game/level/camera_properties_check.h"
+#include "game/level/board_framing.h"
 #include "game/level/level_manager.h"
+#include "game/play/sandwich_behavior.h"
 #include "game/scenes/build_table.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
@@ -22,6 +26,8 @@ using game::GraphInformation;
 std::string json_text(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 Session::Session(const SessionOptions& o) {
+    // What the store's load and the first scene's wake log, for the first dump.
+    engine::LogCapture start;
     game::reset_run_state();
     std::unique_ptr<engine::PrefBackend> backend;
     std::string dir = o.data_dir;
@@ -34,7 +40,10 @@ Session::Session(const SessionOptions& o) {
                                                    glm::ivec2{o.width, o.height});
     game::start_run(engine(), o.scene, o.level, o.seed, o.level_from);
     app_->frame();
+    start_log_ = start.take_texts();
 }
+
+std::vector<std::string> Session::take_start_log() { return std::exchange(start_log_, {}); }
 
 Session::~Session() {
     app_.reset();
@@ -59,62 +68,67 @@ game::Graph_Creation* Session::generator() const {
 }
 
 
-std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* pressable) const {
-    if (pressable) *pressable = true;
+namespace {
+game::Sandwich_Behavior* play_of(engine::Engine& e) {
+    auto v = e.find_objects_of_type<game::Sandwich_Behavior>();
+    return v.empty() ? nullptr : v.front();
+}
+} // namespace
+
+std::vector<game::VisiblePart> Session::visible_parts() const {
     auto* cam = engine::Camera::main();
-    if (!cam) return std::nullopt;
-    for (auto* t : nodes_of(generator())) {
-        auto* cell = t->game_object().get_component<game::BoardCell>();
-        if (cell && cell->col == col && cell->row == row) {
-            const engine::Vec3 s = cam->world_to_screen(t->position());
-            const engine::Vec2 base(s.x, s.y);
-            // Where a press picks this stack: its node, unless a tall stack in front is drawn over it; then a
-            // point further up its own stack (a tall one reaches into the row above).
-            auto* info = t->game_object().get_component<GraphInformation>();
-            engine::Vec2 top = base;
-            if (info && !info->ObjStack.empty() && info->ObjStack.back()) {
-                const engine::Vec3 u = cam->world_to_screen(info->ObjStack.back()->position());
-                top = {u.x, u.y};
-            }
-            std::vector<engine::Vec2> spots;
-            for (float f : {0.0f, 1.0f, 0.5f, 0.25f, 0.75f}) spots.push_back(base + (top - base) * f);
-            // Or the far half of its own cell, above a front stack's top.
-            for (float dz : {0.2f, 0.35f, 0.45f}) {
-                const engine::Vec3 far = cam->world_to_screen(info && !info->ObjStack.empty() && info->ObjStack.back()
-                                                                  ? info->ObjStack.back()->position() + engine::Vec3(0, 0, dz)
-                                                                  : t->position() + engine::Vec3(0, 0, dz));
-                spots.emplace_back(far.x, far.y);
-            }
-            for (const engine::Vec2& at : spots) {
-                const auto hit = engine::Engine::current().physics().raycast(cam->screen_point_to_ray(at), 100.0f);
-                if (hit && hit->transform && &hit->transform->game_object() == &t->game_object()) return at;
-            }
-            if (pressable) *pressable = false; // hidden behind a taller stack in front
-            return base;
+    auto* play = play_of(engine::Engine::current());
+    if (!cam || !play) return {};
+    const float finger = game::finger_pixels(engine::Engine::current().screen_size());
+    return game::visible_parts(*cam, play->drawn_stacks(), std::max(1.0f, finger / 12.0f));
+}
+
+std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* pressable) const {
+    if (pressable) *pressable = false;
+    const auto& session = game::Game_Manager::Instance().Session;
+    if (!session.active()) return std::nullopt;
+    const int cell = session.position().find_cell(col, row);
+    if (cell < 0) return std::nullopt;
+    for (const game::VisiblePart& v : visible_parts())
+        if (v.cell == cell) {
+            if (pressable) *pressable = v.shown;
+            return v.shown ? v.press : engine::Vec2(v.drawn.x + 0.5f * v.drawn.w, v.drawn.y + 0.5f * v.drawn.h);
         }
-    }
-    return std::nullopt;
+    // No stack there: where its cell's node stands.
+    auto* play = play_of(engine::Engine::current());
+    auto* cam = engine::Camera::main();
+    const engine::Transform* node = play ? play->node_of_cell(cell).get() : nullptr;
+    if (!node || !cam || !node->parent()) return std::nullopt;
+    const engine::Vec3 at = cam->world_to_screen(engine::Vec3(node->parent()->world_matrix() * engine::Vec4(play->home_of(cell), 1.0f)));
+    return engine::Vec2(at.x, at.y);
 }
 
 std::vector<StackView> Session::stacks() const {
     std::vector<StackView> out;
+    const auto& session = game::Game_Manager::Instance().Session;
+    auto* play = play_of(engine::Engine::current());
     auto* cam = engine::Camera::main();
-    for (auto* t : nodes_of(generator())) {
-        auto* info = t->game_object().get_component<GraphInformation>();
-        auto* cell = t->game_object().get_component<game::BoardCell>();
-        if (info->IsMoved || !cell) continue;
+    if (!session.active() || !play) return out;
+    const std::vector<game::VisiblePart> parts = visible_parts();
+    const game::board::Position& at = session.position();
+    for (std::size_t c = 0; c < at.cells.size(); ++c) {
+        const game::board::Cell& cell = at.cells[c];
+        if (cell.stack.empty()) continue;
         StackView v;
-        v.col = cell->col;
-        v.row = cell->row;
-        if (cam) {
-            // Where a press picks it: its node, or higher up where a taller stack in front is drawn over the node.
-            v.screen = cell_screen_point(cell->col, cell->row).value_or(engine::Vec2(0.0f));
-            const engine::Transform* top = !info->ObjStack.empty() && info->ObjStack.back() ? info->ObjStack.back().get() : t;
-            const engine::Vec3 u = cam->world_to_screen(top->position());
+        v.col = cell.col;
+        v.row = cell.row;
+        for (game::board::Kind k : cell.stack) v.kinds.emplace_back(game::board::tag_of(k));
+        for (const game::VisiblePart& p : parts)
+            if (p.cell == static_cast<int>(c)) {
+                v.shown = p.shown;
+                v.press = v.screen = p.press;
+                v.side = p.side;
+            }
+        const std::vector<engine::Transform*> nodes = play->stack_nodes(static_cast<int>(c));
+        if (cam && !nodes.empty()) {
+            const engine::Vec3 u = cam->world_to_screen(nodes.back()->position());
             v.top = {u.x, u.y};
         }
-        for (auto& n : info->ObjStack)
-            if (n) v.kinds.push_back(n->game_object().tag);
         out.push_back(std::move(v));
     }
     return out;

@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless_app.h"
 #include "game/rules/board_model.h"
+#include "game/play/board_picture.h"
 #include "game/state/start_run.h"
 
 namespace game {
@@ -37,7 +38,10 @@ struct SessionOptions {
 
 struct StackView {
     int col = 0, row = 0;
-    engine::Vec2 screen{0.0f}; // where a press picks it: its node, unless a taller stack in front is drawn there
+    engine::Vec2 screen{0.0f}; // where a press picks it (the same as `press`)
+    engine::Vec2 press{0.0f};  // the centre of the largest square of it that shows: a press there picks it
+    float side = 0.0f;         // that square's side, pixels
+    bool shown = false;        // some of it shows
     engine::Vec2 top{0.0f}; // the screen point of its top piece, where a tall stack is drawn into the row above
     std::vector<std::string> kinds; // bottom first
 };
@@ -52,16 +56,22 @@ public:
     engine::Engine& engine() { return app_->engine(); }
 
     game::Graph_Creation* generator() const; // of the layout the level controller switched on
-    std::vector<StackView> stacks() const;   // bases only, in the layout's child order
+    std::vector<StackView> stacks() const;   // the session's stacks, in the layout's child order
+    // The part of each stack that shows, as the play component draws it now.
+    std::vector<game::VisiblePart> visible_parts() const;
     game::board::Position position() const;  // the play session's position: cells in the layout's child order
     game::board::Position scene_position() const; // the same read from the scene's nodes, to check the view
-    // Where a press picks the stack of that cell: its node, or a point up its stack where a taller stack in
-    // front is drawn over the node. `pressable` false: no point of it shows (the press would pick the front one).
+    // Where a press picks the stack of that cell: the centre of the largest square of it that shows.
+    // `pressable` false: no point of it shows (or no stack there: then the cell's own spot).
     std::optional<engine::Vec2> cell_screen_point(int col, int row, bool* pressable = nullptr) const;
 
     nlohmann::json generate_json() const;
+    // The lines logged while the session started (the store's load, the first scene's wake and first frame),
+    // once: the caller's own capture takes over from there.
+    std::vector<std::string> take_start_log();
 
 private:
+    std::vector<std::string> start_log_;
     std::unique_ptr<platform::HeadlessApp> app_;
     std::filesystem::path temp_dir_;
 };

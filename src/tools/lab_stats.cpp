@@ -15,6 +15,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "engine/log.h"
 #include "game/rules/board_code.h"
@@ -71,6 +74,16 @@ BoardFigures board_figures(int level, std::uint64_t seed) {
     f.solved = result.solved;
     f.solution_moves = static_cast<int>(result.moves.size());
     return f;
+}
+
+int usable_cores() {
+#ifdef __linux__
+    // Under taskset or a container's CPU set the process may run on fewer cores than the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::vector<BandStats> board_stats(int from, int to, int seeds, int jobs) {
@@ -243,7 +256,7 @@ int cmd_stats(Args& args) {
 #else
     constexpr std::int64_t kMaxJobs = 1024;
 #endif
-    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t cores = usable_cores();
     const auto jobs = args.has("jobs") ? args.integer("jobs") : std::optional<std::int64_t>(std::min(cores, kMaxJobs));
     if (args.has("jobs") && jobs && (*jobs < 1 || *jobs > kMaxJobs))
         args.errors.push_back("--jobs needs a count from 1 to " + std::to_string(kMaxJobs));

@@ -37,6 +37,10 @@ struct BoardFigures {
 };
 BoardFigures board_figures(int level, std::uint64_t seed);
 
+// The cores this thread may run on (its affinity: fewer than the machine's under taskset), at least 1: the
+// default of --jobs.
+int usable_cores();
+
 // Levels from..to (inclusive), seeds 1..seeds each, grouped by difficulty band, on `jobs` threads: the boards
 // are shared out and their figures gathered in board order, so every count is the same whatever `jobs` is (the
 // solver's times are measurements: they vary from run to run).

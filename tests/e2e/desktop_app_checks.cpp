@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/desktop_app.h"
+#include "app/desktop_notice.h"
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/camera.h"
 #include "engine/settings.h"
+#include "engine/prefs.h"
 #include "game/level/level_manager.h"
 #include "x_harness.h"
 
@@ -204,6 +207,87 @@ TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
     cam->background.x = 1.0f - cam->background.x;
     game.frame();
     EXPECT_TRUE(game.drew_last_frame());
+}
+
+// What the desktop could not do is said on the screen, not only in the log: a data folder that cannot be used
+// (once a run), a link the system could not open.
+TEST_F(Desktop, AFolderThatCannotBeWrittenAndALinkThatCannotOpenAreToldOnScreen) {
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "file") << "not a folder";
+    app::AppOptions o;
+    o.data_dir = (dir_ / "file" / "data").string(); // under a file: it can never be made
+    o.settings = {"desktop.url_opener=/bin/false"};
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    game.frame();
+    const std::string told = app::DesktopNotice::shown(game.engine());
+    EXPECT_EQ(told.rfind("Progress cannot be saved: ", 0), 0u) << told;
+    EXPECT_NE(told.find((dir_ / "file").string()), std::string::npos) << told;
+    for (int i = 0; i < 60 * 7 && !app::DesktopNotice::shown(game.engine()).empty(); ++i) game.frame();
+    EXPECT_TRUE(app::DesktopNotice::shown(game.engine()).empty()) << "the line goes after a few seconds";
+    game.engine().prefs().set_int("MyBalance", 5);
+    for (int i = 0; i < 30; ++i) game.frame();
+    EXPECT_TRUE(app::DesktopNotice::shown(game.engine()).empty()) << "said once a run";
+
+    game.platform().open_url("https://example.org/page");
+    std::string link;
+    for (int i = 0; i < 300 && link.empty(); ++i) {
+        game.frame();
+        link = app::DesktopNotice::shown(game.engine());
+    }
+    EXPECT_EQ(link, "This link could not be opened: https://example.org/page");
+}
+
+// A later failure of a folder that worked at start is told too.
+TEST_F(Desktop, ASaveThatFailsLaterIsToldOnScreen) {
+    app::AppOptions o;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    game.frame();
+    EXPECT_TRUE(app::DesktopNotice::shown(game.engine()).empty()) << "a folder that works says nothing";
+    // The folder goes and a file takes its name: the next save cannot land.
+    fs::remove_all(dir_ / "data");
+    std::ofstream(dir_ / "data") << "in the way";
+    game.engine().prefs().set_int("MyBalance", 7);
+    std::string told;
+    for (int i = 0; i < 120 && told.empty(); ++i) {
+        game.frame();
+        told = app::DesktopNotice::shown(game.engine());
+    }
+    EXPECT_EQ(told.rfind("Progress cannot be saved: ", 0), 0u) << told;
+}
+
+// Without a window manager nothing makes the window full screen: the game makes it cover the screen itself, and
+// lays out for the window it really has (before, it drew for 700x1100 into a 540x960 window).
+TEST_F(Desktop, FullscreenWithoutAWindowManagerLaysOutForTheRealWindow) {
+    app::AppOptions o;
+    o.data_dir = (dir_ / "data").string();
+    o.fullscreen = true;
+    o.width = 540;
+    o.height = 960;
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    for (int i = 0; i < 5; ++i) game.frame();
+    EXPECT_EQ(game.engine().screen_size(), glm::ivec2(700, 1100)) << "the X server's screen";
+    const e2e::RunResult info = e2e::run({"/bin/sh", "-c", "xwininfo -root -tree | grep 'Snack Stack'"}, {x_.display_env()});
+    EXPECT_NE(info.out.find("700x1100+0+0"), std::string::npos) << "the window the X server has: " << info.out;
+}
+
+// With no display at all the game says so and ends, instead of playing unseen for ever.
+TEST(DesktopNoDisplay, ExitsNonZeroSayingThereIsNoDisplay) {
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-nodisplay-" + std::to_string(::getpid()));
+    const e2e::RunResult r = e2e::run({"/bin/sh", "-c",
+                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SNACK_GAME_BIN) +
+                                           " --data-dir " + (dir / "data").string() + " --exit-after-frames 100000 2>&1"},
+                                      {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, "", 60.0);
+    fs::remove_all(dir);
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.exit_code, -1) << "it ran on until killed";
+    EXPECT_NE(r.out.find("snackstack: no display"), std::string::npos) << r.out;
 }
 
 // However fast the machine, frames come at most 60 a second.

@@ -140,13 +140,34 @@ TEST(UrlOpener, HandsTheLinkOverAsOneArgument) {
                           << ".tmp' '" << out.string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
     const std::string url = "https://example.org/a?b=1&c=$(touch " + (dir / "pwned").string() + ");d='x'";
-    ASSERT_TRUE(platform::spawn_opener(script.string(), url));
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int pid = platform::spawn_opener(script.string(), url);
+    ASSERT_GT(pid, 0);
+    std::optional<bool> done;
+    for (int i = 0; i < 500 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        done = platform::opener_done(pid);
+    }
+    EXPECT_EQ(done, std::optional<bool>(true)) << "the opener ended well";
     std::ifstream in(out);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, "1|" + url);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     fs::remove_all(dir);
+}
+
+// An opener that is not there, or that fails, is told apart from one that opened the link.
+TEST(UrlOpener, SaysWhetherTheLinkOpened) {
+    for (auto [program, opened] : {std::pair{"/bin/true", true}, std::pair{"/bin/false", false},
+                                   std::pair{"/nonexistent/opener", false}}) {
+        const int pid = platform::spawn_opener(program, "https://example.org");
+        ASSERT_GT(pid, 0) << program;
+        std::optional<bool> done;
+        for (int i = 0; i < 500 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            done = platform::opener_done(pid);
+        }
+        EXPECT_EQ(done, std::optional<bool>(opened)) << program;
+    }
 }
 
 } // namespace

@@ -157,7 +157,8 @@ TEST(DrawScale, ForcedScaleHoldsAndTheSettingReadsOnlyShares) {
         {"0.5", true, 0.5f},           {".75", true, 0.75f},          {"0", false, std::nullopt},
         {"1.5", false, std::nullopt},  {"-0.5", false, std::nullopt}, {" 0.5", false, std::nullopt},
         {"0.5x", false, std::nullopt}, {"nan", false, std::nullopt},  {"inf", false, std::nullopt},
-        {"half", false, std::nullopt},
+        {"half", false, std::nullopt}, {"0.25", true, 0.25f},         {"0.2499", false, std::nullopt},
+        {"0.0001", false, std::nullopt}, {"1e-30", false, std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);

@@ -134,6 +134,36 @@ TEST(PrefStore, TypesDefaultsAndDirtyTracking) {
     EXPECT_TRUE(store.dirty());
 }
 
+// A value for the run only is read back but never saved, over a stored key or an absent one, until the key is
+// stored again.
+TEST(PrefStore, AValueForTheRunOnlyIsReadButNeverSaved) {
+    auto owned = std::make_unique<MemoryPrefBackend>(PrefMap{{"kept", 3}, {"size", 2.5f}});
+    MemoryPrefBackend* backend = owned.get();
+    PrefStore store(std::move(owned));
+    store.set_int_for_run("kept", 7);
+    store.set_int_for_run("new", 4);
+    store.set_float_for_run("size", 9.0f);
+    EXPECT_EQ(store.get_int("kept"), 7);
+    EXPECT_EQ(store.get_int("new"), 4);
+    EXPECT_TRUE(store.has_key("new"));
+    EXPECT_EQ(store.get_float("size"), 9.0f);
+    EXPECT_EQ(store.get_int("size"), 0) << "the run's value keeps its type";
+    EXPECT_FALSE(store.dirty());
+    // Saved with something else: the stored values as they were.
+    store.set_int("other", 1);
+    ASSERT_TRUE(store.flush_if_dirty());
+    EXPECT_EQ(backend->stored(), (PrefMap{{"kept", 3}, {"size", 2.5f}, {"other", 1}}));
+    // Stored again: the stored value replaces the run's (and setting what is stored already is no change).
+    store.set_int("kept", 3);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(store.get_int("kept"), 3);
+    store.set_int("new", 5);
+    EXPECT_TRUE(store.dirty());
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(backend->stored(), (PrefMap{{"kept", 3}, {"size", 2.5f}, {"other", 1}, {"new", 5}}));
+    EXPECT_EQ(store.get_float("size"), 9.0f);
+}
+
 TEST_F(PrefFileTest, RoundTripsValuesAndOddKeysAcrossReopen) {
     const std::vector<std::pair<std::string, PrefValue>> cases = {
         {"plain.key", 42},

@@ -8,6 +8,7 @@
 #include "game/rules/board_model.h"
 #include "game/rules/solver.h"
 #include "game/level/level_manager.h"
+#include "game/state/pref_keys.h"
 #include "tools/lab_drive.h"
 
 using nlohmann::json;
@@ -60,7 +61,7 @@ TEST_F(AccessFixture, TheMenuShowsOnlyTheTopmostPanelsButtonsAndSaysEachPanelOnc
     for (const char* n : {"Play", "Levels", "Shop", "Rate us", "Settings", "Watch a video: 100 coins"})
         EXPECT_NE(std::find(menu.begin(), menu.end(), n), menu.end()) << n;
     for (const auto& b : j["a11y"]["buttons"]) EXPECT_GT(b["rect"][2].get<float>(), 0.0f) << b["name"];
-    EXPECT_TRUE(lines(j).empty()) << "the menu itself is no panel";
+    EXPECT_EQ(lines(j), std::vector<std::string>{"Coins 0"}) << "the menu itself is no panel; its balance is said";
 
     // The settings panel: said once as it comes up, nothing more while it stays, again when it comes back.
     run("a11y-press Settings\nseconds 1\n");
@@ -93,6 +94,7 @@ TEST_F(AccessFixture, ALevelSaysEveryMoveRefusalUndoAndHintAndEndsOnThePlate) {
     ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
     run("seconds 1\n");
     json j = d->dump();
+    EXPECT_EQ(lines(j), std::vector<std::string>{"Level 3"}) << "the tutorial gone, the level's number";
     ASSERT_FALSE(j["a11y"]["grid"].is_null());
     std::map<std::pair<int, int>, std::string> cells;
     for (const auto& c : j["a11y"]["grid"]["cells"]) cells[{c["cell"][0], c["cell"][1]}] = c["name"];
@@ -131,7 +133,7 @@ TEST_F(AccessFixture, ALevelSaysEveryMoveRefusalUndoAndHintAndEndsOnThePlate) {
 
     run("a11y-press Tap to eat!\nseconds 0.4\na11y-press Tap to eat!\nseconds 3\n");
     j = d->dump();
-    EXPECT_EQ(lines(j), (std::vector<std::string>{"Bite 3 of 4", "Delicious!"}));
+    EXPECT_EQ(lines(j), (std::vector<std::string>{"Bite 3 of 4", "Delicious!", "+25 coins"}));
     EXPECT_TRUE(j["a11y"]["modal"]);
     EXPECT_EQ(j["a11y"]["dialog"], "Delicious!");
 }
@@ -154,4 +156,78 @@ TEST_F(AccessFixture, MovesWaitTheirTurnAndNothingIsKeptWithoutAListener) {
     EXPECT_TRUE(access.take_announcements().empty());
 }
 
+// What a sighted player reads off the screen, a reader hears or finds: the switches' states, the privacy answer, the
+// code field and its errors, the pause panel's code, the clock and its banners, a purchase.
+TEST_F(AccessFixture, TheTextsASightedPlayerReadsAreSaidOrFound) {
+    auto button = [](const json& a11y, const std::string& name) {
+        for (const auto& b : a11y["buttons"])
+            if (b["name"] == name) return b;
+        return json();
+    };
+    auto texts = [](const json& a11y) { return a11y["texts"].get<std::vector<std::string>>(); };
+
+    open(0);
+    run("frames 20\na11y-press Yes, personalise\nseconds 2\n");
+    lines(d->dump());
+    run("a11y-press Settings\nseconds 1\n");
+    json j = d->dump();
+    EXPECT_EQ(button(j["a11y"], "Music")["pressed"], true);
+    EXPECT_EQ(button(j["a11y"], "Sound")["pressed"], true);
+    run("a11y-press Music\nframes 2\n");
+    j = d->dump();
+    EXPECT_EQ(button(j["a11y"], "Music")["pressed"], false) << "music off";
+    EXPECT_EQ(button(j["a11y"], "Sound")["pressed"], true);
+    EXPECT_TRUE(button(j["a11y"], "Close").is_object());
+    run("a11y-press Close\nseconds 1\na11y-press Privacy\nseconds 1\n");
+    j = d->dump();
+    ASSERT_EQ(lines(j).size(), 2u) << j["said"];
+    EXPECT_NE(lines(j)[1].find("Ads chosen for you"), std::string::npos) << "the answer given: " << lines(j)[1];
+    EXPECT_EQ(texts(j["a11y"]), std::vector<std::string>{lines(j)[1]}) << "and a reader finds it in the panel";
+    run("a11y-press Change\nseconds 1\n");
+    const auto changed = lines(d->dump());
+    ASSERT_FALSE(changed.empty());
+    EXPECT_NE(changed.back(), lines(j)[1]) << "the new answer is said";
+
+    open(2);
+    run("frames 20\n");
+    lines(d->dump());
+    run("a11y-press Play a code\nseconds 1\na11y-press 1\na11y-press 2\nframes 2\n");
+    EXPECT_EQ(lines(d->dump()), (std::vector<std::string>{"Play a code", "Code: level-seed", "Code: 1", "Code: 12"}));
+    run("a11y-press -\nframes 1\na11y-press -\nframes 2\n");
+    EXPECT_EQ(lines(d->dump()), (std::vector<std::string>{"Code: 12-", "One dash only: level, dash, seed"}));
+
+    open(4, 5); // the timed mode
+    ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
+    run("seconds 1\n");
+    j = d->dump();
+    const auto hud = texts(j["a11y"]);
+    ASSERT_TRUE(std::any_of(hud.begin(), hud.end(), [](const std::string& t) { return t.rfind("Time left: 0", 0) == 0; }))
+        << j["a11y"]["texts"];
+    EXPECT_NE(std::find(hud.begin(), hud.end(), "Level 6"), hud.end()) << j["a11y"]["texts"];
+    for (const std::string& l : lines(j)) EXPECT_EQ(l.find("Time left"), std::string::npos) << "the clock is found, not said each second";
+    auto& lm = *game::levelManager::Instance;
+    lm.Msgs[2]->set_active(true); // the hurry-up banner, as the clock shows it
+    run("frames 2\nseconds 2\n");
+    const auto hurry = lines(d->dump());
+    ASSERT_EQ(hurry.size(), 1u) << "said once, though the clock runs under it";
+    EXPECT_EQ(hurry[0].rfind("Hurry up! 00:", 0), 0u) << hurry[0];
+    run("a11y-press Pause\nseconds 1\n");
+    j = d->dump();
+    ASSERT_EQ(lines(j).size(), 2u) << j["said"];
+    EXPECT_EQ(lines(j)[0], "Paused");
+    EXPECT_EQ(lines(j)[1], "Board 6-3") << "the board's code: " << lines(j)[1];
+
+    open(6);
+    s->engine().prefs().set_int(game::keys::MyBalance, 500);
+    run("frames 5\n");
+    lines(d->dump());
+    run("a11y-press 100 Unlock\nframes 2\n");
+    j = d->dump();
+    const auto bought = lines(j);
+    ASSERT_FALSE(bought.empty());
+    EXPECT_EQ(bought.front().rfind("Unlocked: ", 0), 0u) << j["said"];
+    EXPECT_EQ(bought.back(), "Coins 400");
+}
+
 } // namespace
+

@@ -232,12 +232,45 @@ TEST(BoardSeams, ABadStoredRecordStartsAFreshBoardWithOneLogLineAndLosesNoOther)
         int lines = 0;
         for (const auto& t : log.texts()) lines += t.find("stored board") != std::string::npos ? 1 : 0;
         EXPECT_EQ(lines, 1) << c.what;
+        // The lab's first dump shows it too, though the line came while the scene woke, before the script ran.
+        lab::Driver d(s);
+        const nlohmann::json dump = d.dump();
+        int dumped = 0;
+        for (const auto& t : dump["log"]) dumped += t.get<std::string>().find("stored board") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(dumped, 1) << c.what;
         EXPECT_TRUE(Sandwich_Behavior::session().moves().empty()) << c.what;
         EXPECT_TRUE(same_board(Sandwich_Behavior::session().position(), Sandwich_Behavior::session().start())) << c.what;
         EXPECT_TRUE(lab::board_invariant_errors(s).empty()) << c.what;
         const auto other = kept_board(s.engine().prefs(), 12, false);
         ASSERT_TRUE(other) << c.what;
         EXPECT_EQ(other->code, (BoardCode{12, 4})) << c.what;
+    }
+}
+
+// A visit by itself (the board opened, laid out and drawn, the tutorial closed, no move) writes nothing stored, on
+// a fresh install and over a player's own record; the level's sizes and the fitted camera are still read back.
+TEST(BoardSeams, AVisitBeforeAnyMoveWritesNothingStored) {
+    const engine::PrefMap records[] = {
+        {},
+        {{"MySelected_Level", 42}, {"AddOns", 9}, {"Max_Slice", 4}, {"CameraSize", 7.5f}, {"MyBalance", 300}},
+    };
+    for (const engine::PrefMap& before : records) {
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(engine::FilePrefBackend(dir.path).save(before, error)) << error;
+        {
+            lab::SessionOptions o = options(30, 9, dir.path.string());
+            o.level_from = game::RunLevel::ThisRunOnly;
+            lab::Session s(o);
+            lab::Driver d(s);
+            close_tutorial(s, d);
+            for (int i = 0; i < 30; ++i) s.app().frame();
+            auto& prefs = s.engine().prefs();
+            EXPECT_EQ(game::keys::read_int(prefs, game::keys::AddOns), game::levelManager::Instance->AddOns);
+            EXPECT_GT(game::keys::read_float(prefs, game::keys::CameraSize), 0.0f);
+            prefs.flush();
+        }
+        EXPECT_EQ(engine::FilePrefBackend(dir.path).load(), before) << before.size() << " values before";
     }
 }
 

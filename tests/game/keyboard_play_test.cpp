@@ -236,24 +236,42 @@ TEST(CodeFieldKeys, TheCodeIsTypedAndOpenedWithTheKeysAlone) {
     ASSERT_EQ(d.dump()["focus"], "PlayCode");
     key("enter");
     ASSERT_TRUE(s.engine().find("Code_Panel"));
-    EXPECT_NE(d.dump()["focus"], "PlayCode") << "the panel took the ring";
-    // The ring is on a keypad button: Enter presses it, as the ring says.
-    const std::string on = d.dump()["focus"];
-    ASSERT_EQ(on.rfind("Key_", 0), 0u) << on;
-    key("enter");
-    EXPECT_NE(text("Code_Field"), "level-seed") << "Enter pressed " << on;
-    // Pressing the ring's button is one way; typing is the other. Clear the field with Backspace and type.
-    for (int i = 0; i < 30; ++i) key("backspace");
-    EXPECT_EQ(text("Code_Field"), "level-seed");
+    // The panel takes the ring on its Enter: the digits typed go to the field, and Enter opens the code.
+    EXPECT_EQ(d.dump()["focus"], "Key_enter");
     for (const char* k : {"1", "2", "dash", "dash", "9", "backspace", "3"}) key(k);
     EXPECT_EQ(text("Code_Field"), "12-3");
-    // Tab to the panel's Enter button and press it.
-    for (int i = 0; i < 30 && d.dump()["focus"] != "Key_enter"; ++i) key("tab");
-    ASSERT_EQ(d.dump()["focus"], "Key_enter");
+    EXPECT_EQ(d.dump()["focus"], "Key_enter");
     key("enter");
     for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
     EXPECT_EQ(game::levelManager::Instance->level_id, 11);
     EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 3u);
+}
+
+// Escape on the menu asks "Leave the deli?": the ring starts on Stay, so Escape then Enter stays.
+TEST(ExitKeys, TheExitDialogsRingStartsOnStay) {
+    lab::SessionOptions o;
+    o.scene = 0;
+    lab::Session s(o);
+    lab::Driver d(s);
+    auto key = [&](const std::string& name) {
+        std::ostringstream out;
+        std::string error;
+        for (const char* state : {" down", " up"}) {
+            ASSERT_TRUE(d.run_line("key " + name + state, out, error)) << error;
+            s.app().frame();
+        }
+    };
+    s.app().frames(10);
+    auto* consent = s.engine().find("Concent");
+    if (consent && consent->active_in_hierarchy()) ASSERT_TRUE(d.click("Script_Menu.Concent_Agree()"));
+    s.app().frames(2);
+    key("tab");
+    key("escape");
+    ASSERT_NE(s.engine().find("Exit"), nullptr) << "the exit dialog is up";
+    EXPECT_EQ(d.dump()["focus"], "ExitNo");
+    key("enter");
+    EXPECT_EQ(s.engine().find("Exit"), nullptr) << "Stay closed the dialog";
+    EXPECT_FALSE(s.engine().platform().quit_requested());
 }

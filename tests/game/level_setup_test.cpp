@@ -535,8 +535,7 @@ TEST(CameraFit, BoardsFitEveryWindowClearOfTheButtonsAndTheBannerStripAlsoAfterA
                 float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, spacing = 1e9f;
                 int nodes = 0;
                 for (engine::Transform* t : game::board::board_nodes(*game::Graph_Creation::Current)) {
-                    const auto* info = t->game_object().get_component<game::GraphInformation>();
-                    if (!info || info->ObjStack.empty()) continue;
+                    if (!game::board::is_piece_tag(t->game_object().tag)) continue;
                     ++nodes;
                     const engine::Vec3 p = t->position();
                     const engine::Vec3 c = cam->world_to_screen(p);

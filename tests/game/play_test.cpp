@@ -75,15 +75,19 @@ struct PlayFixture : ::testing::Test {
         }
         return {0, 0};
     }
-    // Snapshot of every node's stack, IsMoved and collider state.
+    // Snapshot of every cell's stack as the session has it and of where each node is drawn.
     std::vector<std::string> snapshot() {
         std::vector<std::string> out;
-        for (auto* t : s->generator()->transform().children()) {
-            auto* info = t->game_object().get_component<GraphInformation>();
-            std::string line = info->IsMoved ? "moved " : "base ";
-            line += t->game_object().get_component<engine::BoxCollider>()->enabled() ? "on " : "off ";
-            for (auto& n : info->ObjStack) line += std::to_string(n->game_object().slot()) + ",";
+        const auto& at = Sandwich_Behavior::session().position();
+        for (std::size_t c = 0; c < at.cells.size(); ++c) {
+            std::string line = "cell " + std::to_string(c) + ":";
+            for (auto* n : play->stack_nodes(static_cast<int>(c))) line += " " + std::to_string(n->game_object().slot());
             out.push_back(line);
+        }
+        for (auto* t : s->generator()->transform().children()) {
+            const engine::Vec3 p = glm::round(t->local_position * 1000.0f);
+            out.push_back(std::to_string(t->game_object().slot()) + " at " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                          " " + std::to_string(p.z));
         }
         return out;
     }
@@ -383,8 +387,8 @@ TEST_F(PlayFixture, FourTapsEatTheSandwichAndCompleteTheLevelOnce) {
     EXPECT_NE(std::find(active.begin(), active.end(), "_TapToEat"), active.end());
     EXPECT_EQ(std::find(active.begin(), active.end(), "_Undo"), active.end());
     EXPECT_NEAR(play->Plate->local_scale.x, 1.5f, 1e-6f);
-    for (auto& node : play->Obj_ToWards_Info ? play->Obj_ToWards_Info->ObjStack : std::vector<engine::Ref<engine::Transform>>{})
-        EXPECT_EQ(node->parent(), play->Plate.get());
+    EXPECT_EQ(play->Plate->child_count(), static_cast<std::size_t>(game::Game_Manager::Instance().Total_Items))
+        << "every piece on the plate";
     auto lm = game::levelManager::Instance;
     int q1_before = static_cast<int>(play->Q1.size());
     EXPECT_GE(q1_before, game::Game_Manager::Instance().Total_Items) << "one quarter of every piece";
@@ -475,9 +479,27 @@ TEST_F(PlayFixture, TryMoveMakesTheSwipesMoveAndWaitsForTheOneUnderWay) {
     const SolveResult sol = solve(s->position());
     ASSERT_TRUE(sol.solved && sol.moves.size() >= 2);
     const Move& first = sol.moves[0];
-    EXPECT_FALSE(play->Try_Move(99, 99, Dir::Up)) << "no stack there";
-    ASSERT_TRUE(play->Try_Move(first.col, first.row, first.dir));
-    EXPECT_FALSE(play->Try_Move(sol.moves[1].col, sol.moves[1].row, sol.moves[1].dir)) << "busy while it jumps";
+    using Why = game::board::PlaySession::Why;
+    EXPECT_EQ(play->Try_Move({99, 99, Dir::Up}).why, Why::NoStack) << "no stack there";
+    // A refusal is answered as one: it is not a move, and nothing moves.
+    const Position at = s->position();
+    for (std::size_t c = 0; c < at.cells.size(); ++c)
+        for (Dir d : game::board::k_dirs) {
+            const auto& cell = at.cells[c];
+            const int to = cell.to(d);
+            if (to < 0 || cell.stack.empty() || at.cells[static_cast<std::size_t>(to)].stack.empty() ||
+                can_move(at, static_cast<int>(c), d))
+                continue;
+            const auto refused = play->Try_Move({cell.col, cell.row, d});
+            EXPECT_EQ(refused.verdict, game::board::PlaySession::Verdict::Refused);
+            EXPECT_EQ(refused.why, Why::SliceOnSlice);
+            EXPECT_TRUE(play->Is_InputEnabled) << "a refusal leaves input open";
+            EXPECT_TRUE(Sandwich_Behavior::session().moves().empty());
+        }
+    const auto moved = play->Try_Move(first);
+    ASSERT_EQ(moved.verdict, game::board::PlaySession::Verdict::Moved);
+    EXPECT_EQ(moved.applied.from, s->position().find_cell(first.col, first.row));
+    EXPECT_EQ(play->Try_Move(sol.moves[1]).why, Why::Busy) << "busy while it jumps";
     frames(200);
     EXPECT_TRUE(play->Is_InputEnabled);
     EXPECT_EQ(play->Move_Count, 1);

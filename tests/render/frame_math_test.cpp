@@ -16,6 +16,8 @@ struct CameraCase {
     float size_or_fov;
     glm::ivec2 screen;
 };
+// Test names show the case by its name and screen (not its bytes, which change from one listing to the next).
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name << " at " << c.screen.x << "x" << c.screen.y; }
 
 class CameraMatrix : public ::testing::TestWithParam<CameraCase> {};
 

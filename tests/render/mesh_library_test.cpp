@@ -40,6 +40,30 @@ TEST(MeshLibrary, EveryMeshIsWellFormedAndWoundOutward) {
     }
 }
 
+// Each model's lower-detail one (all but the crumbs, which have none) is well formed, takes the same room and has at
+// most 55 % of its triangles.
+TEST(MeshLibrary, LowerDetailModelsTakeTheSameRoomWithFewerTriangles) {
+    const std::size_t bread = game::art::make_mesh(game::mesh::BreadQuarter).triangle_count();
+    for (int id : all_mesh_ids()) {
+        const engine::MeshData full = game::art::make_mesh(id);
+        const engine::MeshData lower = game::art::make_mesh(id + game::mesh::kLowerDetail);
+        if (id == game::mesh::Crumbs) {
+            EXPECT_TRUE(lower.empty());
+            continue;
+        }
+        ASSERT_TRUE(lower.valid()) << "mesh " << id;
+        ASSERT_FALSE(lower.empty()) << "mesh " << id;
+        if (id != game::mesh::Table)
+            EXPECT_LE(lower.triangle_count(), full.triangle_count() * 55 / 100) << "mesh " << id;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lower.min_corner()[k], full.min_corner()[k], 0.03f) << "mesh " << id << " axis " << k;
+            EXPECT_NEAR(lower.max_corner()[k], full.max_corner()[k], 0.03f) << "mesh " << id << " axis " << k;
+        }
+    }
+    // Building them leaves the full models as they were.
+    EXPECT_EQ(game::art::make_mesh(game::mesh::BreadQuarter).triangle_count(), bread);
+}
+
 // A quarter is turned by 0, 90, 180 and 270 degrees to make a whole piece, so it must keep to its own
 // quadrant; pieces are centred on their node and thinner than a layer (0.3), so a flipped piece takes the
 // same room and layers never overlap; and they fit a node (1.1 apart).

@@ -148,13 +148,14 @@ protected:
     }
     static bool reddish(const std::uint8_t* p) { return p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }
     static bool background(const std::uint8_t* p) { return p[0] < 10 && p[1] < 10 && p[2] > 245; }
-    void save(const std::vector<std::uint8_t>& img, const std::string& name) {
+    void save(const std::vector<std::uint8_t>& img, const std::string& name, glm::ivec2 size = {0, 0}) {
+        if (size.x == 0) size = screen_;
         std::filesystem::create_directories(SNACK_E2E_ARTEFACTS);
         std::vector<std::uint8_t> flipped(img.size());
-        const std::size_t row = static_cast<std::size_t>(screen_.x) * 4;
-        for (int y = 0; y < screen_.y; ++y)
-            std::copy_n(&img[static_cast<std::size_t>(y) * row], row, &flipped[static_cast<std::size_t>(screen_.y - 1 - y) * row]);
-        stbi_write_png((std::string(SNACK_E2E_ARTEFACTS) + "/" + name).c_str(), screen_.x, screen_.y, 4, flipped.data(),
+        const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+        for (int y = 0; y < size.y; ++y)
+            std::copy_n(&img[static_cast<std::size_t>(y) * row], row, &flipped[static_cast<std::size_t>(size.y - 1 - y) * row]);
+        stbi_write_png((std::string(SNACK_E2E_ARTEFACTS) + "/" + name).c_str(), size.x, size.y, 4, flipped.data(),
                        static_cast<int>(row));
     }
 
@@ -171,6 +172,8 @@ struct CameraCase {
     bool ortho;
     float size;
 };
+// Test names show the case by its name (not its bytes, which change from one listing to the next).
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name << (c.ortho ? " orthographic" : " perspective"); }
 
 class GlProjection : public GlRender, public ::testing::WithParamInterface<CameraCase> {};
 
@@ -377,6 +380,70 @@ TEST_F(GlRender, LeavingOutWhatOpaqueShapesHideKeepsThePicture) {
     late.release();
 }
 
+// Programs for later pictures are asked of GL after the first picture and taken in one a poll once built (here, as
+// without the completion status, after kLaterProgramWait): no draw waits for them meanwhile, the first program goes
+// on drawing, and a picture that needs one (models, a fill) takes it at once. Every picture is the one a renderer
+// that built its programs at once draws.
+TEST_F(GlRender, LaterProgramsAreTakenInWithoutWaitingAndKeepThePicture) {
+    render::SceneView ui;
+    ui.screen = screen_;
+    ui.ui_scale = 0.5f;
+    ui.background = {0.98f, 0.91f, 0.78f, 1.0f};
+    auto item = [&](render::SceneView& v, render::UiItem::Kind kind, engine::ScreenRect r, Vec4 colour) -> render::UiItem& {
+        render::UiItem it;
+        it.kind = kind;
+        it.rect = r;
+        it.colour = colour;
+        it.text_rect = r;
+        v.ui.push_back(it);
+        return v.ui.back();
+    };
+    for (int i = 0; i < 3; ++i) {
+        const engine::ScreenRect b{40.0f, 100.0f + 160.0f * static_cast<float>(i), 280.0f, 110.0f};
+        item(ui, render::UiItem::Kind::Button, b, {0.8f, 0.3f, 0.1f, 1.0f});
+        render::UiItem& t = item(ui, render::UiItem::Kind::Text, b, {1, 1, 1, 1});
+        t.text = "Play";
+        t.font_px = 40.0f;
+    }
+    render::SceneView filled = ui;
+    item(filled, render::UiItem::Kind::Panel, {30, 580, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f}).fill_amount = 0.4f;
+    camera({0, 0, -10}, {0, 0, 0}, true, 3.0f);
+    model(kCube, {0, 0, 0});
+    const render::SceneView models = render::collect_view(app_->engine());
+    ASSERT_TRUE(models.has_camera);
+    auto picture = [&](render::Renderer& r, const render::SceneView& v) {
+        r.draw(v);
+        r.finish();
+        return r.read_pixels(screen_);
+    };
+    const std::vector<std::uint8_t> want_ui = picture(renderer_, ui), want_models = picture(renderer_, models),
+                                    want_filled = picture(renderer_, filled);
+
+    render::Renderer late;
+    late.check_programs_late();
+    std::string error;
+    ASSERT_TRUE(late.init(platform::SdlPlatform::gl_loader(), window_.gl_es(), &error)) << error;
+    ASSERT_TRUE(late.load_font("", &error)) << error;
+    EXPECT_EQ(picture(late, ui), want_ui) << "the first picture";
+    late.start_split_programs();
+    late.start_model_programs();
+    EXPECT_EQ(late.programs_building(), 4);
+    EXPECT_TRUE(late.poll_programs(10.0));
+    EXPECT_EQ(picture(late, ui), want_ui) << "the second picture, by the first program";
+    EXPECT_EQ(late.programs_building(), 4) << "a picture the first program can draw waited for a later one";
+    EXPECT_TRUE(late.poll_programs(10.0 + render::Renderer::kLaterProgramWait * 0.5));
+    EXPECT_EQ(late.programs_building(), 4) << "a program was asked about before its wait was over";
+    EXPECT_EQ(picture(late, models), want_models) << "models drawn while their programs were building";
+    EXPECT_EQ(late.programs_building(), 2) << "the models' programs are taken in when models are drawn";
+    EXPECT_TRUE(late.poll_programs(10.0 + render::Renderer::kLaterProgramWait));
+    EXPECT_EQ(late.programs_building(), 1) << "one program a poll once its wait is over";
+    EXPECT_EQ(picture(late, filled), want_filled) << "a fill, which only the split programs draw";
+    EXPECT_EQ(late.programs_building(), 0);
+    EXPECT_FALSE(late.poll_programs(20.0));
+    EXPECT_EQ(picture(late, ui), want_ui) << "by the split programs";
+    late.release();
+}
+
 // A board mid-move as played (the table, the cells, a tall stack in the air, the HUD), with an eaten piece
 // beside it: whole models have a program of their own, without the bites' loop; the picture is the same,
 // byte for byte, as when every model goes through the program for bitten ones.
@@ -508,6 +575,64 @@ TEST_F(GlRender, AnEatenQuarterLeavesARoundedNotch) {
         Vec3 p = cam.world_to_screen(w);
         EXPECT_FALSE(background(px(img, {p.x, p.y}))) << "a piece left uneaten is missing at " << w.x << "," << w.z;
     }
+}
+
+// The pieces' lower-detail models are drawn only in a drawing buffer below full size: at full size the picture is the
+// one without them, byte for byte; at half size it has at most 55 % of the triangles and looks as the full models do
+// at that size, every piece and its decals where they were (few pixels differ, none by much, away from the edges).
+TEST_F(GlRender, LowerDetailModelsOnlyBelowFullSize) {
+    auto& meshes = engine::MeshRegistry::global();
+    game::art::build_meshes(meshes);
+    for (int id : game::art::mesh_ids())
+        if (id != game::mesh::Crumbs) meshes.set(id + game::mesh::kLowerDetail, game::art::make_mesh(id + game::mesh::kLowerDetail));
+    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
+    cam.background = {0.55f, 0.36f, 0.22f, 1};
+    for (int i = 0; i <= game::mesh::kLookCount; ++i) {
+        const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
+        for (int flipped = 0; flipped < 2; ++flipped) {
+            auto& piece = scene().create("Piece");
+            piece.transform().local_position = {-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i)};
+            if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
+            for (int q = 0; q < 4; ++q) {
+                auto& quarter = scene().create("Quarter", &piece);
+                quarter.visual = {mesh, kTints[i]};
+                quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
+            }
+        }
+    }
+    model(game::mesh::Cell, {0.0f, -0.3f, 5.8f}, {0.9f, 0.85f, 0.8f, 1.0f});
+    const render::SceneView v = render::collect_view(app_->engine());
+    const glm::ivec2 half = screen_ / 2;
+    auto picture = [&](int offset, glm::ivec2 size, int& triangles) {
+        renderer_.set_lower_detail_offset(offset);
+        renderer_.draw(v, size);
+        renderer_.finish();
+        triangles = renderer_.stats().triangles;
+        return renderer_.read_pixels(size);
+    };
+    int full_tris = 0, full_lower_tris = 0, half_tris = 0, half_lower_tris = 0;
+    const auto full = picture(0, screen_, full_tris);
+    EXPECT_EQ(picture(game::mesh::kLowerDetail, screen_, full_lower_tris), full) << "at full size";
+    EXPECT_EQ(full_lower_tris, full_tris);
+    const auto halved = picture(0, half, half_tris);
+    const auto lower = picture(game::mesh::kLowerDetail, half, half_lower_tris);
+    renderer_.set_lower_detail_offset(0);
+    save(halved, "pieces_half_size.png", half);
+    save(lower, "pieces_half_size_lower_detail.png", half);
+    EXPECT_LE(half_lower_tris, full_tris * 55 / 100) << half_lower_tris << " of " << full_tris << " triangles";
+    std::size_t differ = 0, far_off = 0, shown = 0;
+    for (std::size_t p = 0; p < halved.size(); p += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(halved[p + k] - lower[p + k]));
+        differ += d > 24;
+        far_off += d > 96;
+        shown += halved[p] != lower[p] || halved[p] > 0;
+    }
+    const std::size_t pixels = halved.size() / 4;
+    EXPECT_LT(differ, pixels / 25) << differ << " of " << pixels << " pixels differ by more than 24 of 255";
+    EXPECT_LT(far_off, pixels / 200) << far_off << " of " << pixels << " pixels differ by more than 96 of 255";
+    std::printf("lower detail at half size: %d of %d triangles; %zu of %zu pixels differ by more than 24, %zu by more than 96\n",
+                half_lower_tris, half_tris, differ, pixels, far_off);
 }
 
 TEST_F(GlRender, GalleryOfPieces) {

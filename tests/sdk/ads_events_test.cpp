@@ -40,21 +40,46 @@ public:
 
 } // namespace
 
+// Every raise reaches every handler attached for the whole of it, exactly once, with its value; a detached handler
+// is never called again once detach has returned.
 TEST(AdEventQueue, HandlersAttachAndDetachWhileAnotherThreadRaises) {
     sdk::ads::Event<int> event;
-    std::atomic<long> sum{0};
+    constexpr int kHandlers = 2000;
+    std::vector<std::atomic<long>> calls(kHandlers);
+    std::atomic<long> witness_sum{0}, witness_calls{0};
+    std::atomic<int> raised{0};
     std::atomic<bool> stop{false};
-    std::thread raiser([&] {
-        for (int i = 0; i < 20000 && !stop; ++i) event.raise(1);
+    // Attached before the raises start and kept: it sees each of them.
+    event.attach([&](int v) {
+        witness_sum += v;
+        ++witness_calls;
     });
-    for (int i = 0; i < 2000; ++i) {
-        auto id = event.attach([&](int v) { sum += v; });
+    std::thread raiser([&] {
+        for (int i = 1; i <= 20000 && !stop; ++i) {
+            event.raise(i);
+            raised = i;
+        }
+    });
+    for (int i = 0; i < kHandlers; ++i) {
+        auto id = event.attach([&calls, i](int) { ++calls[static_cast<std::size_t>(i)]; });
         if (i % 3 != 0) event.detach(id);
     }
     stop = true;
     raiser.join();
-    EXPECT_EQ(event.handler_count(), 667u);
-    EXPECT_GE(sum.load(), 0);
+    const long n = raised.load();
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(event.handler_count(), 668u) << "the witness and every third handler";
+    EXPECT_EQ(witness_calls.load(), n) << "one call a raise";
+    EXPECT_EQ(witness_sum.load(), n * (n + 1) / 2) << "each raise's own value, each once";
+    for (int i = 0; i < kHandlers; ++i) EXPECT_LE(calls[static_cast<std::size_t>(i)].load(), n) << "handler " << i;
+
+    // One more raise, with nothing else running: exactly the kept handlers answer, once each.
+    std::vector<long> before(kHandlers);
+    for (int i = 0; i < kHandlers; ++i) before[static_cast<std::size_t>(i)] = calls[static_cast<std::size_t>(i)];
+    event.raise(1);
+    for (int i = 0; i < kHandlers; ++i)
+        EXPECT_EQ(calls[static_cast<std::size_t>(i)] - before[static_cast<std::size_t>(i)], i % 3 == 0 ? 1 : 0) << "handler " << i;
+    EXPECT_EQ(witness_calls.load(), n + 1);
 }
 
 TEST(AdEventQueue, PostsFromManyThreadsAllRunOnTheMainThreadWhileFramesRun) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/focus.h"
 #include "engine/settings.h"
 #include "sdk/ads/creatives.h"
 #include "../game/ads/ads_fixture.h"
@@ -218,6 +219,36 @@ TEST_F(NetworkTest, InterstitialBlocksInputShowsItsCloseButtonAfterTwoSecondsAnd
     EXPECT_FALSE(ad->is_loaded());
     ad->show();
     EXPECT_EQ(find(kInterstitialObject), nullptr) << "a creative plays once";
+}
+
+// A player on the keys presses Enter just as the interstitial comes up: that key follows no click-through. The
+// ring waits for the close button and starts there; Enter then closes the ad.
+TEST_F(NetworkTest, TheKeyboardRingWaitsForTheInterstitialsCloseAndNeverStartsOnItsClickThrough) {
+    auto ad = InterstitialAd::create(kTestInterstitialUnit);
+    Seen seen;
+    watch(*ad, seen);
+    ad->load(AdRequest());
+    seconds(1.2);
+    auto press = [&](engine::Key k) {
+        app->platform().key(k, true);
+        app->platform().key(k, false);
+        frames(1);
+    };
+    press(engine::Key::Tab); // the ring shows (there is no game button: it stays where nothing is)
+    ad->show();
+    frames(1);
+    press(engine::Key::Enter);
+    press(engine::Key::Enter);
+    auto* ring = engine().focus().button();
+    EXPECT_TRUE(!ring || ring->game_object().name != kLearnMoreButton) << "the ring is not on the click-through";
+    seconds(2.2);
+    ASSERT_NE(find(kCloseButton), nullptr);
+    ASSERT_NE(engine().focus().button(), nullptr);
+    EXPECT_EQ(engine().focus().button()->game_object().name, kCloseButton);
+    press(engine::Key::Enter);
+    frames(2);
+    EXPECT_EQ(find(kInterstitialObject), nullptr);
+    EXPECT_EQ(seen.take(), (std::vector<std::string>{"loaded", "opening", "closed"})) << "no click-through was recorded";
 }
 
 TEST_F(NetworkTest, RewardedPaysAtTheEndOfTheCountdownAndClosingEarlyPaysNothing) {

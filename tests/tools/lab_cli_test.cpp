@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -41,6 +42,12 @@ TEST(LabCli, HelpAndBadArgumentsAndBadScriptLines) {
     for (const Case& c : {Case{"generate"}, Case{"generate --level x"}, Case{"generate --level 1 --width 100"},
                           Case{"frobnicate"}, Case{"generate --level 1 --bogus 2"}, Case{"solve --seed 3"}})
         EXPECT_EQ(run(c.args).code, 2) << c.args;
+    // Both forms of a value give the same answer; a fault is one line on stderr, and nothing on stdout.
+    const auto spaced = run("solve --level 12 --seed 3"), joined = run("solve --level=12 --seed=3");
+    EXPECT_EQ(joined.code, 0);
+    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_FALSE(joined.out.empty());
+    EXPECT_EQ(run("solve --level --seed 3", "", true).out, "snackstack-lab: --level needs a level index, not the option '--seed'\n");
     EXPECT_EQ(run("drive --level 0 --seed 1", "frames 2\\nswipe 0 0 sideways\\n").code, 2);
     EXPECT_EQ(run("drive --level 0 --seed 1", "# a comment\\nframes 2\\n\\ndump\\n").code, 0);
 }
@@ -175,7 +182,20 @@ TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
     std::string before, after;
     ASSERT_TRUE(std::getline(lines, before) && std::getline(lines, after));
     EXPECT_TRUE(nlohmann::json::parse(before)["hint"].is_null());
-    EXPECT_EQ(nlohmann::json::parse(after)["hint"], (nlohmann::json{{"cell", {col, row}}, {"dir", dir}}));
+    const nlohmann::json shown = nlohmann::json::parse(after);
+    EXPECT_EQ(shown["hint"]["cell"], (nlohmann::json{col, row}));
+    EXPECT_EQ(shown["hint"]["dir"], dir);
+    // The arrow stands nearer the press point of the stack it names than any other stack's.
+    ASSERT_TRUE(shown["hint"]["at"].is_array());
+    const float ax = shown["hint"]["at"][0], ay = shown["hint"]["at"][1];
+    nlohmann::json nearest;
+    float best = 1e9f;
+    for (const auto& st : shown["stacks"]) {
+        if (!st["press"].is_array()) continue;
+        const float d = std::hypot(st["press"][0].get<float>() - ax, st["press"][1].get<float>() - ay);
+        if (d < best) best = d, nearest = st["cell"];
+    }
+    EXPECT_EQ(nearest, shown["hint"]["cell"]);
     EXPECT_EQ(run("drive --level 60 --seed 3", "hint now\\n").code, 2);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "engine/log.h"
@@ -83,6 +84,23 @@ TEST(LabStats, TheSameFiguresWhateverTheNumberOfJobs) {
         EXPECT_EQ(run_lab(std::string("stats --from 0 --to 3 --seeds 2 ") + bad, out), 2) << bad;
         EXPECT_NE(out.find("--jobs needs"), std::string::npos) << bad << ": " << out;
     }
+}
+
+// --jobs defaults to the cores the process may run on (as under taskset), not the machine's count.
+TEST(LabStats, DefaultJobsAreTheCoresThisThreadMayRunOn) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(lab::usable_cores(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int on_one = lab::usable_cores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(on_one, 1);
 }
 
 TEST(LabStats, CommandWritesJsonAndAPictureAndRefusesBadRanges) {

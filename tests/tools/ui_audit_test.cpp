@@ -191,6 +191,8 @@ const std::vector<State>& states() {
 struct Window {
     int width, height;
 };
+// Test names show the window's size (not its bytes).
+void PrintTo(const Window& w, std::ostream* os) { *os << w.width << "x" << w.height; }
 
 class Audit : public ::testing::TestWithParam<Window> {};
 

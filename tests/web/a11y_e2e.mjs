@@ -123,6 +123,10 @@ await checks.run(async () => {
         'Escape puts it back and the level stays');
   await page.keyboard.press('ArrowRight');
   check(await page.evaluate(() => document.activeElement.getAttribute('aria-colindex') === '3'), 'an arrow goes to the next cell that way');
+  // The game's own keys work from the grid too: H asks for the hint.
+  from = heard.length;
+  await page.keyboard.press('h');
+  await hear(/^Hint: /, from);
 
   for (const [i, [col, row, dir]] of moves.entries()) {
     const cell = grid.getByRole('row').nth(0).page().locator(`[role=row][aria-rowindex="${+row + 1}"] [role=gridcell][aria-colindex="${+col + 1}"]`);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The site server as a process on a small planted site: bad paths, planted links, encodings, idle clients, headers."""
+"""The site server as a process on a small planted site: bad paths, hidden folders, planted links, encodings, idle and
+dripping clients, the thread cap, headers."""
 import base64
 import gzip
 import hashlib
@@ -37,21 +38,35 @@ class Serve(unittest.TestCase):
         os.symlink(outside, os.path.join(site, 'planted.js.gz'))
         os.symlink('/etc/passwd', os.path.join(site, 'planted.js.br'))
         os.mkfifo(os.path.join(site, 'game.js.gz'))
-        cls.proc = subprocess.Popen([sys.executable, SERVE, '--dir', site, '--port', '0', '--quiet', '--timeout', '1'],
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        line = cls.proc.stdout.readline().decode()
-        cls.port = int(re.search(r':(\d+)/', line).group(1))
+        # Hidden folders (and a plain name leading into one), beside a plain folder.
+        for folder, name in (('.hdir', 'c.json'), ('sub', 'ok.js'), (os.path.join('sub', '.git'), 'x.js')):
+            os.makedirs(os.path.join(site, folder), exist_ok=True)
+            with open(os.path.join(site, folder, name), 'wb') as f:
+                f.write(b'{"hidden": 1}')
+        os.symlink('.hdir', os.path.join(site, 'shown'))
+        cls.proc, cls.port = cls.start(site, '--timeout', '1', '--deadline', '2')
+
+    @classmethod
+    def start(cls, site, *options):
+        proc = subprocess.Popen([sys.executable, SERVE, '--dir', site, '--port', '0', '--quiet'] + list(options),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = proc.stdout.readline().decode()
+        return proc, int(re.search(r':(\d+)/', line).group(1))
+
+    @staticmethod
+    def stop(proc):
+        proc.terminate()
+        proc.wait(10)
+        proc.stdout.close()
+        proc.stderr.close()
 
     @classmethod
     def tearDownClass(cls):
-        cls.proc.terminate()
-        cls.proc.wait(10)
-        cls.proc.stdout.close()
-        cls.proc.stderr.close()
+        cls.stop(cls.proc)
         shutil.rmtree(cls.tmp)
 
-    def get(self, path, headers=None):
-        c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=10)
+    def get(self, path, headers=None, port=None):
+        c = http.client.HTTPConnection('127.0.0.1', port or self.port, timeout=10)
         c.putrequest('GET', path, skip_accept_encoding=True)
         for k, v in (headers or {}).items():
             c.putheader(k, v)
@@ -63,10 +78,13 @@ class Serve(unittest.TestCase):
 
     def test_bad_paths_are_not_found_and_the_server_keeps_going(self):
         for path in ('/%00', '/index.html%00', '/%00/../index.html', '/..%2f..%2fsecret.js', '/../secret.js',
-                     '//etc/passwd', '/.hidden.js'):
+                     '//etc/passwd', '/.hidden.js', '/.hdir/c.json', '/%2ehdir/c.json', '/sub/.git/x.js',
+                     '/sub/../.hdir/c.json', '/shown/c.json', '/sub/%2e%2e/.hdir/c.json'):
             r, body = self.get(path)
             self.assertEqual(r.status, 404, path)
+            self.assertNotIn(b'hidden', body, path)
         self.assertEqual(self.get('/')[0].status, 200)
+        self.assertEqual(self.get('/sub/ok.js')[0].status, 200)
 
     def test_a_planted_compressed_copy_is_never_sent(self):
         # Links leading out of the site and a FIFO beside a file: the file itself is sent, as it stands.
@@ -96,6 +114,58 @@ class Serve(unittest.TestCase):
             self.assertEqual(s.recv(1), b'', 'the server closed the idle connection')
         finally:
             s.close()
+
+    def test_a_dripping_client_is_closed_at_the_deadline(self):
+        # A byte every 0.3 s never leaves the connection silent for the 1 s timeout; the whole request would take
+        # 9 s, and the deadline (2 s) closes it first.
+        drip = b'GET / HTTP/1.0\r\nX-Drip: ' + b'a' * 12 + b'\r\n\r\n'
+        s = socket.create_connection(('127.0.0.1', self.port))
+        started, sent, closed = time.monotonic(), 0, False
+        try:
+            while sent < len(drip) and not closed:
+                time.sleep(0.3)
+                try:
+                    s.send(drip[sent:sent + 1])
+                    sent += 1
+                    s.settimeout(0)
+                    closed = s.recv(1) == b''
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    closed = True
+        finally:
+            s.close()
+        self.assertTrue(closed, 'the dripping client was still served after %.1f s' % (time.monotonic() - started))
+        self.assertLess(sent, len(drip))
+
+    def test_connections_past_the_cap_are_turned_away_without_a_thread(self):
+        proc, port = self.start(self.site, '--timeout', '5', '--max-threads', '4')
+        held = []
+        try:
+            for _ in range(12):
+                held.append(socket.create_connection(('127.0.0.1', port)))
+            busy = 0
+            for s in held:
+                s.settimeout(1)
+                try:
+                    busy += s.recv(64).startswith(b'HTTP/1.0 503')
+                except socket.timeout:
+                    pass
+            with open('/proc/%d/status' % proc.pid) as f:
+                threads = int(re.search(r'^Threads:\s*(\d+)', f.read(), re.M).group(1))
+            self.assertEqual(busy, 8)
+            # The main thread and the four held connections' threads.
+            self.assertLessEqual(threads, 5)
+        finally:
+            for s in held:
+                s.close()
+        # Their threads end with them; the server serves again.
+        for _ in range(50):
+            if self.get('/', port=port)[0].status == 200:
+                break
+            time.sleep(0.1)
+        self.assertEqual(self.get('/', port=port)[0].status, 200)
+        self.stop(proc)
 
     def test_the_listen_backlog_takes_a_page_worth_of_requests(self):
         ss = shutil.which('ss')

@@ -162,12 +162,15 @@ await checks.run(async () => {
   await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), stored);
   const lines = [];
   page.on('console', (msg) => lines.push(msg.text()));
-  await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F#board=1-1');
+  await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F' +
+                  '&set=draw_scale=0.0001#board=1-1');
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
   await page.waitForTimeout(1500);
   const linked = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
-  check(/\ni MySelected_Level 42\n/.test(linked) && /\ni Max_Slice 2\n/.test(linked),
-        `a #board=1-1 link plays level 1 and leaves the stored level 42 (${JSON.stringify(linked)})`);
+  check(linked === stored, `a #board=1-1 visit leaves the stored record as it was (${JSON.stringify(linked)})`);
+  const buffer = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  check(buffer[0] >= 390 && buffer[1] >= 844 && lines.some((l) => l.includes('draw_scale ignored')),
+        `a link's draw_scale=0.0001 is refused with a log line: the drawing buffer stays ${buffer.join(' x ')}`);
   check(['privacy_url', 'fetchURL'].every((n) => lines.some((l) => l.includes(`link: ?set=${n} refused`))),
         'a link may not set the privacy page or the feed address (each refused with a log line)');
   // A level is the deferred module's code: a board link fetches it beside the first one, never in haste.

@@ -1,10 +1,13 @@
 // Rewarded videos: the one shared ad, its events, the payout by reward kind and the collect buttons.
 #include "game/ads/rewarded_video.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/routine.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
@@ -16,6 +19,13 @@ using engine::Ref;
 namespace {
 
 constexpr int kRewardScene = 1;
+constexpr double kMaxRetryPause = 5.0;
+
+// Real time: a paused level (time scale 0) must not hold the offers' next video back.
+engine::Routine retry_load(Ref<RewardedVideo> self, double pause) {
+    co_await engine::wait_seconds_realtime(pause);
+    if (self) self->CreateAndLoadRewardedAd();
+}
 
 } // namespace
 
@@ -63,14 +73,25 @@ void RewardedVideo::ShowRewardedAd() {
     if (AdFailed_Available) AdFailed_Available->set_active(true);
 }
 
+double RewardedVideo::retry_pause(int failures) {
+    double pause = 1.0;
+    for (int k = 1; k < failures && pause < kMaxRetryPause; ++k) pause *= 2;
+    return std::min(pause, kMaxRetryPause);
+}
+
 void RewardedVideo::HandleRewardedAdLoaded() {
     load_pending = false;
+    failed_loads = 0;
     Log::info("RewardedAdLoaded event received");
 }
 
+// A failed load is tried again, as a closed video is followed by the next: without it every offer would say
+// there is no video until the game starts again, however soon the network came back. The pauses grow so an
+// offline device asks about once every five seconds; the retry keeps `load_pending` so Collect adds no other.
 void RewardedVideo::HandleRewardedAdFailedToLoad(std::string message) {
-    load_pending = false;
     Log::info("RewardedAdFailedToLoad event received with message: " + message);
+    load_pending = true;
+    start_routine(retry_load(Ref<RewardedVideo>(this), retry_pause(++failed_loads)));
 }
 
 void RewardedVideo::HandleRewardedAdOpening() { Log::info("RewardedAdOpening event received"); }

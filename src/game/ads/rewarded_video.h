@@ -31,6 +31,7 @@ public:
     static inline constinit std::shared_ptr<sdk::ads::RewardedAd>& rewardedAd = Game_Manager::Instance().rewarded_video.rewardedAd;
     static inline constinit bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
     static inline constinit bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
+    static inline constinit int& failed_loads = Game_Manager::Instance().rewarded_video.failed_loads;
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
@@ -52,6 +53,9 @@ public:
     void Reward_Simple(int Amount);
     void Reward_Special(int Amount);
     void StopAllAudio();
+    // The pause before the next try after `failures` failed loads in a row: one second, doubling up to five,
+    // the preference store's own back-off.
+    static double retry_pause(int failures);
 
     // The SDK's answers, run on the main thread.
     void HandleRewardedAdLoaded();

@@ -16,10 +16,12 @@ class GraphInformation;
 
 namespace board {
 
-// One cell per live node under the generator's board object, in child order. A node that has not started
-// yet (its stack list still empty) holds its own piece; a carried node's cell, and a node without a piece
-// tag, are empty.
+// One cell per live node under the generator's board object, in child order, read from where the nodes stand:
+// each cell holds the nodes lying on its own node's spot, bottom first; a carried node's cell, and a node
+// without a piece tag, are empty. A check that the picture shows the session's position.
 Position read_board(const Graph_Creation& generator);
+// The same stacks as indices of board_nodes, bottom first.
+std::vector<std::vector<int>> read_stacks(const Graph_Creation& generator);
 // The nodes behind read_board's cells, index for index.
 std::vector<engine::Transform*> board_nodes(const Graph_Creation& generator);
 // The node's piece kind from its tag; a node without a piece tag reads as an ingredient, never a slice.

@@ -1,4 +1,4 @@
-// A board node: its four grid neighbours and the stack of nodes lying on its cell.
+// A board node: its four grid neighbours. What lies on its cell is the play session's to say.
 #pragma once
 
 #include <vector>
@@ -13,11 +13,6 @@ public:
     engine::Ref<engine::Transform> MyNeighbour_Right;
     engine::Ref<engine::Transform> MyNeighbour_Down;
     engine::Ref<engine::Transform> MyNeighbour_Left;
-    std::vector<engine::Ref<engine::Transform>> ObjStack; // bottom first
-    bool IsMoved = false;
-
-    void start() override { ObjStack.emplace_back(transform()); }
-
     void remap_refs(const engine::CloneMap& map) override {
         MyNeighbour_Up = map.remap(MyNeighbour_Up);
         MyNeighbour_Right = map.remap(MyNeighbour_Right);

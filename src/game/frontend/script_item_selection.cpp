@@ -1,6 +1,7 @@
 // Item shop controller.
 #include "game/frontend/script_item_selection.h"
 
+#include "engine/accessibility.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
@@ -110,6 +111,9 @@ void Script_ItemSelection::UnlockRandom() {
         engine::prefs().set_int(keys::Unlocked_ItemCount, Unlocked_ItemCount);
         ItemPrice();
         ItemStatus();
+        // The tile that lost its padlock says it to a sighted player; a screen reader hears it.
+        if (RandomNumer < static_cast<int>(Item.size()) && Item[static_cast<std::size_t>(RandomNumer)])
+            engine::announce("Unlocked: " + engine::accessible_name(*Item[static_cast<std::size_t>(RandomNumer)]));
         return;
     }
 }

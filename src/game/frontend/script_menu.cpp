@@ -77,12 +77,15 @@ void Script_Menu::EscapeHandler() {
 
 void Script_Menu::SettingsStatus() {
     auto& prefs = engine::prefs();
-    if (Music)
-        if (auto* img = Music->game_object().get_component<engine::Image>())
-            img->sprite = keys::read_int(prefs, keys::Music) != 0 ? V_OFF : V_ON;
-    if (Sound)
-        if (auto* img = Sound->game_object().get_component<engine::Image>())
-            img->sprite = keys::read_int(prefs, keys::Sound) != 0 ? S_OFF : S_ON;
+    // The picture says on or off; so does the switch, to a screen reader.
+    if (Music) {
+        Music->pressed = keys::read_int(prefs, keys::Music) == 0;
+        if (auto* img = Music->game_object().get_component<engine::Image>()) img->sprite = *Music->pressed ? V_ON : V_OFF;
+    }
+    if (Sound) {
+        Sound->pressed = keys::read_int(prefs, keys::Sound) == 0;
+        if (auto* img = Sound->game_object().get_component<engine::Image>()) img->sprite = *Sound->pressed ? S_ON : S_OFF;
+    }
 }
 
 void Script_Menu::ExitYes() {

@@ -74,8 +74,7 @@ bool Board_Framing::Frame() {
     if (!Cam || !Graph_Creation::Current) return false;
     if (nodes_.empty()) {
         for (engine::Transform* t : board::board_nodes(*Graph_Creation::Current)) {
-            const auto* info = t->game_object().get_component<GraphInformation>();
-            if (info && !info->ObjStack.empty()) nodes_.push_back(t->position());
+            if (board::is_piece_tag(t->game_object().tag)) nodes_.push_back(t->position());
         }
         if (nodes_.empty()) return false;
     }

@@ -7,9 +7,15 @@
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/ui.h"
+#include "engine/ui_scale.h"
 #include "game/level/camera_properties_check.h"
 
 namespace game {
+
+// A fingertip in reference pixels (44 CSS pixels on a phone 390 wide): every stack shows at least this much of
+// itself, and the points where two stacks are pressed lie at least this far apart.
+inline constexpr float kFingerReference = 122.0f;
+inline float finger_pixels(glm::ivec2 screen) { return kFingerReference * engine::ui_scale(screen); }
 
 class Board_Framing : public engine::ComponentT<Board_Framing> {
 public:

@@ -22,7 +22,7 @@ float CameraPropertiesCheck::place_markers(Camera& main) {
 
 void CameraPropertiesCheck::awake() {
     auto& prefs = engine::prefs();
-    prefs.set_float(keys::CameraSize, cameraSize);
+    keys::write_float(prefs, keys::CameraSize, cameraSize, Game_Manager::Instance().Board_Visit);
     float stored = keys::read_float(prefs, keys::CameraSize);
     if (stored != 0.0f) {
         cameraSize = stored;
@@ -63,7 +63,7 @@ void CameraPropertiesCheck::Refit() {
     const glm::ivec2 screen = engine::Engine::current().screen_size();
     Game_Manager::Instance().camera_properties_check.fitted_width = screen.x;
     Game_Manager::Instance().camera_properties_check.fitted_height = screen.y;
-    prefs.set_float(keys::CameraSize, cameraSize);
+    keys::write_float(prefs, keys::CameraSize, cameraSize, Game_Manager::Instance().Board_Visit);
 }
 
 void validateMe::apply(engine::GameObject& holder) {

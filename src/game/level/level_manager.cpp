@@ -130,8 +130,9 @@ void levelManager::Set_Level() {
     }
 
     auto& prefs = engine::prefs();
-    prefs.set_int(keys::AddOns, AddOns);
-    prefs.set_int(keys::Max_Slice, Max_Slice);
+    const bool visit = Game_Manager::Instance().Board_Visit;
+    keys::write_int(prefs, keys::AddOns, AddOns, visit);
+    keys::write_int(prefs, keys::Max_Slice, Max_Slice, visit);
     if (GraphNo >= 0 && GraphNo < static_cast<int>(Graph.size()) && Graph[static_cast<std::size_t>(GraphNo)])
         Graph[static_cast<std::size_t>(GraphNo)]->set_active(true);
 }

@@ -7,7 +7,9 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/ui_scale.h"
 #include "game/board/graph_information.h"
+#include "game/level/board_framing.h"
 #include "game/play/piece_names.h"
 
 namespace game {
@@ -32,13 +34,12 @@ void Hint_Behavior::Hint() {
         return;
     }
     shown_ = Shown::Move;
-    base_ = Play->node_of_cell(session.position().find_cell(move_->col, move_->row));
-    if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
-        engine::announce("Hint: " + top_name(*info) + " in column " + std::to_string(move_->col + 1) + ", row " +
-                         std::to_string(move_->row + 1) + ", move " + board::dir_name(move_->dir));
-    if (auto* info = base_ ? base_->game_object().get_component<GraphInformation>() : nullptr)
-        for (const auto& node : info->ObjStack)
-            if (node && node->child_count() > 0) pieces_.emplace_back(node->child(0));
+    cell_ = session.position().find_cell(move_->col, move_->row);
+    const std::vector<engine::Transform*> stack = Play->stack_nodes(cell_);
+    engine::announce("Hint: " + top_name(stack) + " in column " + std::to_string(move_->col + 1) + ", row " +
+                     std::to_string(move_->row + 1) + ", move " + board::dir_name(move_->dir));
+    for (engine::Transform* node : stack)
+        if (node->child_count() > 0) pieces_.emplace_back(node->child(0));
     if (Arrow) {
         if (auto* image = Arrow->get_component<engine::Image>())
             image->sprite = Arrow_Sprites[static_cast<std::size_t>(move_->dir)];
@@ -53,7 +54,9 @@ void Hint_Behavior::Clear() {
     if (NoWay_Label) NoWay_Label->set_active(false);
     shown_ = Shown::Nothing;
     move_.reset();
-    base_.reset();
+    cell_ = -1;
+    at_.reset();
+    drawn_at_.reset();
     pieces_.clear();
     phase_ = 0.0f;
 }
@@ -107,22 +110,50 @@ void Hint_Behavior::pulse(float factor) {
     }
 }
 
-void Hint_Behavior::place_arrow() {
-    if (!Arrow || !base_ || pieces_.empty()) return;
-    auto* rect = Arrow->get_component<engine::UiRect>();
+std::optional<engine::Vec2> Hint_Behavior::arrow_at() const {
+    if (shown_ != Shown::Move || !Play || cell_ < 0) return std::nullopt;
     auto* cam = engine::Camera::main();
+    if (!cam) return std::nullopt;
+    // On the part of the stack that shows, where a press picks it: never over a stack drawn in front of it.
+    const std::vector<DrawnStack> stacks = Play->drawn_stacks();
+    std::vector<DrawnStack> named;
+    for (const DrawnStack& s : stacks)
+        if (s.cell == cell_) named.push_back(s);
+    if (named.empty()) return std::nullopt;
+    // The visible part of the named stack alone, the others standing in front of it as drawn.
+    const float step = std::max(2.0f, 0.125f * finger_pixels(engine::Engine::current().screen_size()));
+    for (const VisiblePart& v : visible_parts(*cam, stacks, step))
+        if (v.cell == cell_) return v.shown ? std::optional<engine::Vec2>(v.press) : std::nullopt;
+    return std::nullopt;
+}
+
+void Hint_Behavior::place_arrow() {
+    if (!Arrow || cell_ < 0) return;
+    auto* rect = Arrow->get_component<engine::UiRect>();
     const glm::ivec2 screen = engine::Engine::current().screen_size();
-    if (!rect || !cam || screen.x <= 0 || screen.y <= 0) return;
-    // On the top piece, a little towards where the stack goes.
-    const engine::Vec3 at = cam->world_to_screen(pieces_.back()->position());
-    const auto step = board::screen_step(move_->dir);
-    const Vec2 shift(70.0f * static_cast<float>(step[0]), 70.0f * static_cast<float>(step[1]));
+    if (!rect || screen.x <= 0 || screen.y <= 0) return;
+    // Where the stack shows; found again when the camera or the window changes.
+    const auto* cam = engine::Camera::main();
+    if (!cam) return;
+    const engine::Vec3 p0 = cam->world_to_screen(engine::Vec3(0.0f)), p1 = cam->world_to_screen(engine::Vec3(1.0f));
+    const std::array<float, 6> view{p0.x, p0.y, p1.x, p1.y, static_cast<float>(screen.x), static_cast<float>(screen.y)};
+    if (!at_ || view != at_view_) {
+        at_ = arrow_at();
+        at_view_ = view;
+    }
+    if (!at_) return;
+    const Vec2 at = *at_;
     // Anchors are fractions of the canvas, which leaves the banner's strip out.
     engine::ScreenRect area{0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)};
     if (const engine::Transform* parent = Arrow->transform().parent())
         if (const auto* pr = parent->game_object().get_component<engine::UiRect>()) area = pr->rect();
     if (area.w <= 0.0f || area.h <= 0.0f) return;
-    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, shift.x, shift.y);
+    // The arrow stands on that point, a quarter of a finger ahead of it the way it points: nearer that stack than
+    // any other, whose press points lie a finger away.
+    const auto step = board::screen_step(move_->dir);
+    const Vec2 ahead = 0.25f * kFingerReference * Vec2(static_cast<float>(step[0]), static_cast<float>(step[1]));
+    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, ahead.x, ahead.y);
+    drawn_at_ = at + ahead * engine::ui_scale(screen);
 }
 
 } // namespace game

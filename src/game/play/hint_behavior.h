@@ -34,10 +34,14 @@ public:
     Shown shown() const { return shown_; }
     const std::optional<board::Move>& shown_move() const { return move_; }
     void Clear();
+    // Where the arrow stands (screen pixels): on the visible part of the stack the hint names; none without one.
+    std::optional<engine::Vec2> arrow_point() const { return shown_ == Shown::Move ? drawn_at_ : std::nullopt; }
+    int shown_cell() const { return cell_; } // the session cell the hint names, -1 without one
 
 private:
     bool usable() const;
     void place_arrow();
+    std::optional<engine::Vec2> arrow_at() const;
     void pulse(float factor);
     void show_no_way();
     // After each move, once it has landed: a position with no way on says so by itself.
@@ -48,7 +52,10 @@ private:
     std::uint64_t version_ = 0; // of the session position the hint is about
     std::uint64_t checked_ = 0; // the last position asked whether there is still a way
     float phase_ = 0.0f;
-    engine::Ref<engine::Transform> base_;              // the stack's base node
+    int cell_ = -1;                                   // the session cell of the stack to move
+    std::optional<engine::Vec2> at_;                  // the press point of the stack it names
+    std::optional<engine::Vec2> drawn_at_;            // the arrow's centre
+    std::array<float, 6> at_view_{};                  // the view it was found for
     std::vector<engine::Ref<engine::Transform>> pieces_; // the pieces that pulse
 };
 

@@ -17,7 +17,7 @@ void Keyboard_Play::start() {
     engine::FocusBoard board;
     board.cells = [self] { return self ? self->cells() : std::vector<engine::FocusCell>{}; };
     board.can_pick = [self](glm::ivec2) { return self && self->Play && !self->Play->sandwich_ready(); };
-    board.move = [self](glm::ivec2 cell, engine::FocusDir d) { return self ? self->Move_Stack(cell, d) : std::nullopt; };
+    board.move = [self](glm::ivec2 cell, engine::StepDir d) { return self ? self->Move_Stack(cell, d) : std::nullopt; };
     board.start = [self] { return self ? self->start_cell() : std::nullopt; };
     engine::ui_focus().set_board(*this, std::move(board));
 }
@@ -31,20 +31,10 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
     auto* cam = engine::Camera::main();
     if (!cam || !Play || !Play->bound() || Play->sandwich_ready()) return out;
     const board::Position& at = Sandwich_Behavior::session().position();
-    for (std::size_t i = 0; i < at.cells.size(); ++i) {
-        const board::Cell& cell = at.cells[i];
-        if (cell.stack.empty()) continue;
-        Ref<Transform> node = Play->node_of_cell(static_cast<int>(i));
-        auto* info = node ? node->game_object().get_component<GraphInformation>() : nullptr;
-        if (!info || info->ObjStack.empty() || !info->ObjStack.back()) continue;
-        // Round the whole stack: its base and its top piece as the camera shows them, a cell wide.
-        const engine::Vec3 base = cam->world_to_screen(node->position());
-        const engine::Vec3 top = cam->world_to_screen(info->ObjStack.back()->position());
-        const engine::Vec3 side = cam->world_to_screen(node->position() + engine::Vec3(0.5f, 0.0f, 0.0f));
-        const float half = std::max(8.0f, glm::distance(engine::Vec2(base), engine::Vec2(side)));
-        const float x0 = std::min(base.x, top.x) - half, x1 = std::max(base.x, top.x) + half;
-        const float y0 = std::min(base.y, top.y) - half, y1 = std::max(base.y, top.y) + half;
-        out.push_back({{cell.col, cell.row}, {x0, y0, x1 - x0, y1 - y0}});
+    // Round the whole stack as drawn: the screen box of its pieces.
+    for (const VisiblePart& v : visible_parts(*cam, Play->drawn_stacks(), 1e6f)) {
+        const board::Cell& cell = at.cells[static_cast<std::size_t>(v.cell)];
+        out.push_back({{cell.col, cell.row}, v.drawn});
     }
     return out;
 }
@@ -56,15 +46,11 @@ std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
     return std::nullopt;
 }
 
-std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::FocusDir dir) {
-    Sandwich_Behavior* play = Play.get();
-    if (!play) return std::nullopt;
-    const board::PlaySession& session = Sandwich_Behavior::session();
-    const std::size_t before = session.moves().size();
-    // The directions are named in the same order.
-    if (!play->Try_Move(cell.x, cell.y, static_cast<board::Dir>(static_cast<int>(dir))) || session.moves().size() <= before)
-        return std::nullopt;
-    const board::Cell& onto = session.position().cells[static_cast<std::size_t>(session.history().back().onto)];
+std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::StepDir dir) {
+    if (!Play) return std::nullopt;
+    const auto answer = Play->Try_Move({cell.x, cell.y, board_dir(dir)});
+    if (answer.verdict != board::PlaySession::Verdict::Moved) return std::nullopt;
+    const board::Cell& onto = Sandwich_Behavior::session().position().cells[static_cast<std::size_t>(answer.applied.onto)];
     return glm::ivec2(onto.col, onto.row);
 }
 

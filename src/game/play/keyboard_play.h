@@ -22,7 +22,7 @@ public:
 
     // The picked stack at `cell` goes that way through the play component's own move check: the same rules,
     // sounds, refusal and jumps as a swipe. Where the stack went, or none.
-    std::optional<glm::ivec2> Move_Stack(glm::ivec2 cell, engine::FocusDir dir);
+    std::optional<glm::ivec2> Move_Stack(glm::ivec2 cell, engine::StepDir dir);
 
 private:
     std::vector<engine::FocusCell> cells() const;

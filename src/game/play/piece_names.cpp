@@ -28,15 +28,15 @@ std::string piece_name(const engine::Transform& node) {
     return look_name(0);
 }
 
-std::string stack_name(const GraphInformation& info) {
+std::string stack_name(const std::vector<engine::Transform*>& nodes) {
     std::string out;
-    for (const auto& node : info.ObjStack)
+    for (const engine::Transform* node : nodes)
         if (node) out += (out.empty() ? "" : ", ") + piece_name(*node);
     return out;
 }
 
-std::string top_name(const GraphInformation& info) {
-    return info.ObjStack.empty() || !info.ObjStack.back() ? std::string() : piece_name(*info.ObjStack.back());
+std::string top_name(const std::vector<engine::Transform*>& nodes) {
+    return nodes.empty() || !nodes.back() ? std::string() : piece_name(*nodes.back());
 }
 
 std::string stacks_left(int count) { return std::to_string(count) + (count == 1 ? " stack left" : " stacks left"); }

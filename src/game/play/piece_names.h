@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/board/graph_information.h"
 
@@ -13,9 +14,9 @@ const char* look_name(int look);
 // The piece a node carries: "bread", or the look its ingredient shows.
 std::string piece_name(const engine::Transform& node);
 // A stack bottom first: "bread, tomato, bread"; empty for an empty stack.
-std::string stack_name(const GraphInformation& info);
+std::string stack_name(const std::vector<engine::Transform*>& nodes);
 // The top piece of a stack; empty for an empty stack.
-std::string top_name(const GraphInformation& info);
+std::string top_name(const std::vector<engine::Transform*>& nodes);
 // "3 stacks left", "1 stack left".
 std::string stacks_left(int count);
 

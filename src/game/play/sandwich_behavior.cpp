@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/ads/vibration.h"
@@ -29,19 +30,10 @@ using engine::Vec3;
 
 namespace {
 constexpr float kSwipeThreshold = 25.0f;
-constexpr float kPieceHeight = 0.5f; // a node's own collider: one piece
-constexpr float kStep = 0.1f;       // seconds per jumping node
-
-GraphInformation* info_of(const Ref<Transform>& t) {
-    return t ? t->game_object().get_component<GraphInformation>() : nullptr;
-}
+constexpr float kStep = 0.1f; // seconds per jumping node
 
 void play_through_controller(const Ref<engine::AudioSource>& clip) {
     if (auto lm = levelManager::Instance) lm->Play_Audio(clip);
-}
-
-engine::BoxCollider* collider_of(const Ref<Transform>& t) {
-    return t ? t->game_object().get_component<engine::BoxCollider>() : nullptr;
 }
 
 // The board as the session holds it now, for what is said after a move or an undo.
@@ -50,7 +42,34 @@ std::optional<board::Position> position_now() {
     if (!session.active()) return std::nullopt;
     return session.position();
 }
+
+engine::Quat turned_over() { return engine::quat_from_euler(Vec3(0.0f, 0.0f, board::k_turn_angle)); }
 } // namespace
+
+board::Dir board_dir(engine::StepDir dir) {
+    switch (dir) {
+    case engine::StepDir::Up: return board::Dir::Up;
+    case engine::StepDir::Right: return board::Dir::Right;
+    case engine::StepDir::Down: return board::Dir::Down;
+    case engine::StepDir::Left: break;
+    }
+    return board::Dir::Left;
+}
+
+engine::StepDir step_dir(board::Dir dir) {
+    switch (dir) {
+    case board::Dir::Up: return engine::StepDir::Up;
+    case board::Dir::Right: return engine::StepDir::Right;
+    case board::Dir::Down: return engine::StepDir::Down;
+    case board::Dir::Left: break;
+    }
+    return engine::StepDir::Left;
+}
+
+board::Dir swipe_dir(Vec2 delta) {
+    if (std::abs(delta.x) > std::abs(delta.y)) return delta.x > 0 ? board::Dir::Right : board::Dir::Left;
+    return delta.y > 0 ? board::Dir::Up : board::Dir::Down;
+}
 
 void Sandwich_Behavior::start() {
     engine::input().multi_touch = false;
@@ -69,6 +88,36 @@ int Sandwich_Behavior::cell_of(const Transform* node) const {
     return -1;
 }
 
+std::vector<Transform*> Sandwich_Behavior::stack_nodes(int cell) const {
+    std::vector<Transform*> out;
+    if (!bound_ || !session().active()) return out;
+    const auto stacks = piece_stacks(session(), start_nodes_);
+    if (cell < 0 || cell >= static_cast<int>(stacks.size())) return out;
+    for (int n : stacks[static_cast<std::size_t>(cell)])
+        if (Transform* t = node_of_cell(n).get()) out.push_back(t);
+    return out;
+}
+
+std::vector<DrawnStack> Sandwich_Behavior::drawn_stacks() const {
+    std::vector<DrawnStack> out;
+    if (!bound_ || !session().active() || ready_) return out;
+    const auto stacks = piece_stacks(session(), start_nodes_);
+    for (std::size_t c = 0; c < stacks.size(); ++c) {
+        if (stacks[c].empty()) continue;
+        DrawnStack d;
+        d.cell = static_cast<int>(c);
+        for (int n : stacks[c])
+            if (const Transform* t = node_of_cell(n).get()) d.nodes.push_back(t);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+int Sandwich_Behavior::pick(Vec2 screen) const {
+    auto* cam = engine::Camera::main();
+    return cam ? pick_stack(*cam, drawn_stacks(), screen) : -1;
+}
+
 void Sandwich_Behavior::bind_board() {
     bound_ = true;
     auto gen = Graph_Creation::Current;
@@ -77,6 +126,8 @@ void Sandwich_Behavior::bind_board() {
         nodes_.emplace_back(*t);
         homes_.push_back(t->local_position);
     }
+    turned_.assign(nodes_.size(), 0);
+    start_nodes_ = board::read_stacks(*gen);
     board::Position start = gen->generated().position;
     // The generator's cells are the filled nodes; should a template have been missing, the scene is the truth.
     if (start.cells.size() != nodes_.size()) start = board::read_board(*gen);
@@ -86,60 +137,68 @@ void Sandwich_Behavior::bind_board() {
         engine::Log::warning("board " + board::format_board_code(s.code()) + ": the scene drew another board; from its start");
         s.begin(s.code(), start, s.timed() ? std::optional<float>(s.clock()) : std::nullopt);
     }
-    show_position();
+    take_turns();
 }
 
-void Sandwich_Behavior::show_position() {
-    const Vec3 turned(0.0f, 0.0f, board::k_turn_angle);
-    for (const board::Applied& a : session().history()) {
-        GraphInformation* from = info_of(node_of_cell(a.from));
-        GraphInformation* to = info_of(node_of_cell(a.onto));
-        if (!from || !to || to->ObjStack.empty()) continue;
-        for (auto it = from->ObjStack.rbegin(); it != from->ObjStack.rend(); ++it) {
-            if (!*it) continue;
-            const Vec3 below = to->ObjStack.back()->local_position;
-            (*it)->local_position = Vec3(below.x, below.y + board::k_layer_height, below.z);
-            (*it)->set_euler_angles(turned);
-            to->ObjStack.push_back(*it);
-        }
-        from->ObjStack.clear();
-        from->IsMoved = true;
-        if (auto* c = collider_of(node_of_cell(a.from))) c->set_enabled(false);
-    }
+void Sandwich_Behavior::Take_Start_From_Picture() {
+    if (auto gen = Graph_Creation::Current) start_nodes_ = board::read_stacks(*gen);
+    take_turns();
+}
+
+void Sandwich_Behavior::take_turns() {
+    const board::PlaySession& s = session();
+    // Every node a move of the session carried lies turned over.
+    const auto stacks = piece_stacks(s, start_nodes_);
+    for (const auto& stack : stacks)
+        for (std::size_t k = 1; k < stack.size(); ++k) turned_[static_cast<std::size_t>(stack[k])] = 1;
+    lay_out();
+}
+
+void Sandwich_Behavior::lay_out() {
+    laid_out_version_ = session().version() + 1;
     Move_Count = static_cast<int>(session().moves().size());
+    if (ready_) return; // the sandwich stands on the plate
+    const auto stacks = piece_stacks(session(), start_nodes_);
+    for (std::size_t c = 0; c < stacks.size() && c < homes_.size(); ++c)
+        for (std::size_t k = 0; k < stacks[c].size(); ++k) {
+            const auto n = static_cast<std::size_t>(stacks[c][k]);
+            Transform* node = node_of_cell(static_cast<int>(n)).get();
+            if (!node) continue;
+            node->local_position = homes_[c] + Vec3(0.0f, board::k_layer_height * static_cast<float>(k), 0.0f);
+            node->set_rotation(n < turned_.size() && turned_[n] ? turned_over() : engine::quat_identity());
+        }
 }
 
-void Sandwich_Behavior::fit_colliders() {
-    fitted_version_ = session().version() + 1;
-    for (std::size_t cell = 0; cell < session().position().cells.size(); ++cell) {
-        Ref<Transform> base = node_of_cell(static_cast<int>(cell));
-        GraphInformation* info = info_of(base);
-        engine::BoxCollider* c = collider_of(base);
-        if (!info || !c || info->IsMoved || info->ObjStack.empty() || !info->ObjStack.back()) continue;
-        // From the base node's foot to the top piece's head: the whole stack as drawn.
-        const float rise = std::max(0.0f, info->ObjStack.back()->local_position.y - base->local_position.y);
-        c->size.y = kPieceHeight + rise;
-        c->center.y = 0.5f * c->size.y;
+board::PlaySession::Answer Sandwich_Behavior::Try_Move(const board::Move& move) {
+    if (!bound_ || !Is_InputEnabled || ready_ || isDragging || animating_) {
+        board::PlaySession::Answer busy;
+        busy.why = board::PlaySession::Why::Busy;
+        return busy;
     }
+    Is_InputEnabled = false;
+    const board::PlaySession::Answer answer = ask(move);
+    if (answer.verdict != board::PlaySession::Verdict::Moved) ReSetTouch();
+    return answer;
 }
 
-bool Sandwich_Behavior::Try_Move(int col, int row, board::Dir dir) {
-    if (!bound_ || !Is_InputEnabled || ready_ || isDragging) return false;
-    const int cell = session().position().find_cell(col, row);
-    Ref<Transform> node = node_of_cell(cell);
-    GraphInformation* info = info_of(node);
-    if (!info || info->IsMoved) return false;
-    Obj_ToMove = node;
-    Obj_ToMove_Info = Ref<GraphInformation>(info);
-    Is_InputEnabled = false;
-    CheckValidMove(board::neighbour(*info, dir));
-    return true;
+board::PlaySession::Answer Sandwich_Behavior::ask(const board::Move& move) {
+    std::vector<std::vector<int>> before = piece_stacks(session(), start_nodes_);
+    const int from = session().position().find_cell(move.col, move.row);
+    const board::PlaySession::Answer answer = session().try_move(move);
+    if (answer.verdict == board::PlaySession::Verdict::Moved) {
+        animating_ = true;
+        Move_Count = static_cast<int>(session().moves().size());
+        start_routine(jump_move(answer.applied, std::move(before), answer.sandwich));
+    } else if (answer.verdict == board::PlaySession::Verdict::Refused) {
+        refuse(from, session().position().cells[static_cast<std::size_t>(from)].to(move.dir));
+    }
+    return answer;
 }
 
 void Sandwich_Behavior::update() {
     if (!bound_) bind_board();
-    // Each stack takes a press on any piece drawn, a tall one's top included (it stands in the row above).
-    if (bound_ && Is_InputEnabled && fitted_version_ != session().version() + 1) fit_colliders();
+    // A change of the session made elsewhere (a restart, a replay) shows at once.
+    if (bound_ && !animating_ && laid_out_version_ != session().version() + 1) lay_out();
     if (Is_Once) {
         Is_Once = false;
         GetQuadrants();
@@ -151,56 +210,32 @@ void Sandwich_Behavior::update() {
         TapToEat();
         return;
     }
-    if (Is_InputEnabled) {
-        // A finger on a dialog or a button never moves a stack: the UI is asked first.
-        // From where the finger landed: after an idle pause a frame may bring the press with its moves.
-        const Vec2 pressed_at = in.pointer_press_position();
-        if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(pressed_at)) {
-            if (auto* cam = engine::Camera::main()) {
-                ray = cam->screen_point_to_ray(pressed_at);
-                hit = engine::Engine::current().physics().raycast(ray, 100.0f);
-                if (hit && hit->transform) {
-                    const std::string& tag = hit->transform->game_object().tag;
-                    if (board::is_piece_tag(tag) && !Obj_ToMove) {
-                        Obj_ToMove = hit->transform;
-                        startTouch = pressed_at;
-                        isDragging = true;
-                        if (!Obj_ToMove_Info) Obj_ToMove_Info = Ref<GraphInformation>(info_of(Obj_ToMove));
-                    }
-                }
-            }
-        } else if (in.pointer_up()) {
-            ReSetTouch();
+    if (!Is_InputEnabled) return;
+    // A finger on a dialog or a button never moves a stack: the UI is asked first.
+    // From where the finger landed: after an idle pause a frame may bring the press with its moves.
+    const Vec2 pressed_at = in.pointer_press_position();
+    if (in.pointer_down() && !isDragging && !engine::ui_pointer_taken(pressed_at)) {
+        // The stack drawn in front under the finger.
+        picked_ = pick(pressed_at);
+        if (picked_ >= 0) {
+            startTouch = pressed_at;
+            isDragging = true;
         }
-        swipeDelta = Vec2(0.0f);
-        if (isDragging) {
-            swipeDelta = in.pointer_position() - startTouch;
-            if (glm::length(swipeDelta) > kSwipeThreshold) {
-                x = std::abs(swipeDelta.x);
-                y = std::abs(swipeDelta.y);
-                if (x > y) {
-                    if (swipeDelta.x > 0) MoveRight = true;
-                    else MoveLeft = true;
-                } else {
-                    if (swipeDelta.y > 0) MoveUp = true;
-                    else MoveDown = true;
-                }
-                Is_InputEnabled = false;
-            }
+    } else if (in.pointer_up()) {
+        ReSetTouch();
+    }
+    swipeDelta = Vec2(0.0f);
+    if (isDragging) {
+        swipeDelta = in.pointer_position() - startTouch;
+        if (glm::length(swipeDelta) > kSwipeThreshold) {
+            const board::Cell& cell = session().position().cells[static_cast<std::size_t>(picked_)];
+            Is_InputEnabled = false;
+            if (ask({cell.col, cell.row, swipe_dir(swipeDelta)}).verdict != board::PlaySession::Verdict::Moved) ReSetTouch();
+            return;
         }
-        // A press lifted in the frame that brought it, short of a swipe, leaves nothing held.
-        if (Is_InputEnabled && in.pointer_down() && in.pointer_up()) ReSetTouch();
     }
-    struct Flag {
-        bool* set;
-        Ref<Transform> GraphInformation::*link;
-    };
-    for (Flag f : {Flag{&MoveRight, &GraphInformation::MyNeighbour_Right}, Flag{&MoveLeft, &GraphInformation::MyNeighbour_Left},
-                   Flag{&MoveUp, &GraphInformation::MyNeighbour_Up}, Flag{&MoveDown, &GraphInformation::MyNeighbour_Down}}) {
-        if (!*f.set) continue;
-        *f.set = false;
-        if (Obj_ToMove_Info) CheckValidMove((*Obj_ToMove_Info).*f.link);
-    }
+    // A press lifted in the frame that brought it, short of a swipe, leaves nothing held.
+    if (in.pointer_down() && in.pointer_up()) ReSetTouch();
 }
 
 void Sandwich_Behavior::GetQuadrants() {
@@ -215,92 +250,61 @@ void Sandwich_Behavior::GetQuadrants() {
 }
 
 void Sandwich_Behavior::ReSetTouch() {
-    Obj_ToMove.reset();
+    picked_ = -1;
     Is_InputEnabled = true;
     swipeDelta = startTouch = Vec2(0.0f);
     isDragging = false;
-    x = y = 0.0f;
-    Obj_ToWards.reset();
-    Obj_ToMove_Info.reset();
-    Obj_ToWards_Info.reset();
-    // A move or an undo has landed here: the stacks take presses where they now stand.
-    if (bound_ && fitted_version_ != session().version() + 1) fit_colliders();
 }
 
-void Sandwich_Behavior::CheckValidMove(Ref<Transform> target) {
-    // The swipe's direction is the link of the touched base that leads to the target.
-    std::optional<board::Dir> dir;
-    if (target && Obj_ToMove_Info) {
-        for (board::Dir d : board::k_dirs)
-            if (board::neighbour(*Obj_ToMove_Info, d) == target) dir = d;
-    }
-    if (dir) {
-        const board::PlaySession::Answer answer = session().try_move(cell_of(Obj_ToMove.get()), *dir);
-        if (answer.verdict == board::PlaySession::Verdict::Moved) {
-            Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
-            sandwich_due_ = answer.sandwich;
-            Move(target);
-            return;
-        }
-        if (answer.verdict == board::PlaySession::Verdict::Refused) refuse(target);
-    }
-    ReSetTouch();
-}
-
-void Sandwich_Behavior::refuse(const Ref<Transform>& target) {
-    Obj_ToWards_Info = Ref<GraphInformation>(info_of(target));
+void Sandwich_Behavior::refuse(int from, int onto) {
     engine::Log::info("Slice & Slice");
     Vibration::Vibrate(80);
     play_through_controller(ErrorSfx);
-    if (!Obj_ToMove_Info || !Obj_ToWards_Info || Obj_ToMove_Info->ObjStack.empty() || Obj_ToWards_Info->ObjStack.empty()) return;
-    auto animator_of = [](const Ref<Transform>& node) -> engine::Animator* {
+    const std::vector<Transform*> moving = stack_nodes(from), target = stack_nodes(onto);
+    if (moving.empty() || target.empty()) return;
+    auto animator_of = [](const Transform* node) -> engine::Animator* {
         Transform* piece = node ? node->child(0) : nullptr;
         return piece ? piece->game_object().get_component<engine::Animator>() : nullptr;
     };
     // Both tops are slices, or the session would not have refused: each wobbles.
-    Ref<Transform> moving_top = Obj_ToMove_Info->ObjStack.back(), target_top = Obj_ToWards_Info->ObjStack.back();
-    if (moving_top && target_top) engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
-    if (moving_top && board::kind_of_node(*moving_top) == board::Kind::Slice) {
+    const Transform *moving_top = moving.back(), *target_top = target.back();
+    engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
+    if (board::kind_of_node(*moving_top) == board::Kind::Slice) {
         ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
         if (ToMove_Animator) ToMove_Animator->set_enabled(true);
         engine::Log::info("anim 1");
     }
-    if (target_top && board::kind_of_node(*target_top) == board::Kind::Slice) {
+    if (board::kind_of_node(*target_top) == board::Kind::Slice) {
         Towards_Animator = Ref<engine::Animator>(animator_of(target_top));
         if (Towards_Animator) Towards_Animator->set_enabled(true);
         engine::Log::info("anim 2");
     }
 }
 
-void Sandwich_Behavior::Move(Ref<Transform> _Towards) {
-    (void)_Towards; // the session has the move; the routine shows it between the two node components
-    if (auto* c = collider_of(Obj_ToMove)) c->set_enabled(false);
-    Obj_ToMove_Info->IsMoved = true;
-    Move_Count = static_cast<int>(session().moves().size());
-    start_routine(waitforJump_Move());
-}
-
-engine::Routine Sandwich_Behavior::waitforJump_Move() {
-    // The two node components stay fixed for the whole move, whatever happens to the fields.
-    Ref<GraphInformation> from = Obj_ToMove_Info, to = Obj_ToWards_Info;
-    const std::string said = top_name(*from) + " onto " + top_name(*to);
+engine::Routine Sandwich_Behavior::jump_move(board::Applied applied, std::vector<std::vector<int>> before, bool sandwich) {
+    // The move as the session made it, drawn from the stacks before it: the moving stack's nodes jump one by one,
+    // the top first, each onto the top of the target.
+    const auto& from = before[static_cast<std::size_t>(applied.from)];
+    const auto& onto = before[static_cast<std::size_t>(applied.onto)];
+    auto name_of = [&](int n) { return node_of_cell(n) ? piece_name(*node_of_cell(n)) : std::string(); };
+    const std::string said = name_of(from.back()) + " onto " + name_of(onto.back());
+    const Vec3 home = homes_[static_cast<std::size_t>(applied.onto)];
     auto& tweens = engine::Engine::current().tweens();
-    int i = static_cast<int>(from->ObjStack.size());
-    while (i > 0) {
-        Ref<Transform> node = from->ObjStack[static_cast<std::size_t>(i - 1)];
-        Ref<Transform> landing = to->ObjStack.back();
-        Vec3 lp = landing->local_position;
-        tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
+    for (std::size_t j = 0; j < from.size(); ++j) {
+        const int n = from[from.size() - 1 - j];
+        Ref<Transform> node = node_of_cell(n);
+        if (!node) continue;
+        const float level = static_cast<float>(onto.size() + j);
+        tweens.jump_local(*node, home + Vec3(0.0f, board::k_layer_height * level, 0.0f), 1.0f, 1, kStep);
         play_through_controller(MoveSfx);
         Vibration::Vibrate(30);
         tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
-        to->ObjStack.push_back(node);
+        turned_[static_cast<std::size_t>(n)] = 1;
         co_await engine::wait_seconds(kStep);
-        --i;
     }
-    if (sandwich_due_) completion_test(to->ObjStack);
-    sandwich_due_ = false;
-    from->ObjStack.clear();
+    animating_ = false;
+    if (sandwich) completion_test(applied.onto);
+    lay_out();
     ++finished_moves_;
     ReSetTouch();
     if (const auto position = position_now()) {
@@ -311,12 +315,12 @@ engine::Routine Sandwich_Behavior::waitforJump_Move() {
     }
 }
 
-void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
-    if (T.empty()) return;
+void Sandwich_Behavior::completion_test(int cell) {
     ready_ = true;
     play_through_controller(SandwichReadySfx);
     for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
         if (*b) (*b)->set_active(false);
+    ready_cell_ = cell;
     SetReadySandwich();
     GetQuadrants();
     if (Plate) Plate->local_scale = Vec3(1.5f);
@@ -324,7 +328,8 @@ void Sandwich_Behavior::completion_test(std::vector<Ref<Transform>>& T) {
 }
 
 void Sandwich_Behavior::Undo() {
-    if (!Is_InputEnabled || ready_) return;
+    if (!bound_ || !Is_InputEnabled || ready_ || animating_) return;
+    std::vector<std::vector<int>> before = piece_stacks(session(), start_nodes_);
     std::string refused;
     const std::optional<board::Applied> undone = session().undo(&refused);
     if (!undone) {
@@ -332,61 +337,36 @@ void Sandwich_Behavior::Undo() {
         return;
     }
     Is_InputEnabled = false;
+    animating_ = true;
     if (_TapToEat) _TapToEat->set_active(false);
     Move_Count = static_cast<int>(session().moves().size());
-    undo_home_ = undone->from;
-    t_Moved = node_of_cell(undone->from);
-    t_Moved_StackCount = undone->count;
-    if (auto* c = collider_of(t_Moved)) c->set_enabled(true);
-    t_Moved_Info = Ref<GraphInformation>(info_of(t_Moved));
-    if (t_Moved_Info) t_Moved_Info->IsMoved = false;
-    t_ToWards = node_of_cell(undone->onto);
-    t_ToWards_Info = Ref<GraphInformation>(info_of(t_ToWards));
-    t_ToWards_StackCount = t_ToWards_Info ? static_cast<int>(t_ToWards_Info->ObjStack.size()) : 0;
-    start_routine(waitforJump_Undo());
+    start_routine(jump_undo(*undone, std::move(before)));
 }
 
-engine::Routine Sandwich_Behavior::waitforJump_Undo() {
-    Ref<GraphInformation> A_info = t_Moved_Info, T_info = t_ToWards_Info;
-    const Vec3 home = undo_home_ >= 0 && undo_home_ < static_cast<int>(homes_.size()) ? homes_[static_cast<std::size_t>(undo_home_)]
-                                                                                      : Vec3(0.0f);
+engine::Routine Sandwich_Behavior::jump_undo(board::Applied applied, std::vector<std::vector<int>> before) {
+    // The carried nodes come back the way they went, the target's top first: the first onto its own cell, each
+    // next one onto the one returned before it.
+    const auto& onto = before[static_cast<std::size_t>(applied.onto)];
+    const Vec3 home = homes_[static_cast<std::size_t>(applied.from)];
     auto& tweens = engine::Engine::current().tweens();
-    int i = t_ToWards_StackCount;
-    while (A_info && T_info && i > t_ToWards_StackCount - t_Moved_StackCount) {
-        auto& A = A_info->ObjStack;
-        auto& T = T_info->ObjStack;
-        std::size_t n = A.size();
-        Ref<Transform> node = T[static_cast<std::size_t>(i - 1)];
-        A.push_back(node);
-        if (n == 0) {
-            tweens.jump_local(*node, home, 1.0f, 1, kStep);
-        } else {
-            Vec3 lp = LastReturned->local_position;
-            tweens.jump_local(*node, Vec3(lp.x, lp.y + board::k_layer_height, lp.z), 1.0f, 1, kStep);
-        }
+    for (int j = 0; j < applied.count && j < static_cast<int>(onto.size()); ++j) {
+        Ref<Transform> node = node_of_cell(onto[onto.size() - 1 - static_cast<std::size_t>(j)]);
+        if (!node) continue;
+        tweens.jump_local(*node, home + Vec3(0.0f, board::k_layer_height * static_cast<float>(j), 0.0f), 1.0f, 1, kStep);
         tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
         play_through_controller(MoveSfx);
-        LastReturned = node;
-        T.erase(T.begin() + (i - 1));
         co_await engine::wait_seconds(kStep);
-        --i;
     }
+    animating_ = false;
+    lay_out();
     ReSetTouch();
-    t_Moved.reset();
-    t_ToWards.reset();
-    LastReturned.reset();
-    t_Moved_Info.reset();
-    t_ToWards_Info.reset();
-    t_Moved_StackCount = t_ToWards_StackCount = 0;
-    undo_home_ = -1;
     ++finished_undos_;
     if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
 }
 
 void Sandwich_Behavior::SetReadySandwich() {
     if (!Plate) return;
-    auto& T = Obj_ToWards_Info->ObjStack;
-    for (auto& node : T) {
+    for (Transform* node : stack_nodes(ready_cell_)) {
         node->set_rotation(engine::quat_identity());
         Vec3 p = Plate->local_position;
         node->local_position = Vec3(p.x, node->local_position.y, p.z);

@@ -78,17 +78,25 @@ void PlaySession::set_time_left(float seconds) {
 
 PlaySession::Answer PlaySession::try_move(int cell, Dir dir) {
     Answer answer;
-    if (!active_ || finished_ || (timed() && time_left_ <= 0.0f)) return answer;
+    auto ignored = [&](Why why) {
+        answer.why = why;
+        return answer;
+    };
+    if (!active_) return ignored(Why::NoBoard);
+    if (finished_) return ignored(Why::Finished);
+    if (timed() && time_left_ <= 0.0f) return ignored(Why::OutOfTime);
     const int count = static_cast<int>(position_.cells.size());
-    if (cell < 0 || cell >= count) return answer;
+    if (cell < 0 || cell >= count || position_.cells[static_cast<std::size_t>(cell)].stack.empty())
+        return ignored(Why::NoStack);
     const Cell& from = position_.cells[static_cast<std::size_t>(cell)];
     const int target = from.to(dir);
-    if (target < 0 || target >= count || from.stack.empty() || position_.cells[static_cast<std::size_t>(target)].stack.empty())
-        return answer;
+    if (target < 0 || target >= count) return ignored(Why::Edge);
+    if (position_.cells[static_cast<std::size_t>(target)].stack.empty()) return ignored(Why::NothingThere);
     const Move made{from.col, from.row, dir};
     const auto applied = apply(position_, cell, dir);
     if (!applied) {
         answer.verdict = Verdict::Refused;
+        answer.why = Why::SliceOnSlice;
         return answer;
     }
     answer.verdict = Verdict::Moved;
@@ -136,6 +144,21 @@ bool PlaySession::replay(const std::vector<Move>& moves) {
     ++version_;
     changed(Change::Board);
     return replayed;
+}
+
+const char* why_text(PlaySession::Why why) {
+    switch (why) {
+    case PlaySession::Why::None: return "";
+    case PlaySession::Why::NoBoard: return "no board in play";
+    case PlaySession::Why::Finished: return "the sandwich is done";
+    case PlaySession::Why::OutOfTime: return "no time left";
+    case PlaySession::Why::NoStack: return "no stack there";
+    case PlaySession::Why::Edge: return "no cell that way";
+    case PlaySession::Why::NothingThere: return "no stack that way";
+    case PlaySession::Why::SliceOnSlice: return "slice onto slice";
+    case PlaySession::Why::Busy: break;
+    }
+    return "busy";
 }
 
 bool same_board(const Position& a, const Position& b) {

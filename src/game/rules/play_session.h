@@ -22,8 +22,21 @@ public:
         Refused, // both tops are slices: the player is told
         Ignored, // no stack there, an edge, an empty cell, the sandwich is done or the clock ran out: nothing happens
     };
+    // Why a move was not made (None for a move made).
+    enum class Why : std::uint8_t {
+        None,
+        NoBoard,      // no board in play
+        Finished,     // the sandwich is done
+        OutOfTime,    // a timed board with no time left
+        NoStack,      // no stack on that cell (off the board, or its stack has moved away)
+        Edge,         // no cell that way
+        NothingThere, // the cell that way holds no stack
+        SliceOnSlice, // both tops are slices
+        Busy,         // the view is still showing the last change (answered by the play component, never the session)
+    };
     struct Answer {
         Verdict verdict = Verdict::Ignored;
+        Why why = Why::None;
         Applied applied;
         bool sandwich = false; // the move finished the sandwich
     };
@@ -71,6 +84,7 @@ public:
     void set_time_left(float seconds);
 
     Answer try_move(int cell, Dir dir);
+    // The one way in for every input: the stack on (col, row) towards `dir`.
     Answer try_move(const Move& move) { return try_move(position_.find_cell(move.col, move.row), move.dir); }
     // Takes back the last move; none when there is none, or once the sandwich is done. Should the model refuse
     // (the position does not hold the last move), nothing changes and `refused` (when given) says why.
@@ -115,6 +129,9 @@ private:
     TakenUp taken_up_;
     KeeperSlot keeper_;
 };
+
+// "slice onto slice", "no stack there", ...: the log's words for why a move was not made; "" for None.
+const char* why_text(PlaySession::Why why);
 
 // Two positions hold the same cells with the same stacks and links.
 bool same_board(const Position& a, const Position& b);

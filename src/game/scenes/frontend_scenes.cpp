@@ -136,6 +136,7 @@ void coin_balance(Scene& s, GameObject& parent, Spot p) {
     ui::label(s, "Caption", plate, 0.45f, 0.5f, 150, 90, "Coins", 44.0f);
     auto& amount = ui::label(s, "Balance", plate, 0.8f, 0.5f, 130, 90, "0", 48.0f);
     plate.add_component<BalanceLabel>().Label = Ref<engine::Text>(amount);
+    ui::spoken(plate, true); // "Coins 75"
 }
 
 } // namespace
@@ -221,6 +222,7 @@ void build_menu_scene(Scene& s) {
     ui::label(s, "Text", privacy, 0.5f, 0.72f, 820, 240,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
     m.Consent_Text = Ref<engine::Text>(ui::label(s, "Consent_Text", privacy, 0.5f, 0.46f, 820, 80, "", 42.0f));
+    ui::spoken(m.Consent_Text->game_object(), true); // the answer given, and the new one after Change
     ui::button(s, "Visit", privacy, 0.2f, 0.2f, 250, 120, "Read", SNACK_WIRE(r, Script_Menu, PolicyVisit));
     ui::button(s, "ConsentChange", privacy, 0.5f, 0.2f, 250, 120, "Change", SNACK_WIRE(r, Script_Menu, ConsentChange));
     ui::button(s, "Accept", privacy, 0.8f, 0.2f, 250, 120, "OK", SNACK_WIRE(r, Script_Menu, PolicyAccept));
@@ -265,8 +267,10 @@ void build_menu_scene(Scene& s) {
     auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
-    ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
+    auto& stay = ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
     ui::modal(exit, SNACK_WIRE(r, Script_Menu, ExitNo));
+    // Escape then Enter must not quit: the ring starts on Stay.
+    exit.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(stay.get_component<engine::Button>());
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 
@@ -287,9 +291,11 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     auto& field = ui::label(s, "Code_Field", field_back, 0.5f, 0.5f, 700, 110, "level-seed", 60.0f);
     field.colour = kInk;
     entry.Code_Field = Ref<engine::Text>(field);
+    ui::spoken(field.game_object(), true, "Code: ");
     auto& error = ui::label(s, "Code_Error", panel, 0.5f, 0.71f, 840, 70, "", 38.0f);
     error.colour = {1.0f, 0.82f, 0.55f, 1.0f};
     entry.Code_Error = Ref<engine::Text>(error);
+    ui::spoken(error.game_object(), true);
     // Keypad rows: 1 2 3 / 4 5 6 / 7 8 9 / - 0 erase, then Enter.
     const char keys[] = "123456789-0";
     for (int k = 0; k < 11; ++k) {
@@ -302,9 +308,11 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase))
         .get_component<engine::Button>()
         ->label = "Erase";
-    ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
+    auto& enter = ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
     ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
     ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
+    // Opened by the keys, the ring starts on Enter: the digits typed go to the field, and Enter opens the code.
+    panel.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(enter.get_component<engine::Button>());
     panel.set_active(false);
     entry.Code_Panel = Ref<GameObject>(panel);
 }
@@ -418,6 +426,7 @@ void build_shop_scene(Scene& s) {
     coin.add_component<engine::Image>().sprite = sprite::Coin;
     ui::label(s, "Caption", balance_plate, 0.42f, 0.5f, 160, 90, "Coins", 48.0f);
     c.Balance_Text = Ref<engine::Text>(ui::label(s, "Balance_Text", balance_plate, 0.78f, 0.5f, 160, 100, "0", 52.0f));
+    ui::spoken(balance_plate, true);
     p = at({0.5f, 0.14f}, {0.83f, 0.45f});
     auto& unlock = ui::button(s, "Unlock", canvas, p.x, p.y, 420, 150, "",
                               SNACK_WIRE(r, Script_ItemSelection, UnlockRandom));

@@ -267,6 +267,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     landscape(level_plate, 0.86f, 0.88f, 220, 120);
     auto& level_label = ui::label(s, "DisplayLevel_Text", level_plate, 0.5f, 0.5f, 200, 110, "", 64.0f);
     lm.DisplayLevel_Text = Ref<engine::Text>(level_label);
+    ui::spoken(level_plate, true, "Level ");
     auto& help = ui::button(s, "Help", canvas, 0.28f, 0.95f, 140, 140, "?", SNACK_WIRE(lr, levelManager, Show_Instructions));
     help.get_component<engine::Button>()->label = "Help";
     for (auto& obj : s.objects())
@@ -275,7 +276,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
-    ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f);
+    ui::spoken(ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f).game_object(), true);
     auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next",
                             SNACK_WIRE(lr, levelManager, NextBtn));
     auto* nb = next.get_component<engine::Button>();
@@ -313,7 +314,9 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     wire(pause, "Resume", 0.5f, 0.55f, "Resume", SNACK_WIRE(lr, levelManager, Pause_Resume));
     // Restart brings back this very board from its start; the code names it for another time.
     wire(pause, "Restart", 0.25f, 0.22f, "Restart", SNACK_WIRE_VALUES(lr, levelManager, Restart, here));
-    ui::label(s, "Board_Code", pause, 0.5f, 0.4f, 700, 70, "", 40.0f).game_object().add_component<Board_Code_Label>();
+    auto& code = ui::label(s, "Board_Code", pause, 0.5f, 0.4f, 700, 70, "", 40.0f).game_object();
+    code.add_component<Board_Code_Label>();
+    ui::spoken(code, true);
     wire(pause, "Home", 0.75f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
     ui::modal(pause, SNACK_WIRE(lr, levelManager, Pause_Resume));
     lm.Pause_Panel = Ref<GameObject>(pause);
@@ -361,6 +364,14 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     lm.sec = Ref<engine::Text>(ui::label(s, "sec", clock, 0.7f, 0.5f, 110, 100, "00", 60.0f));
     clock.set_active(false);
     lm.timer_display = Ref<GameObject>(clock);
+    // A reader finds the clock when it asks; the banners say it as they come up.
+    auto time_left = [m = lm.min, sc = lm.sec]() -> std::string { return m && sc ? m->text + ":" + sc->text : ""; };
+    ui::spoken(clock, false, "Time left: ").words = time_left;
+    for (int i = 0; i < 3; ++i) {
+        auto& said = ui::spoken(*lm.Msgs[static_cast<std::size_t>(i)], true);
+        said.again_on_change = false;
+        said.words = [t = std::string(texts[i]), time_left] { return t + " " + time_left() + " left"; };
+    }
     lm.Tasks = o.timed ? 1 : 0;
 
     // The loading screen covers everything while the next scene loads.

@@ -25,6 +25,11 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kQuarter = kPi * 0.5f;
 
+// While a lower-detail model is built (make_mesh of an id past mesh::kLowerDetail): half the segments round each
+// outline and decal. Per thread: the desktop builds its models on a worker.
+thread_local bool t_lower_detail = false;
+int detail(int segments, int least) { return t_lower_detail ? std::max(least, segments / 2) : segments; }
+
 // ---------------------------------------------------------------------------------------------
 // Mesh building
 // ---------------------------------------------------------------------------------------------
@@ -92,6 +97,7 @@ public:
 
     // A flat ellipse a hair off a surface: seeds, holes, pores. `up` false: on an underside, facing down.
     void decal(Vec2 centre, float rx, float rz, float y, Vec4 colour, float angle = 0.0f, int segs = 10, bool up = true) {
+        segs = detail(segs, 3);
         const Vec3 n(0, up ? 1.0f : -1.0f, 0);
         std::uint16_t c = vertex({centre.x, y, centre.y}, n, colour);
         std::vector<std::uint16_t> ring;
@@ -134,10 +140,11 @@ struct Slab {
     // underside wears the top's colours.
     bool mirror_bottom = true;
     bool walls_u = true; // false when the u edges meet (a closed ring)
+    bool underside = true; // false for a model that never shows it (a cell on the table, at lower detail)
 };
 
 void add_slab(Builder& b, const Slab& s) {
-    const int nu = s.nu, nv = s.nv;
+    const int nu = detail(s.nu, 3), nv = s.nv;
     auto uf = [&](int i) { return static_cast<float>(i) / static_cast<float>(nu); };
     auto vf = [&](int j) { return static_cast<float>(j) / static_cast<float>(nv); };
     std::vector<std::vector<Vec3>> P(static_cast<std::size_t>(nv + 1), std::vector<Vec3>(static_cast<std::size_t>(nu + 1)));
@@ -155,7 +162,7 @@ void add_slab(Builder& b, const Slab& s) {
     if (s.mirror_bottom)
         for (std::size_t j = 0; j < C.size(); ++j)
             for (std::size_t i = 0; i < C[j].size(); ++i) CB[j][i] = C[j][i] * Vec4(0.96f, 0.96f, 0.96f, 1.0f);
-    b.grid(Q, CB, [](int, int) { return Vec3(0, -1, 0); });
+    if (s.underside) b.grid(Q, CB, [](int, int) { return Vec3(0, -1, 0); });
 
     // Walls: two rows, the top edge and the underside edge.
     auto wall = [&](std::vector<Vec3> top_edge, std::vector<Vec3> bottom_edge, std::vector<Vec4> top_cols,
@@ -213,6 +220,7 @@ void add_slab(Builder& b, const Slab& s) {
 // A body of revolution: `profile` (radius, height) runs from the axis over the top, round the rim and
 // back under to the axis.
 void add_lathe(Builder& b, const std::vector<Vec2>& profile, const std::vector<Vec4>& colours, int segs) {
+    segs = detail(segs, 8);
     std::vector<std::vector<Vec3>> P;
     std::vector<std::vector<Vec4>> C;
     for (std::size_t k = 0; k < profile.size(); ++k) {
@@ -558,6 +566,8 @@ MeshData cell() {
     s.top_colour = [](float, float v) { return mix4(Vec4(1.0f), Vec4(0.86f, 0.86f, 0.86f, 1), smoothstep(0.6f, 1.0f, v)); };
     s.wall_colour = {0.75f, 0.75f, 0.75f, 1};
     s.bottom_colour = s.wall_colour;
+    // A cell stands on the table: its underside is never seen (kept at full detail, which draws today's picture).
+    s.underside = !t_lower_detail;
     add_slab(b, s);
     return m;
 }
@@ -1022,6 +1032,15 @@ std::vector<Layer> icon_layers(int id) {
 } // namespace
 
 MeshData make_mesh(int id) {
+    if (id > mesh::kLowerDetail) {
+        // The same model with fewer triangles: every piece, the cells, the plate and the table.
+        if (id - mesh::kLowerDetail == mesh::Crumbs) return {};
+        struct Lower {
+            Lower() { t_lower_detail = true; }
+            ~Lower() { t_lower_detail = false; }
+        } lower;
+        return make_mesh(id - mesh::kLowerDetail);
+    }
     if (id == mesh::BreadQuarter) return bread_quarter();
     if (id >= mesh::IngredientQuarter && id < mesh::IngredientQuarter + mesh::kLookCount)
         return ingredient_quarter(id - mesh::IngredientQuarter);

@@ -14,5 +14,8 @@ enum : int {
 };
 
 inline constexpr int kLookCount = 8;
+// id + kLowerDetail: the same model with about half its triangles, drawn where the drawing buffer is below full size
+// (the renderer's lower-detail offset); none for the crumbs.
+inline constexpr int kLowerDetail = 1000;
 
 } // namespace game::mesh

@@ -92,4 +92,11 @@ std::string editor_text(std::string_view written) {
     return out;
 }
 
+engine::Spoken& spoken(engine::GameObject& o, bool said, std::string prefix) {
+    auto& sp = o.add_component<engine::Spoken>();
+    sp.said = said;
+    sp.prefix = std::move(prefix);
+    return sp;
+}
+
 } // namespace game::ui

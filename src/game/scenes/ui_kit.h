@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/accessibility.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "sdk/ads/ads.h"
@@ -69,6 +70,10 @@ engine::GameObject& button(engine::Scene& s, const std::string& name, engine::Ga
 // Marks a panel as blocking: while it is up it holds the input, and Escape runs `close`; a panel without
 // a close stays up on Escape.
 void modal(engine::GameObject& panel, Wire close = {});
+
+// What a screen reader hears of a shown text (its object's texts after `prefix`): said as it comes up and when its
+// words change, or, not `said`, only listed for a reader to find.
+engine::Spoken& spoken(engine::GameObject& o, bool said, std::string prefix = "");
 
 // Shows or hides an object: the editor's `<object name>.SetActive(on)`.
 Wire set_active(engine::Ref<engine::GameObject> object, bool on);

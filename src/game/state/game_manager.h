@@ -81,7 +81,8 @@ public:
         std::string adUnitId;
         std::shared_ptr<sdk::ads::RewardedAd> rewardedAd;
         bool FirstTimeFlag = false;
-        bool load_pending = false; // a load asked for and not yet answered
+        bool load_pending = false; // a load asked for and not yet answered, or a retry waiting for its pause
+        int failed_loads = 0;      // loads failed in a row since the last one that loaded
         std::function<bool(int)> LoadingScreen;
         bool (*LevelNext)() = nullptr;
         bool (*LevelLoadScene)(int scene) = nullptr;

@@ -40,4 +40,14 @@ float read_float(const engine::PrefStore& prefs, std::string_view key) {
     return v;
 }
 
+void write_int(engine::PrefStore& prefs, std::string_view key, int value, bool this_run_only) {
+    if (this_run_only) prefs.set_int_for_run(key, value);
+    else prefs.set_int(key, value);
+}
+
+void write_float(engine::PrefStore& prefs, std::string_view key, float value, bool this_run_only) {
+    if (this_run_only) prefs.set_float_for_run(key, value);
+    else prefs.set_float(key, value);
+}
+
 } // namespace game::keys

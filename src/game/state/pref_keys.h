@@ -58,6 +58,11 @@ int read_int(const engine::PrefStore& prefs, std::string_view key);
 // The stored float, 0 when it is not a number, clamped to the key's range.
 float read_float(const engine::PrefStore& prefs, std::string_view key);
 
+// What a level's start derives and writes (its sizes, the fitted camera): stored, or with `this_run_only` (a board
+// opened for the visit, `Game_Manager::Board_Visit`: a visit by itself stores nothing) read back by this run alone.
+void write_int(engine::PrefStore& prefs, std::string_view key, int value, bool this_run_only);
+void write_float(engine::PrefStore& prefs, std::string_view key, float value, bool this_run_only);
+
 // The largest coin balance a read gives: a reward added to it still fits an int.
 inline constexpr int kMaxBalance = 1'000'000'000;
 

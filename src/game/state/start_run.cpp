@@ -13,8 +13,14 @@ void start_run(engine::Engine& engine, int scene, std::optional<int> level, std:
     if (seed) engine.random().seed(*seed);
     if (level && how == RunLevel::Store) engine.prefs().set_int(keys::MySelected_Level, *level);
     auto& gm = Game_Manager::Instance();
-    if (level && how == RunLevel::ThisRunOnly) gm.Next_Board = Game_Manager::BoardAsk{level, seed, true};
-    else if (seed) gm.Next_Board = Game_Manager::BoardAsk{level, seed, false};
+    if (level && how == RunLevel::ThisRunOnly) {
+        gm.Next_Board = Game_Manager::BoardAsk{level, seed, true};
+        // A linked board is a visit from the start, so what the scene's wake writes (the camera's fit among it,
+        // whichever wakes first) is this run's alone; the level's start says so again.
+        gm.Board_Visit = true;
+    } else if (seed) {
+        gm.Next_Board = Game_Manager::BoardAsk{level, seed, false};
+    }
     engine.scenes().load_now(scene);
 }
 

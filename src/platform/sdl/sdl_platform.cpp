@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "platform/sdl/url_opener.h"
+#include "platform/sdl/x11_window.h"
 
 namespace platform {
 using engine::InputEvent;
@@ -28,8 +32,24 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::start_video(std::string* error) {
     if (video_) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool none = (!display || !*display) && (!wayland || !*wayland);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+        if (error) *error = std::string(none ? "no display (DISPLAY and WAYLAND_DISPLAY are not set): " : "cannot start video: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back on a driver that shows nothing: the game would play on, unseen, for ever.
+    // Only a driver asked for by name (SDL_VIDEODRIVER=offscreen) may do that.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                                   std::strcmp(driver, "evdev") == 0);
+    if (unseen && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (error)
+            *error = std::string("no display: ") + (none ? "DISPLAY and WAYLAND_DISPLAY are not set" : "no window system answered") +
+                     " (only the '" + driver + "' video driver started, which shows nothing)";
         return false;
     }
     video_ = true;
@@ -68,6 +88,18 @@ bool SdlPlatform::open(const WindowOptions& o, std::string* error) {
         }
     }
     if (!o.hidden) SDL_ShowWindow(win(window_));
+    // A full screen is the window manager's to make: without one the window keeps the size it was made with,
+    // while SDL reports the screen's, and the game would lay out for a window it does not have. Then the window
+    // is made to cover the screen itself (nothing draws a frame around it here), and is the size SDL says.
+    if (o.fullscreen && x11_window_manager_running(win(window_)) == false) {
+        SDL_Rect screen{0, 0, o.width, o.height};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win(window_))), &screen);
+        SDL_SetWindowFullscreen(win(window_), 0);
+        SDL_SetWindowPosition(win(window_), screen.x, screen.y);
+        SDL_SetWindowSize(win(window_), screen.w, screen.h);
+        Log::warning("window: no window manager to make it full screen; the window covers the screen itself (" +
+                     std::to_string(screen.w) + "x" + std::to_string(screen.h) + ")");
+    }
     SDL_GL_MakeCurrent(win(window_), static_cast<SDL_GLContext>(context_));
     SDL_GL_SetSwapInterval(1); // vsync where there is one; the loop caps the rate itself as well
     SDL_SetWindowMinimumSize(win(window_), 240, 240);
@@ -360,7 +392,29 @@ void SdlPlatform::open_url(std::string_view url) {
                      std::string(url.substr(0, 120)) + "'");
         return;
     }
-    if (!spawn_opener(opener_, url)) Log::warning("open_url: could not start '" + opener_ + "'");
+    const pid_t pid = spawn_opener(opener_, url);
+    if (pid < 0) {
+        Log::warning("open_url: could not start '" + opener_ + "'");
+        failed_links_.emplace_back(url);
+        return;
+    }
+    openers_.push_back({pid, std::string(url)});
+}
+
+std::vector<std::string> SdlPlatform::take_failed_links() {
+    for (std::size_t i = 0; i < openers_.size();) {
+        const std::optional<bool> done = opener_done(openers_[i].first);
+        if (!done) {
+            ++i;
+            continue;
+        }
+        if (!*done) {
+            Log::warning("open_url: '" + opener_ + "' could not open '" + openers_[i].second.substr(0, 120) + "'");
+            failed_links_.push_back(openers_[i].second);
+        }
+        openers_.erase(openers_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return std::exchange(failed_links_, {});
 }
 
 bool SdlPlatform::start_audio(engine::AudioMixer& mixer) {

@@ -78,6 +78,9 @@ public:
 
     // The program links are handed to (default xdg-open).
     void set_url_opener(std::string program) { opener_ = std::move(program); }
+    // The links the system could not open since the last call (the opener did not start, or ended in failure).
+    // Asks the openers still running how they ended; the loop calls it once a frame.
+    std::vector<std::string> take_failed_links();
 
     // Audio: mixes `mixer` from SDL's audio thread. Without a device the game stays silent, with one log line.
     bool start_audio(engine::AudioMixer& mixer);
@@ -113,6 +116,8 @@ private:
     std::uint64_t clock_start_ = 0;
     double clock_freq_ = 1.0;
     std::string opener_ = "xdg-open";
+    std::vector<std::pair<int, std::string>> openers_; // the openers running, by process id, with their links
+    std::vector<std::string> failed_links_;
 
     std::uint32_t audio_device_ = 0;
     engine::AudioMixer* mixer_ = nullptr;

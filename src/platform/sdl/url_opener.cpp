@@ -15,16 +15,14 @@ namespace platform {
 
 bool url_scheme_allowed(std::string_view url) { return engine::url_allowed(url); }
 
-bool spawn_opener(const std::string& program, std::string_view url) {
+int spawn_opener(const std::string& program, std::string_view url) {
     // Everything the child needs is made before fork: after it only async-signal-safe calls run.
     std::string prog = program, arg(url);
     std::vector<char*> argv{prog.data(), arg.data(), nullptr};
     pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) return -1;
     if (child == 0) {
-        // The middle process exits at once, so the opener is adopted by init and never becomes a zombie.
-        pid_t grandchild = fork();
-        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        // Its own session: a signal to the game's group does not reach it. Its end is reaped by opener_done.
         setsid();
         int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -34,11 +32,18 @@ bool spawn_opener(const std::string& program, std::string_view url) {
             if (null > 2) close(null);
         }
         execvp(argv[0], argv.data());
-        _exit(127);
+        _exit(127); // the opener is not there
     }
+    return child;
+}
+
+std::optional<bool> opener_done(int pid) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t r;
+    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
+    if (r == 0) return std::nullopt;
+    if (r < 0) return false; // not ours to wait for (reaped elsewhere): nothing says it opened
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -90,7 +90,7 @@ bool WebAccess::run_requests(engine::Accessibility& access) {
     todo.swap(g_requests);
     for (const Request& r : todo) {
         if (r.press) access.press(static_cast<std::uint32_t>(r.a), static_cast<std::uint32_t>(r.b));
-        else access.move(r.a, r.b, static_cast<engine::StepDir>(r.c));
+        else if (const auto dir = engine::step_dir_of(r.c)) access.move(r.a, r.b, *dir); // the page's number, checked
     }
     pending_ = true;
     return true;
@@ -129,7 +129,17 @@ std::string WebAccess::tree_text(const engine::AccessibleTree& tree, glm::ivec2 
         put_string(out, b.name);
         out += ',';
         put_rect(out, b.rect, screen, css_to_px);
-        out += b.enabled ? ",1]" : ",0]";
+        out += b.enabled ? ",1," : ",0,";
+        out += std::to_string(b.pressed) + (b.first ? ",1]" : ",0]");
+    }
+    out += "],\"t\":[";
+    for (std::size_t i = 0; i < tree.texts.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        put_string(out, tree.texts[i].words);
+        out += ',';
+        put_rect(out, tree.texts[i].rect, screen, css_to_px);
+        out += ']';
     }
     out += "],\"c\":" + std::to_string(tree.cols) + ",\"r\":" + std::to_string(tree.rows) + ",\"g\":[";
     for (std::size_t i = 0; i < tree.cells.size(); ++i) {

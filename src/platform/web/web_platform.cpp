@@ -151,6 +151,12 @@ EM_JS(void, snack_loop_stop, (), {
     if (Module.snackLoop) Module.snackLoop.stopped = true;
 });
 
+// The one extension the renderer asks for: where the browser has it, a program's build is asked about without waiting
+// for it.
+EM_JS(int, snack_enable_completion_status, (), {
+    return GLctx && GLctx.getExtension("KHR_parallel_shader_compile") ? 1 : 0;
+});
+
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
 // Quit: an installed app's window closes; a page goes back to where the player came from, and a tab with nowhere
@@ -355,6 +361,7 @@ bool WebPlatform::open(std::string* error) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    completion_status_ = snack_enable_completion_status() != 0;
 
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, on_touch);
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, on_touch);

@@ -53,6 +53,8 @@ public:
     void open_url(std::string_view url) override;
 
     static render::GlLoader gl_loader();
+    // Whether GL can say a program is built without waiting for it (KHR_parallel_shader_compile, enabled by open).
+    bool completion_status() const { return completion_status_; }
 
     // The software mixer pulled by a Web Audio node; the context starts suspended until the first tap or key.
     void start_audio(engine::AudioMixer& mixer);
@@ -116,6 +118,7 @@ private:
     bool redraw_requested_ = true;
     bool link_requested_ = false;
     bool idle_ = false;
+    bool completion_status_ = false;
     std::vector<float> audio_buffer_;
 };
 

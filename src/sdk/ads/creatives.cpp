@@ -86,6 +86,7 @@ GameObject& Creative::build_full_screen(Network& n, GameObject& root, std::share
     } else {
         auto& more = button(panel, kLearnMoreButton, {0.25f, 0.3f}, {0.75f, 0.38f}, "Learn more",
                             {0.96f, 0.55f, 0.18f, 1.0f});
+        more.ring_may_start = false; // a key pressed as the ad comes up is not a click-through
         more.on_click("LocalAdNetwork.Follow()", [self] {
             if (self) self->Follow();
         });

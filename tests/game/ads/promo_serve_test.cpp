@@ -81,13 +81,17 @@ std::string read_all(int fd) {
 }
 
 // One raw request, the path sent as it stands (no client tidies "//" or ".." away).
-std::string raw_get(int port, const std::string& path, const std::string& headers = "") {
+std::string raw_request(int port, const std::string& method, const std::string& path, const std::string& headers = "") {
     int fd = connect_to(port);
-    const std::string req = "GET " + path + " HTTP/1.0\r\n" + headers + "\r\n";
+    const std::string req = method + " " + path + " HTTP/1.0\r\n" + headers + "\r\n";
     send(fd, req.data(), req.size(), MSG_NOSIGNAL);
     std::string got = read_all(fd);
     close(fd);
     return got;
+}
+
+std::string raw_get(int port, const std::string& path, const std::string& headers = "") {
+    return raw_request(port, "GET", path, headers);
 }
 
 std::string body_of(const std::string& response) {
@@ -205,6 +209,40 @@ TEST(PromoServe, NamesOnlyALoopbackOriginBack) {
         EXPECT_EQ(r.find("Access-Control-Allow-Origin: *"), std::string::npos) << r;
         EXPECT_EQ(r.find("Access-Control-Allow-Origin: " + c.origin + "\r\n") != std::string::npos, c.allowed)
             << c.origin << "\n" << r;
+    }
+}
+
+// HEAD is GET without the body, OPTIONS says what is served (and lets a loopback page's preflight through);
+// other methods and targets stay refused.
+TEST(PromoServe, AnswersEachMethodWithItsOwnStatus) {
+    lab::PromoServer server;
+    ASSERT_TRUE(server.ok());
+    const std::string get = raw_get(server.port(), "/feed.json");
+    ASSERT_EQ(get.rfind("HTTP/1.0 200", 0), 0u) << get;
+    const std::string length = get.substr(get.find("Content-Length:"), get.find("\r\n", get.find("Content-Length:")) - get.find("Content-Length:"));
+    struct Case {
+        std::string method, target, status;
+        std::vector<std::string> has; // header lines the answer carries
+        bool body;
+    };
+    const std::string origin = "Origin: http://127.0.0.1:8080\r\n";
+    for (const Case& c : std::vector<Case>{
+             {"HEAD", "/feed.json", "200 OK", {length, "Content-Type: application/json"}, false},
+             {"HEAD", "/icons/1.png", "200 OK", {"Content-Type: image/png"}, false},
+             {"HEAD", "/nothing.json", "404 Not Found", {}, false},
+             {"OPTIONS", "/feed.json", "204 No Content", {"Allow: GET, HEAD, OPTIONS", "Access-Control-Allow-Methods: GET, HEAD"}, false},
+             {"OPTIONS", "*", "204 No Content", {"Allow: GET, HEAD, OPTIONS"}, false},
+             {"POST", "/feed.json", "400 Bad Request", {}, true},
+             {"GET", "feed.json", "400 Bad Request", {}, true},
+             {"OPTIONS", "feed.json", "400 Bad Request", {}, true}}) {
+        const std::string r = raw_request(server.port(), c.method, c.target, origin);
+        const std::string what = c.method + " " + c.target + "\n" + r;
+        EXPECT_EQ(r.rfind("HTTP/1.0 " + c.status + "\r\n", 0), 0u) << what;
+        for (const std::string& h : c.has) EXPECT_NE(r.find("\r\n" + h + "\r\n"), std::string::npos) << h << "\n" << what;
+        EXPECT_EQ(!body_of(r).empty(), c.body) << what;
+        if (c.status.rfind("204", 0) == 0) {
+            EXPECT_EQ(r.find("Content-Length"), std::string::npos) << what;
+        }
     }
 }
 

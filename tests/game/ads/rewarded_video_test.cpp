@@ -215,6 +215,41 @@ TEST_F(RewardTest, TheNewBoardSaysWhatItDoesAndAsksBeforeDroppingMoves) {
     EXPECT_NE(find(sdk::ads::kRewardedObject), nullptr) << "the video shows at once";
 }
 
+// Offline at start: every load fails. The offers come back once the network does, without a reload, and the
+// tries while it is away are spaced one, two, four, then five seconds apart.
+TEST_F(RewardTest, AFailedLoadIsTriedAgainWithGrowingPausesUntilTheNetworkIsBack) {
+    EXPECT_EQ(RewardedVideo::retry_pause(1), 1.0);
+    EXPECT_EQ(RewardedVideo::retry_pause(2), 2.0);
+    EXPECT_EQ(RewardedVideo::retry_pause(3), 4.0);
+    EXPECT_EQ(RewardedVideo::retry_pause(4), 5.0);
+    EXPECT_EQ(RewardedVideo::retry_pause(40), 5.0);
+    settings.set("ads_fill", "fail=1;latency=0.1");
+    open_menu();
+    seconds(1.3);
+    EXPECT_EQ(offer_requests(), 1) << "the first load, a second after start";
+    seconds(1.1);
+    EXPECT_EQ(offer_requests(), 1) << "tried again a second after its failure";
+    seconds(1.0);
+    EXPECT_EQ(offer_requests(), 0) << "the next pause is two seconds";
+    seconds(1.2);
+    EXPECT_EQ(offer_requests(), 1);
+    seconds(17.0);
+    EXPECT_EQ(offer_requests(), 3) << "then four, then five seconds apart: a try every five seconds at most";
+    EXPECT_GE(log.count("RewardedAdFailedToLoad event received with message: No fill"), 6);
+    rv().Collect("Simple");
+    EXPECT_EQ(offer_requests(), 0) << "a retry is waiting: the collect button asks for no other";
+    ASSERT_TRUE(click("FreeCoins"));
+    EXPECT_TRUE(active("AdFailed_Available")) << "still offline";
+    ASSERT_TRUE(click("AdFailedOk"));
+    network().set_config(*sdk::ads::NetworkConfig::parse("latency=0.1"));
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 6.0)) << "the network is back: so is the video";
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
+    seconds(12.0);
+    EXPECT_EQ(offer_requests(), 2) << "the load that filled ends the retries; the close asks for the next";
+}
+
 TEST_F(RewardTest, InALevelTheControllerTakesTheSkipAndTheSpecialCollect) {
     open_menu(0, 2);
     engine().scenes().load_now(1);

@@ -20,16 +20,22 @@ using V = PlaySession::Verdict;
 
 TEST(PlaySession, AnswersEachKindOfSwipeAndKeepsTheMovesMade) {
     PlaySession s;
-    EXPECT_EQ(s.try_move(0, Dir::Right).verdict, V::Ignored) << "no board yet";
+    EXPECT_EQ(s.try_move(0, Dir::Right).why, PlaySession::Why::NoBoard) << "no board yet";
     s.begin({0, 7}, row_board());
+    using W = PlaySession::Why;
     struct Case {
         int cell;
         Dir dir;
         V verdict;
+        W why;
     };
-    for (const Case& c : {Case{0, Dir::Left, V::Ignored}, Case{0, Dir::Up, V::Ignored}, Case{-1, Dir::Right, V::Ignored},
-                          Case{9, Dir::Right, V::Ignored}, Case{0, Dir::Right, V::Refused}, Case{1, Dir::Left, V::Refused}})
-        EXPECT_EQ(s.try_move(c.cell, c.dir).verdict, c.verdict) << c.cell << " " << dir_name(c.dir);
+    for (const Case& c : {Case{0, Dir::Left, V::Ignored, W::Edge}, Case{0, Dir::Up, V::Ignored, W::Edge},
+                          Case{-1, Dir::Right, V::Ignored, W::NoStack}, Case{9, Dir::Right, V::Ignored, W::NoStack},
+                          Case{0, Dir::Right, V::Refused, W::SliceOnSlice}, Case{1, Dir::Left, V::Refused, W::SliceOnSlice}}) {
+        const auto answer = s.try_move(c.cell, c.dir);
+        EXPECT_EQ(answer.verdict, c.verdict) << c.cell << " " << dir_name(c.dir);
+        EXPECT_EQ(answer.why, c.why) << c.cell << " " << dir_name(c.dir) << ": " << why_text(answer.why);
+    }
     EXPECT_TRUE(s.moves().empty()) << "refused and ignored swipes are not moves";
     const std::uint64_t before = s.version();
     const auto a = s.try_move(2, Dir::Left);
@@ -40,7 +46,9 @@ TEST(PlaySession, AnswersEachKindOfSwipeAndKeepsTheMovesMade) {
     EXPECT_FALSE(a.sandwich);
     EXPECT_GT(s.version(), before);
     EXPECT_EQ(s.moves(), (std::vector<Move>{{2, 0, Dir::Left}}));
-    EXPECT_EQ(s.try_move(2, Dir::Left).verdict, V::Ignored) << "the cell a stack left stays empty";
+    EXPECT_EQ(s.try_move(2, Dir::Left).why, PlaySession::Why::NoStack) << "the cell a stack left stays empty";
+    EXPECT_EQ(s.try_move(1, Dir::Right).why, PlaySession::Why::NothingThere) << "nor does a stack go onto it";
+    EXPECT_EQ(a.why, PlaySession::Why::None);
     EXPECT_EQ(s.position().cells[1].stack, (std::vector<Kind>{Kind::Slice, Kind::Item}));
 }
 

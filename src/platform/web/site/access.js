@@ -13,7 +13,7 @@
     if (label) e.setAttribute('aria-label', label);
     return e;
   };
-  var root = make('div'), ui = make('div'), grid = make('div', 'grid', 'Board'), moves = make('div', 'group'), said = make('div', 'log');
+  var root = make('div'), ui = make('div'), shown = make('div'), grid = make('div', 'grid', 'Board'), moves = make('div', 'group'), said = make('div', 'log');
   // Its look comes with it (a constructed sheet: nothing of it is in the page's first bytes).
   if (document.adoptedStyleSheets && window.CSSStyleSheet) {
     var sheet = new CSSStyleSheet();
@@ -23,6 +23,7 @@
       'background:none;font-size:0;color:transparent}' +
       '#a11y :focus-visible,#a11y [aria-selected=true]{outline:4px solid #1b3fa8;outline-offset:2px}' +
       '#a11y [aria-selected=true]{outline-style:dashed}' +
+      '#a11y p{position:absolute;margin:0;overflow:hidden;font-size:12px;line-height:1;color:transparent}' +
       '#a11y-said{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}');
     document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
   }
@@ -30,6 +31,7 @@
   said.id = 'a11y-said';
   said.setAttribute('aria-live', 'polite');
   grid.hidden = moves.hidden = true;
+  ui.appendChild(shown); // the texts a player reads off the screen, after the buttons (inside the dialog while one is up)
   root.append(ui, grid, moves, said);
   document.body.appendChild(root);
 
@@ -41,6 +43,12 @@
   var label = function (e, text) { if (e.getAttribute('aria-label') !== text) e.setAttribute('aria-label', text); };
   var keep = function (parent, e, i) { if (parent.children[i] !== e) parent.insertBefore(e, parent.children[i] || null); };
   var key = function (col, row) { return col + ',' + row; };
+  var uiButtons = function () { return Array.prototype.filter.call(ui.children, function (e) { return e.tagName === 'BUTTON'; }); };
+  // Where the focus goes as a dialog comes up: the button the game marks (as its ring starts there), else the first.
+  var firstButton = function () {
+    var all = uiButtons();
+    return all.filter(function (e) { return e.dataset.first === '1'; })[0] || all[0];
+  };
 
   var say = function (text) {
     var p = make('p');
@@ -117,11 +125,21 @@
       label(e, b[2]);
       if (b[7]) e.removeAttribute('aria-disabled');
       else e.setAttribute('aria-disabled', 'true');
+      if (b[8] >= 0) e.setAttribute('aria-pressed', String(b[8] === 1));
+      else e.removeAttribute('aria-pressed');
+      e.dataset.first = b[9] ? '1' : '0';
       place(e, b, 3);
       keep(ui, e, i);
       seen[id] = 1;
     });
     for (var id in buttons) if (!seen[id]) { buttons[id].remove(); delete buttons[id]; }
+    keep(ui, shown, t.b.length);
+    (t.t || []).forEach(function (x, i) {
+      var p = shown.children[i] || shown.appendChild(make('p'));
+      if (p.textContent !== x[0]) p.textContent = x[0];
+      place(p, x, 1);
+    });
+    while (shown.children.length > (t.t || []).length) shown.removeChild(shown.lastChild);
 
     var had = cells;
     cells = {};
@@ -165,12 +183,12 @@
     var followed = follow && cells[current];
     follow = false;
     if (!wasInside) return;
-    if (t.m) { if (!ui.contains(focused) && ui.firstChild) ui.firstChild.focus(); return; }
+    if (t.m) { if ((!ui.contains(focused) || focused === ui) && firstButton()) firstButton().focus(); return; }
     if (followed) { focusCell(followed); return; }
     var lost = !root.contains(focused) || (moves.hidden && moves.contains(focused)) || (grid.hidden && grid.contains(focused));
     if (!lost) return;
     if (first && !grid.hidden) first.el.focus();
-    else if (ui.firstChild) ui.firstChild.focus();
+    else if (firstButton()) firstButton().focus();
   };
 
   // A modal panel holds the focus that is in this layer: it cannot wander to the page behind it. Focus elsewhere
@@ -178,11 +196,14 @@
   document.addEventListener('focusin', function (e) {
     var was = inside;
     inside = root.contains(e.target);
-    if (was && tree && tree.m && !ui.contains(e.target) && ui.firstChild) { inside = true; ui.firstChild.focus(); }
+    if (was && tree && tree.m && !ui.contains(e.target) && firstButton()) { inside = true; firstButton().focus(); }
   });
-  // Keys pressed in this layer are its own (Escape, which the game's panels use, goes on to the game too).
+  // The keys this layer moves and presses with are its own; the rest (H, U, Backspace, digits, Escape) go on to the
+  // game as they would from the canvas, wherever the focus is in this layer.
+  var OWN = { Tab: 1, Enter: 1, ' ': 1, ArrowUp: 1, ArrowRight: 1, ArrowDown: 1, ArrowLeft: 1 };
   window.addEventListener('keydown', function (e) {
     if (!root.contains(e.target)) return;
+    if (!OWN[e.key] && !(e.key === 'Escape' && picked)) return;
     // Escape puts a picked stack back and goes no further (the game would leave the level); else it is the game's.
     if (e.key !== 'Escape' || picked) e.stopPropagation();
     if (e.key === 'Escape' && picked) {
@@ -192,8 +213,8 @@
       say(back + ' put back');
       return;
     }
-    if (e.key === 'Tab' && tree && tree.m && ui.children.length) {
-      var all = ui.children, at = Array.prototype.indexOf.call(all, e.target);
+    if (e.key === 'Tab' && tree && tree.m && uiButtons().length) {
+      var all = uiButtons(), at = all.indexOf(e.target);
       if (e.shiftKey ? at <= 0 : at === all.length - 1) {
         e.preventDefault();
         all[e.shiftKey ? all.length - 1 : 0].focus();

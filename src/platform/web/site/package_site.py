@@ -26,6 +26,22 @@ def strip_comments(page):
     return re.sub(r'(?m)^[ \t]*//.*\n', '', page)
 
 
+def previous_build_files(site):
+    """The hashed files of the build packaged in `site`, as its service worker lists them (none without one)."""
+    try:
+        sw = open(os.path.join(site, 'sw.js'), encoding='utf-8').read()
+    except OSError:
+        return []
+    names = []
+    for listed in re.findall(r'^var (?:FILES|LATER) = (\[.*\]);$', sw, flags=re.M):
+        try:
+            names += json.loads(listed)
+        except ValueError:
+            pass
+    # Only plain hashed names of the folder itself: the list is read back from a file, not trusted with a path.
+    return [n for n in names if isinstance(n, str) and re.fullmatch(r'[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*\.[0-9a-f]{12}\.[a-z]+', n)]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument('--out', required=True)
@@ -39,7 +55,7 @@ def main():
     ap.add_argument('--icons', nargs='+', required=True, help='icon-<size>.png files')
     a = ap.parse_args()
 
-    # A fresh folder each time, so no stale hashed file lingers.
+    # A fresh folder each time, so no stale hashed file lingers (but the previous build's, below).
     tmp = a.out + '.tmp'
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
@@ -75,10 +91,12 @@ def main():
         sys.exit('package_site: unreplaced names in index.html: %s' % left[:3])
     open(os.path.join(tmp, 'index.html'), 'w', encoding='utf-8').write(page)
     shutil.copy(os.path.join(a.pages, 'bare.html'), os.path.join(tmp, 'webgl-baseline.html'))
-    kept = ['index.html'] + sorted(v for k, v in names.items())
+    # The service worker keeps the page and the game's files at once, the install icons only when they are asked for.
+    later = sorted(v for k, v in names.items() if k.startswith('@ICON'))
+    kept = ['index.html'] + sorted(v for k, v in names.items() if not k.startswith('@ICON'))
     sw = open(os.path.join(a.pages, 'sw.js'), encoding='utf-8').read()
-    sw = sw.replace('@VERSION@', hashlib.sha256(' '.join(kept).encode()).hexdigest()[:12])
-    sw = sw.replace('@FILES@', json.dumps(kept))
+    sw = sw.replace('@VERSION@', hashlib.sha256(' '.join(kept + later).encode()).hexdigest()[:12])
+    sw = sw.replace('@FILES@', json.dumps(kept)).replace('@LATER@', json.dumps(later)).replace('@SCRIPT@', names['@JS@'])
     open(os.path.join(tmp, 'sw.js'), 'w', encoding='utf-8').write(sw)
 
     # zopfli writes gzip that any browser reads, some 4 % smaller than gzip -9: the first frame's budget is
@@ -96,6 +114,13 @@ def main():
         with open(path, 'rb') as f, open(path + '.gz', 'wb') as raw:
             with gzip.GzipFile(filename='', mode='wb', fileobj=raw, compresslevel=9, mtime=0) as gz:
                 gz.write(f.read())
+    # The previous build's hashed files (and their compressed copies) stay beside this build's, so a page of it that
+    # is open while this one goes up can finish its downloads; the build before that goes.
+    for name in previous_build_files(a.out):
+        for suffix in ('', '.gz', '.br'):
+            old, new = os.path.join(a.out, name + suffix), os.path.join(tmp, name + suffix)
+            if os.path.isfile(old) and not os.path.islink(old) and not os.path.exists(new):
+                shutil.copy2(old, new)
     shutil.rmtree(a.out, ignore_errors=True)
     os.rename(tmp, a.out)
 

@@ -4,10 +4,14 @@ import argparse
 import base64
 import hashlib
 import http.server
+import io
 import os
 import re
+import socket
 import stat
 import sys
+import threading
+import time
 import urllib.parse
 
 TYPES = {
@@ -82,6 +86,51 @@ def policy(page):
     ])
 
 
+def hidden(path):
+    """True when any name along `path` starts with '.' (a hidden file or folder, '..' among them)."""
+    return any(part.startswith('.') for part in path.split('/') if part)
+
+
+class Deadline:
+    """One time limit for a whole exchange: every read and write of the connection waits at most the time left
+    (and at most `silence` for a read), so a client that sends or takes a byte now and then is cut at the limit."""
+
+    def __init__(self, sock, seconds, silence):
+        self.sock, self.silence, self.end = sock, silence, time.monotonic() + seconds
+
+    def wait(self, most=None):
+        left = self.end - time.monotonic()
+        if left <= 0:
+            raise TimeoutError('the request took longer than its time limit')
+        self.sock.settimeout(left if most is None else min(left, most))
+
+
+class DeadlineReader(io.RawIOBase):
+    def __init__(self, deadline):
+        self.deadline = deadline
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        self.deadline.wait(self.deadline.silence)
+        return self.deadline.sock.recv_into(buffer)
+
+
+class DeadlineWriter(io.RawIOBase):
+    def __init__(self, deadline):
+        self.deadline = deadline
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        # sendall's timeout is for the whole call: the time left.
+        self.deadline.wait()
+        self.deadline.sock.sendall(data)
+        return len(data)
+
+
 def regular_inside(root, path):
     """True when `path` resolves to a regular file inside `root` (a resolved folder)."""
     try:
@@ -97,6 +146,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = 'snackstack-web'
     # An idle or stalled connection is closed after this many seconds instead of holding its thread for ever.
     timeout = 10
+    # And each exchange, request and answer, has this long in all, however its bytes trickle.
+    deadline = 60
+
+    def setup(self):
+        super().setup()
+        limit = Deadline(self.connection, self.deadline, self.timeout)
+        self.rfile = io.BufferedReader(DeadlineReader(limit))
+        self.wfile = DeadlineWriter(limit)
 
     def log_message(self, fmt, *args):
         if not self.quiet:
@@ -112,14 +169,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         if path.endswith('/'):
             path += 'index.html'
-        # Only files inside the site: no '..', no hidden files, nothing that resolves outside it, no NUL.
-        if '\0' in path:
+        # Only files inside the site: no '..', nothing hidden (a file or any folder on the way, as asked or as it
+        # resolves), nothing that resolves outside it, no NUL.
+        if '\0' in path or hidden(path):
             self.send_error(404)
             return
         full = os.path.realpath(os.path.join(self.root, path.lstrip('/')))
         name = os.path.basename(full)
         ext = os.path.splitext(name)[1]
-        if name.startswith('.') or ext not in TYPES or not regular_inside(self.root, full):
+        if (ext not in TYPES or not regular_inside(self.root, full) or
+                hidden(os.path.relpath(full, self.root).replace(os.sep, '/'))):
             self.send_error(404)
             return
         # A compressed copy is as much outside input as the file: it too must be a regular file of the site.
@@ -150,11 +209,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
 
 
+BUSY = b'HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n'
+
+
 class Server(http.server.ThreadingHTTPServer):
     # Python's default backlog of 5 drops the connections of a page that asks for its files all at once.
     request_queue_size = 1024
     daemon_threads = True
     quiet = False
+    # At most this many connections are served at once; one more is answered 503 at once, without a thread.
+    max_threads = 64
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.slots = threading.BoundedSemaphore(self.max_threads)
+
+    def process_request(self, request, client_address):
+        if not self.slots.acquire(blocking=False):
+            try:
+                request.setblocking(False)
+                request.send(BUSY)
+            except OSError:
+                pass
+            self.shutdown_request(request)
+            return
+        try:
+            super().process_request(request, client_address)
+        except BaseException:
+            self.slots.release()
+            raise
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.slots.release()
 
     def handle_error(self, request, client_address):
         # A client that goes away mid-answer is its own business: one line, and none with --quiet.
@@ -170,10 +259,18 @@ def main():
     ap.add_argument('--quiet', action='store_true', help='no line per request')
     ap.add_argument('--timeout', type=float, default=Handler.timeout,
                     help='seconds a connection may stay silent before it is closed (default %(default)s)')
+    ap.add_argument('--deadline', type=float, default=Handler.deadline,
+                    help='seconds a whole request and its answer may take (default %(default)s)')
+    ap.add_argument('--max-threads', type=int, default=Server.max_threads,
+                    help='connections served at once; more are answered 503 (default %(default)s)')
     a = ap.parse_args()
-    if not a.timeout > 0:
-        ap.error('--timeout needs a number of seconds above 0')
+    if not a.timeout > 0 or not a.deadline > 0:
+        ap.error('--timeout and --deadline need a number of seconds above 0')
+    if a.max_threads < 1:
+        ap.error('--max-threads needs 1 or more')
     Handler.timeout = a.timeout
+    Handler.deadline = a.deadline
+    Server.max_threads = a.max_threads
     Handler.root = os.path.realpath(a.dir)
     Handler.quiet = a.quiet
     Server.quiet = a.quiet
