@@ -347,7 +347,12 @@ await checks.run(async () => {
     await pg.waitForTimeout(3500);
     const rec = await pg.evaluate(() => localStorage.getItem('snackstack-prefs'));
     const lvl = Number(((rec || '').split('\n').find((l) => l.startsWith('i MySelected_Level ')) || 'i x -1').split(' ')[2]);
-    check(lvl === 26, `the typed code 27-5 opened level 27 (stored index ${lvl})`);
+    // The board is the code's (its level said once the tutorial is closed); a code changes no stored level.
+    await pg.getByRole('dialog', { name: 'How to play' }).getByRole('button', { name: 'Got it', exact: true }).press('Enter');
+    const said = () => pg.evaluate(() => [...document.querySelectorAll('#a11y-said p')].map((p) => p.textContent));
+    for (let i = 0; i < 50 && !(await said()).includes('Level 27'); i++) await pg.waitForTimeout(100);
+    check((await said()).includes('Level 27') && lvl === -1,
+          `the typed code 27-5 opened level 27 and stored no level (stored index ${lvl}; said ${(await said()).join(' / ')})`);
 
     // Quit in the exit dialog leaves the game for the page the player came from.
     await pg.goto(`${base}bare.html`).catch(() => {});
