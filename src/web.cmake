@@ -80,7 +80,9 @@ set(SNACK_WASM_DEFERRED ${SNACK_WEB_GEN}/snackstack-deferred.wasm)
 add_custom_command(OUTPUT ${SNACK_WASM_PRIMARY} ${SNACK_WASM_DEFERRED}
   COMMAND ${SNACK_WASM_SPLIT} --enable-mutable-globals $<TARGET_FILE_DIR:snackstack>/snackstack.wasm.orig
           --keep-funcs=@${SNACK_FIRST_FRAME_FUNCTIONS} --export-prefix=% -o1 ${SNACK_WASM_PRIMARY} -o2 ${SNACK_WASM_DEFERRED}
-  DEPENDS snackstack ${SNACK_FIRST_FRAME_FUNCTIONS}
+  # Both halves carry the identity of this split: the page joins only a deferred module of the same one.
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/stamp_build.py ${SNACK_WASM_PRIMARY} ${SNACK_WASM_DEFERRED}
+  DEPENDS snackstack ${SNACK_FIRST_FRAME_FUNCTIONS} ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/stamp_build.py
   COMMENT "Splitting the wasm: the first frame's functions, and the deferred module")
 
 # Its script with its names mangled and its code compressed (emscripten's own pass only strips whitespace): -6.5 KB

@@ -26,6 +26,7 @@
 #include "game/state/start_run.h"
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
+#include "platform/web/site_font.h"
 #include "platform/web/storage_analytics.h"
 #include "platform/web/web_access.h"
 #include "platform/web/web_platform.h"
@@ -84,6 +85,12 @@ EM_JS(void, snack_font_file_was, (const char* what), { window.snackFontFile = UT
 EM_JS(void, snack_atlas_rest_was, (const char* what), { window.snackAtlasRest = UTF8ToString(what); });
 // Where the first atlas came from ("baked" into the build, or "built" in the page): a check reads it.
 EM_JS(void, snack_atlas_from, (const char* how), { window.snackAtlasFrom = UTF8ToString(how); });
+// Whether the deferred module is joined; its fetch starts now if it had not (a start that needs its code at once).
+EM_JS(int, snack_deferred_joined, (), {
+    if (snackDeferred.joined) return 1;
+    snackDeferredLoad();
+    return 0;
+});
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (l) l.textContent = UTF8ToString(text);
@@ -163,7 +170,7 @@ public:
         // No threads here: what the first picture needs is made before it, the rest in the frames after it
         // (the models and icons a picture shows when it first shows them, the rest a few a frame, Latin-1's
         // letters when a picture shows one).
-        load_first_font();
+        first_atlas_missing_ = !load_first_font();
         for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
         snack_mark("snack:font");
 
@@ -186,6 +193,13 @@ public:
 
     void frame() {
         if (stopped_) return;
+        // Without the site's first atlas the first picture is built from the font's file by the deferred module's
+        // code: the game starts once it is joined (the page's loader fetches it now and says so if it cannot).
+        if (first_atlas_missing_) {
+            if (!snack_deferred_joined()) return;
+            first_atlas_missing_ = false;
+            wait_for_font_file();
+        }
         // Sound starts once the first picture is up, as on the desktop (the page's audio stays suspended until a
         // tap anyway): making its audio context is not needed to see the game.
         if (frames_drawn_ > 0 && !audio_started_) {
@@ -217,11 +231,16 @@ public:
         const bool asked = access_.run_requests(engine_->accessibility());
         drew_ = false;
         const double began = platform_.now();
+        // A picture drawn lowered that has stood still for a while is drawn once more, sharp.
+        sharp_now_ = draw_scale_.sharp_still_due(began);
+        if (sharp_now_) force_draw_ = true;
         engine_->step();
         snack_stepped();
         // The scale for the next picture, from this one's time; the drawing buffer changes only when one is drawn.
-        if (drew_) draw_scale_.drawn(began);
+        if (drew_ && sharp_now_) draw_scale_.drawn_sharp(began);
+        else if (drew_) draw_scale_.drawn(began);
         else draw_scale_.skipped();
+        sharp_now_ = false;
         if (linked_board_ && left_linked_board()) {
             linked_board_ = false;
             platform::WebPlatform::forget_board_link();
@@ -253,9 +272,9 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
-    // The first atlas from the site's file, without the font; else it is built in the page once the font's file is
-    // here, and text waits for it.
-    void load_first_font() {
+    // The first atlas from the site's file, without the font; false when it cannot be used (then it is built in the
+    // page once the font's file is here, and text waits for it: wait_for_font_file).
+    bool load_first_font() {
         auto font = std::make_unique<render::Font>();
         first_atlas_ = page_atlas();
         if (font->load_baked(first_atlas_.record, platform::kEmbeddedFontName, platform::site_font_made_from(),
@@ -263,8 +282,11 @@ private:
             snack_atlas_from("baked");
             renderer_.set_font(std::move(font));
             later_letters_.insert(first_atlas_.later.begin(), first_atlas_.later.end());
-            return;
+            return true;
         }
+        return false;
+    }
+    void wait_for_font_file() {
         first_atlas_ = {};
         engine::Log::warning("render: the site's atlas is missing or not this font's: text waits for the font's file");
         font_wanted_ = render::Font::Coverage::Basic;
@@ -329,9 +351,10 @@ private:
         }
         std::vector<unsigned char> bytes(font_file_.bytes.begin(), font_file_.bytes.end());
         font_file_.bytes.clear();
-        // The glyph reader follows the font's offsets unchecked: only the bytes whose tables the build checked.
-        if (render::Font::bytes_made_from(bytes) != platform::site_font_made_from()) {
-            engine::Log::warning("render: the site's font file is not the one this build was made with: not used");
+        // The glyph reader follows the font's offsets unchecked: only the build's own bytes (their SHA-256), and only
+        // once their tables pass the desktop's checks.
+        if (std::string why = platform::site_font_refusal(bytes, platform::site_font_sha256()); !why.empty()) {
+            engine::Log::warning("render: the site's font file is " + why + ": not used");
             font_file_.state = SiteFile::State::Missing;
             snack_font_file_was("refused");
             return;
@@ -438,13 +461,14 @@ private:
             stop("the renderer cannot start: " + why);
             return;
         }
-        platform_.set_draw_scale(draw_scale_.scale());
+        const float scale = sharp_now_ ? draw_scale_.full_scale() : draw_scale_.scale();
+        platform_.set_draw_scale(scale);
         renderer_.draw(view, platform_.drawing_size());
         last_signature_ = sig;
         force_draw_ = false;
         drew_ = true;
         ++frames_drawn_;
-        snack_frame_drawn(draw_scale_.scale());
+        snack_frame_drawn(scale);
     }
 
     platform::WebPlatform platform_;
@@ -455,6 +479,7 @@ private:
     engine::DrawScale draw_scale_{engine::DrawScale::steps_for(emscripten_get_device_pixel_ratio())};
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;
+    bool sharp_now_ = false; // this step draws the still picture at full scale
     bool force_draw_ = true;
     bool drew_ = false;
     int still_frames_ = 0;
@@ -470,6 +495,7 @@ private:
     std::optional<render::Font::Coverage> font_wanted_;
     bool audio_started_ = false;
     bool stopped_ = false;
+    bool first_atlas_missing_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
     std::size_t next_lower_ = 0; // the same, for the lower-detail models
     // A board link opened the board in play, and the page's address still names it.

@@ -814,9 +814,15 @@ TEST_P(DesktopAudit, EveryScreenAndPanelPassesTheUiAudit) {
     }
     g.w->shot((g.dir / "ready.png").string());
     ASSERT_TRUE(lab.tap_to_eat);
+    const std::optional<PanelLook> success = success_panel(lc);
+    ASSERT_TRUE(success);
     for (int i = 0; i < 4; ++i) g.w->tap(centre(*lab.tap_to_eat));
-    e2e::sleep_seconds(2.0);
+    // Eaten: the success panel comes up a second later; then its picture settles.
+    g.w->wait_for(g.scratch, [&](const e2e::Image& img) {
+        return share_matching(*g.w, img, success->rect, engine::Vec3(success->colour), 40) >= 0.4;
+    });
     now = g.w->settle(g.scratch);
+    EXPECT_GE(share_matching(*g.w, now, success->rect, engine::Vec3(success->colour), 40), 0.4) << "no success panel after eating";
     g.w->shot((g.dir / "success.png").string());
     std::string eat;
     for (int i = 0; i < 4; ++i) eat += "press " + num(centre(*lab.tap_to_eat).x) + " " + num(centre(*lab.tap_to_eat).y) + "\nframes 1\nrelease\nframes 1\n";

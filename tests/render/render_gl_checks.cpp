@@ -135,6 +135,27 @@ protected:
         o.transform().local_position = at;
         return o;
     }
+    // Every piece, the right way up and turned over, in two columns under a board's camera (`spots`: where each lies).
+    engine::Camera& piece_gallery(std::vector<Vec3>& spots) {
+        auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
+        cam.background = {0.55f, 0.36f, 0.22f, 1};
+        for (int i = 0; i <= game::mesh::kLookCount; ++i) {
+            const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
+            for (int flipped = 0; flipped < 2; ++flipped) {
+                Vec3 at(-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i));
+                auto& piece = scene().create("Piece");
+                piece.transform().local_position = at;
+                if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
+                for (int q = 0; q < 4; ++q) {
+                    auto& quarter = scene().create("Quarter", &piece);
+                    quarter.visual = {mesh, kTints[i]};
+                    quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
+                }
+                spots.push_back(at);
+            }
+        }
+        return cam;
+    }
     // Draws one frame and reads it back (rows bottom first, as the engine counts y).
     std::vector<std::uint8_t> draw() {
         render::SceneView v = render::collect_view(app_->engine());
@@ -585,21 +606,8 @@ TEST_F(GlRender, LowerDetailModelsOnlyBelowFullSize) {
     game::art::build_meshes(meshes);
     for (int id : game::art::mesh_ids())
         if (id != game::mesh::Crumbs) meshes.set(id + game::mesh::kLowerDetail, game::art::make_mesh(id + game::mesh::kLowerDetail));
-    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
-    cam.background = {0.55f, 0.36f, 0.22f, 1};
-    for (int i = 0; i <= game::mesh::kLookCount; ++i) {
-        const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
-        for (int flipped = 0; flipped < 2; ++flipped) {
-            auto& piece = scene().create("Piece");
-            piece.transform().local_position = {-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i)};
-            if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
-            for (int q = 0; q < 4; ++q) {
-                auto& quarter = scene().create("Quarter", &piece);
-                quarter.visual = {mesh, kTints[i]};
-                quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
-            }
-        }
-    }
+    std::vector<Vec3> spots;
+    piece_gallery(spots);
     model(game::mesh::Cell, {0.0f, -0.3f, 5.8f}, {0.9f, 0.85f, 0.8f, 1.0f});
     const render::SceneView v = render::collect_view(app_->engine());
     const glm::ivec2 half = screen_ / 2;
@@ -637,24 +645,8 @@ TEST_F(GlRender, LowerDetailModelsOnlyBelowFullSize) {
 
 TEST_F(GlRender, GalleryOfPieces) {
     game::art::build_meshes(engine::MeshRegistry::global());
-    auto& cam = camera({0.0f, 10.39f, -6.0f}, {60, 0, 0}, true, 4.7f);
-    cam.background = {0.55f, 0.36f, 0.22f, 1};
     std::vector<Vec3> spots;
-    for (int i = 0; i <= game::mesh::kLookCount; ++i) {
-        const int mesh = i == 0 ? game::mesh::BreadQuarter : game::mesh::IngredientQuarter + i - 1;
-        for (int flipped = 0; flipped < 2; ++flipped) {
-            Vec3 at(-1.2f + 2.4f * static_cast<float>(flipped), 0.0f, 4.6f - 1.15f * static_cast<float>(i));
-            auto& piece = scene().create("Piece");
-            piece.transform().local_position = at;
-            if (flipped) piece.transform().set_local_euler_angles({0, 0, 180});
-            for (int q = 0; q < 4; ++q) {
-                auto& quarter = scene().create("Quarter", &piece);
-                quarter.visual = {mesh, kTints[i]};
-                quarter.transform().set_local_euler_angles({0, 90.0f * static_cast<float>(q), 0});
-            }
-            spots.push_back(at);
-        }
-    }
+    const engine::Camera& cam = piece_gallery(spots);
     const auto img = draw();
     save(img, "gallery_pieces.png");
     const std::uint8_t* table = px(img, {2, 2});

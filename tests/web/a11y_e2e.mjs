@@ -7,7 +7,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, gameSteps } from './web_harness.mjs';
 
 const [labPath, siteDir, outDir] = process.argv.slice(2);
 const SEED = 3;
@@ -118,7 +118,7 @@ await checks.run(async () => {
   check((await first.getAttribute('aria-selected')) === 'true', 'Enter on a cell picks its stack');
   await page.keyboard.press('Escape');
   await hear('tomato put back', from);
-  await page.waitForTimeout(1000);
+  await gameSteps(page, 10); // time for a level that would end to end
   check((await first.getAttribute('aria-selected')) === 'false' && (await grid.isVisible()) && !heard.slice(from).includes('Loading'),
         'Escape puts it back and the level stays');
   await page.keyboard.press('ArrowRight');
@@ -148,7 +148,6 @@ await checks.run(async () => {
     from = heard.length;
     await press('Tap to eat!');
     if (bite < 4) await hear(`Bite ${bite} of 4`, from);
-    await page.waitForTimeout(300);
   }
   // The level's interstitial comes first; its close button is usable after two seconds.
   await hear('Ad', from);
@@ -158,6 +157,10 @@ await checks.run(async () => {
     const b = [...document.querySelectorAll('#a11y button')].find((e) => e.getAttribute('aria-label') === 'Close the ad');
     return b && b.getAttribute('aria-disabled') !== 'true';
   }, null, { timeout: 20000 }).catch(() => {});
+  check(await page.evaluate(() => (document.activeElement && document.activeElement.getAttribute('aria-label')) !== 'Learn more'),
+        'the focus never starts on the ad\'s click-through');
+  check(await page.evaluate(() => (document.activeElement && document.activeElement.getAttribute('aria-label')) === 'Close the ad'),
+        'the focus waits for the ad\'s close and starts there');
   from = heard.length;
   await close.press('Enter');
   await hear('Delicious!', from);
@@ -202,8 +205,13 @@ await checks.run(async () => {
     check(false, `the live region says ${pattern} (after: ${JSON.stringify(klines.slice(seen))})`);
     return null;
   };
-  // A key as a player presses it, with time for the game's frame to see it go down and up.
-  const key = async (name) => { await kpage.keyboard.press(name, { delay: 60 }); await kpage.waitForTimeout(120); };
+  // A key as a player presses it: held until the game has stepped with it down, then let go for a step.
+  const key = async (name) => {
+    await kpage.keyboard.down(name);
+    await gameSteps(kpage, 1);
+    await kpage.keyboard.up(name);
+    await gameSteps(kpage, 1);
+  };
   await kheard(/^How to play$/);
   await key('Enter'); // the first key shows the ring on "Got it"
   await key('Enter');
@@ -224,7 +232,10 @@ await checks.run(async () => {
   }
   await kheard(/^Sandwich ready: tap to eat$/);
   await kpage.screenshot({ path: path.join(outDir, '06-keyboard-sandwich.png') });
-  for (let bite = 0; bite < 4; bite++) { await key('Enter'); await kpage.waitForTimeout(250); }
+  for (let bite = 1; bite <= 4; bite++) {
+    await key('Enter');
+    if (bite < 4) await kheard(new RegExp(`^Bite ${bite} of 4$`));
+  }
   await kheard(/^Delicious!$/);
   await kpage.getByRole('dialog', { name: 'Delicious!' }).waitFor({ state: 'attached', timeout: 10000 }).catch(() => {});
   check((await kpage.getByRole('dialog', { name: 'Delicious!' }).count()) === 1, 'keyboard play: the level ends on the success panel');

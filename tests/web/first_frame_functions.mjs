@@ -1,5 +1,7 @@
-// Writes the list of wasm functions the page runs up to its first frame and a moment of idle menu after it: the web
-// build keeps them in the first download and moves every other function to the deferred module.
+// Writes the list of wasm functions the page runs up to its first frame: the web build keeps them in the first download
+// and moves every other function to the deferred module. (After its first picture the game runs nothing until the page
+// has joined the deferred module: the instrumented whole module here carries no build stamp, so the page never joins
+// the site's deferred module and the profiles hold the first picture's functions only.)
 //
 // usage: node first_frame_functions.mjs WEB_BUILD_DIR [LIST]
 //   WEB_BUILD_DIR is build/web after `cmake --build --preset web`; LIST defaults to
@@ -49,12 +51,32 @@ try {
   try {
     const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     // A first visit upright, on its side and in a desktop window; a return with the record the first visit stored;
-    // an address with a seed and settings (one refused); a damaged record set aside.
+    // an address with a seed and settings (one refused); a damaged record set aside; a player back after some play
+    // (consent answered, sound and music off, coins, levels and a look unlocked), upright and on its side; a first
+    // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...);
+    // a player who left a board unfinished.
     const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
+    const crc32 = (text) => {
+      let c = 0xffffffff;
+      for (const b of Buffer.from(text, 'latin1')) {
+        c ^= b;
+        for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      }
+      return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+    };
+    const body = 'snackstack-prefs 1\ni Concent 1\ni ConsentSet 1\ni Music 1\ni Sound 1\ni MyBalance 125\ni MySelected_Level 3\n' +
+                 'i Unlocked_1 1\ni Unlocked_2 1\ni Unlocked_3 1\ni Unlocked_Item1 1\ni MySelected_Item 1\n';
+    const played = body + 'crc32 ' + crc32(body) + '\n';
+    // ... and one who left a board of a typed code unfinished.
+    const left = body.replace('MySelected_Level 3', 'MySelected_Level 26') +
+                 'i Board_Level 26\ni Board_Seed_Low 5\ni Board_Seed_High 0\ni Board_Moves 0\n';
+    const unfinished = left + 'crc32 ' + crc32(left) + '\n';
     const visits = [
       { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
-                               { query: '', record: damaged }] },
-      { shape: { ...phone, viewport: { width: 844, height: 390 } }, visits: [{ query: '' }] },
+                               { query: '', record: damaged }, { query: '?seed=3', record: played },
+                               { query: '', record: '', slow: 40 }, { query: '?seed=3', record: played, slow: 40 },
+                               { query: '?seed=3', record: unfinished }] },
+      { shape: { ...phone, viewport: { width: 844, height: 390 } }, visits: [{ query: '' }, { query: '', record: played }] },
       { shape: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }, visits: [{ query: '' }] },
     ];
     for (const { shape, visits: list } of visits) {
@@ -62,10 +84,14 @@ try {
       const page = await context.newPage();
       for (const visit of list) {
         if (visit.record) await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), visit.record);
+        else if (visit.record === '') await page.evaluate(() => localStorage.clear());
+        const cdp = visit.slow ? await context.newCDPSession(page) : null;
+        if (cdp) await cdp.send('Emulation.setCPUThrottlingRate', { rate: visit.slow });
         await page.goto(server.url + visit.query);
-        await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 60000 });
-        // The frames after the first (the accessible layer, the icons painted one by one) and the idle menu's pace.
-        await page.waitForTimeout(3000);
+        await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 120000 });
+        if (cdp) await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+        // (The game runs nothing more until the page joins the deferred module, which it never does here.)
+        await page.waitForTimeout(1000);
         const bytes = await page.evaluate(() => {
           const write = Module.asm.__write_profile;
           const n = write(0, 0);

@@ -1,13 +1,14 @@
 // Frame times of the browser build while the tallest stack of a board jumps over and is undone, on a 390 x 844
 // phone at 3x: the intervals between the page's own animation frames in which the game drew, median and p95, and
-// the drawing buffer's scale they were drawn at, and the GPU process's own time a drawn frame (its main thread's tasks
-// in a trace of the jumps: where SwiftShader does the vertex work and the shading when frames wait on neither the page
-// nor the display). Twice in one run: at full resolution (?set=draw_scale=1, the yardstick) and with the scale the game
+// the drawing buffer's scale they were drawn at, and the GPU process's CPU time a drawn frame (all its threads, from
+// /proc: SwiftShader does the vertex work and the shading there, so it moves with the triangles and pixels drawn,
+// where the frame intervals only step by display frames). Twice in one run: at full resolution (?set=draw_scale=1, the yardstick) and with the scale the game
 // picks. A figure, not a test; run it under `taskset -c 0,1` for two cores (the load average is printed beside it).
 //
 // usage: node frame_bench.mjs NATIVE_LAB SITE_DIR [CYCLES] [SCALES]   (SCALES: comma-separated draw_scale values,
 //        default "1,auto")
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import os from 'node:os';
 import { startServer, launchBrowser, phoneContext, fingerOn } from './web_harness.mjs';
 
@@ -35,6 +36,34 @@ for (let i = 0; i < moves.length; i++) {
   const stack = dump.stacks.find((s) => s.cell[0] === +col && s.cell[1] === +row);
   if (stack.kinds.length > most) [most, tallest] = [stack.kinds.length, i];
   script += `swipe ${moves[i].join(' ')}\nseconds 2.5\n`;
+}
+
+// The CPU time (ms, user and system, all threads) of the GPU processes among this process's descendants.
+function gpuCpuMs() {
+  const stat = (pid) => {
+    try {
+      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      return { ppid: Number(f[1]), cpu: Number(f[11]) + Number(f[12]) };
+    } catch { return null; }
+  };
+  const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number);
+  const children = {};
+  for (const pid of all) {
+    const s = stat(pid);
+    if (s) (children[s.ppid] ||= []).push(pid);
+  }
+  let ticks = 0;
+  const walk = (pid) => {
+    for (const c of children[pid] || []) {
+      let cmd = '';
+      try { cmd = fs.readFileSync(`/proc/${c}/cmdline`, 'utf8'); } catch {}
+      if (cmd.includes('--type=gpu-process')) ticks += (stat(c) || { cpu: 0 }).cpu;
+      walk(c);
+    }
+  };
+  walk(process.pid);
+  return ticks * 1000 / 100; // USER_HZ
 }
 
 const server = await startServer(siteDir);
@@ -77,7 +106,7 @@ async function jumps(drawScale) {
   });
   const times = [], atScale = {}, settled = [], before = await page.evaluate(() => window.snackDrawScale);
   const drawnBefore = await page.evaluate(() => window.snackFrames || 0);
-  await browser.startTracing(page, { categories: ['toplevel'] });
+  const gpuBefore = gpuCpuMs();
   for (let c = 0; c < cycles; c++) {
     const from = await page.evaluate(() => window.benchLog.length);
     await swipe(stackAt(boards[tallest], moves[tallest]), moves[tallest][2]);
@@ -92,27 +121,15 @@ async function jumps(drawScale) {
       }
     settled.push(await page.evaluate(() => window.snackDrawScale));
   }
-  const trace = JSON.parse((await browser.stopTracing()).toString());
+  const gpuSpent = gpuCpuMs() - gpuBefore;
   const drawn = (await page.evaluate(() => window.snackFrames || 0)) - drawnBefore;
   await context.close();
-  // The GPU process's main thread (CrGpuMain): the time of its outermost tasks, over the frames drawn meanwhile.
-  const events = trace.traceEvents || trace;
-  const gpu = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrGpuMain')
-    .map((e) => `${e.pid}:${e.tid}`));
-  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'RunTask' && gpu.has(`${e.pid}:${e.tid}`) && e.dur)
-    .sort((a, b) => a.ts - b.ts);
-  let busy = 0, end = 0;
-  for (const t of tasks) {
-    const from = Math.max(t.ts, end), to = t.ts + t.dur;
-    if (to > from) busy += to - from;
-    end = Math.max(end, to);
-  }
-  const gpuMs = drawn > 0 ? busy / 1000 / drawn : 0;
+  const gpuMs = drawn > 0 ? gpuSpent / drawn : 0;
   const shares = Object.entries(atScale).sort((a, b) => b[0] - a[0]).map(([k, n]) => `${n} at ${k}`).join(', ');
   console.log(`draw_scale=${drawScale}: level ${LEVEL} seed ${SEED}, a stack of ${most} jumping over and back ${cycles} ` +
               `times, 390 x 844 at 3x: ${times.length} frames, median ${median(times).toFixed(1)} ms, p95 ` +
               `${p95(times).toFixed(1)} ms (targets: p95 at most 16.7 ms on all cores; median 16.7, p95 at most 33.4 ms on two); drawn at ${shares} of full resolution; ` +
-              `scale before the jumps ${before}, after each cycle ${settled.join(' ')}; the GPU process's main thread ` +
+              `scale before the jumps ${before}, after each cycle ${settled.join(' ')}; the GPU process's CPU time ` +
               `${gpuMs.toFixed(1)} ms a drawn frame (${drawn} drawn); load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 }
 

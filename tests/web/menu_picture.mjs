@@ -2,7 +2,7 @@
 // node menu_picture.mjs SITE_DIR OUT_DIR [OTHER_DIR]  (with OTHER_DIR: counts the pixels that differ from its PNGs)
 import fs from 'node:fs';
 import path from 'node:path';
-import { startServer, launchBrowser } from './web_harness.mjs';
+import { startServer, launchBrowser, waitForRest } from './web_harness.mjs';
 
 const [site, out, other] = process.argv.slice(2);
 fs.mkdirSync(out, { recursive: true });
@@ -16,7 +16,7 @@ try {
     await page.goto(server.url + '/');
     await page.waitForFunction(() => window.snackFirstFrameAt > 0, null, { timeout: 60000 });
     // The icons off screen and the models come a frame or two after the first picture; the idle menu then rests.
-    await page.waitForTimeout(1500);
+    await waitForRest(page, 5, `the menu at ${w} x ${h}`);
     const file = path.join(out, `menu-${w}x${h}.png`);
     await page.screenshot({ path: file });
     await context.close();

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { check, checks, startServer, launchBrowser, phoneContext } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, waitFor, waitForRest, gameSteps } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
 // Bytes on the wire: page, script, the wasm's first download, the font's first atlas.
@@ -91,11 +91,13 @@ await checks.run(async () => {
         `the deferred module is fetched once, after the first frame (${JSON.stringify(deferred)})`);
 
   // ---- an idle menu draws nothing ----
-  await page.waitForTimeout(1000);
+  // The menu comes to rest (its icons and models arrive a frame or two after the first picture), then, idle, draws
+  // nothing however many steps its loop makes.
+  await waitForRest(page, 5, 'the menu after its first frames');
   const before = await page.evaluate(() => window.snackFrames);
-  await page.waitForTimeout(5000);
+  await gameSteps(page, 30);
   const after = await page.evaluate(() => window.snackFrames);
-  check(after === before, `the idle menu drew ${after - before} frames in 5 s (after ${before} at start)`);
+  check(after === before, `the idle menu drew ${after - before} frames in 30 steps of its loop (after ${before} at start)`);
   check(early.length === 0, 'the first frame and the idle menu run only the first download\'s code' +
         (early.length ? `: ${early.slice(0, 3).join(' | ')} (node tests/web/first_frame_functions.mjs build/web ` +
                         'writes the list of the first frame\'s functions again)' : ''));
@@ -124,11 +126,19 @@ await checks.run(async () => {
     await c.route('**/*', route);
     const p = await c.newPage();
     const said = [];
-    p.on('console', (msg) => said.push(msg.text()));
+    let heard = null;
+    const saidIt = new Promise((resolve) => { heard = resolve; });
+    p.on('console', (msg) => {
+      said.push(msg.text());
+      if (line.test(msg.text())) heard();
+    });
     await p.goto(server.url);
     await p.waitForFunction((a) => window.snackFrames >= 1 && window.snackFontFile && window.snackAtlasFrom === a, atlasFrom,
                             { timeout: 30000 });
-    await p.waitForTimeout(500);
+    // The line the game logs about it (the check below says so if it never comes).
+    let timer = null;
+    await Promise.race([saidIt, new Promise((resolve) => { timer = setTimeout(resolve, 20000); })]);
+    clearTimeout(timer);
     const got = await p.evaluate(() => ({ atlas: window.snackAtlasFrom, was: window.snackFontFile, frames: window.snackFrames }));
     check(got.atlas === atlasFrom && got.was === was && said.some((l) => line.test(l)),
           `with ${what}: the atlas ${got.atlas}, the font's file ${got.was}, ${got.frames} frames, and a line saying so`);
@@ -165,7 +175,10 @@ await checks.run(async () => {
   await page.goto(server.url + '?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=fetchURL=http%3A%2F%2Fattacker.example%2F' +
                   '&set=draw_scale=0.0001#board=1-1');
   await page.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
-  await page.waitForTimeout(1500);
+  // The link's level is up (its tutorial is the accessible layer's dialog), and the game has stepped on a while since:
+  // a write of the record would have come by then.
+  await waitFor(page, 'the linked level shows its tutorial', () => !!document.querySelector('#a11y [role=dialog][aria-label="How to play"]'));
+  await gameSteps(page, 10);
   const linked = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
   check(linked === stored, `a #board=1-1 visit leaves the stored record as it was (${JSON.stringify(linked)})`);
   const buffer = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);

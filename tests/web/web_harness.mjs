@@ -64,6 +64,54 @@ export function phoneContext(browser) {
   return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
 }
 
+// Waits for `predicate` (run in the page with `arg`) to hold. A timeout is one failed check naming `what`, with
+// `detail()`'s account of what the page had instead when given; resolves to whether it held.
+export async function waitFor(page, what, predicate, arg, { timeout = 20000, detail = null } = {}) {
+  const ok = await page.waitForFunction(predicate, arg, { timeout, polling: 50 }).then(() => true, () => false);
+  if (!ok) check(false, `${what}, within ${timeout} ms${detail ? ` (${await detail().catch((e) => String(e))})` : ''}`);
+  return ok;
+}
+
+// Waits until the game has made `n` more steps of its loop (every frame while busy, every 100 ms while idle): the
+// time to give a change that must not come (a check that nothing happens).
+export async function gameSteps(page, n) {
+  const from = await page.evaluate(() => window.snackSteps || 0);
+  return waitFor(page, `the game makes ${n} more steps`, ({ from, n }) => (window.snackSteps || 0) >= from + n, { from, n });
+}
+
+// Waits until the picture has stood still (no frame drawn) for `n` of the game's steps in a row.
+export function waitForRest(page, n, what, timeout = 20000) {
+  return waitFor(page, `${what}: the picture stands still for ${n} of the game's steps`, (n) => {
+    const frames = window.snackFrames || 0, steps = window.snackSteps || 0, r = window.snackRestSeen;
+    if (!r || r.frames !== frames) {
+      window.snackRestSeen = { frames, steps };
+      return false;
+    }
+    return steps - r.steps >= n;
+  }, n, { timeout });
+}
+
+// The stored preferences of the page, by name (the record's "i NAME V" and "f NAME V" lines).
+export async function pagePrefs(page) {
+  const text = await page.evaluate(() => localStorage.getItem('snackstack-prefs'));
+  return Object.fromEntries((text || '').split('\n').filter((l) => /^[if] /.test(l))
+    .map((l) => { const [, k, v] = l.split(' '); return [k, Number(v)]; }));
+}
+
+// Waits until the stored preference `name` (a pattern: its first key that matches) is `want.is`, or is other than
+// `want.isNot` (a missing key counts as undefined), or, with neither, is there at all.
+export function waitForPref(page, name, want = {}, timeout = 20000) {
+  const w = { source: (name instanceof RegExp ? name : new RegExp(`^${name}$`)).source, is: want.is, isNot: want.isNot,
+              mode: 'is' in want ? 'is' : 'isNot' in want ? 'isNot' : 'set' };
+  const what = w.mode === 'is' ? `is ${w.is}` : w.mode === 'isNot' ? `is no longer ${w.isNot}` : 'is stored';
+  return waitFor(page, `the stored ${name} ${what}`, (w) => {
+    const re = new RegExp(w.source);
+    const line = (localStorage.getItem('snackstack-prefs') || '').split('\n').find((l) => /^[if] /.test(l) && re.test(l.split(' ')[1]));
+    const v = line === undefined ? undefined : Number(line.split(' ')[2]);
+    return w.mode === 'is' ? v === w.is : w.mode === 'isNot' ? v !== w.isNot : v !== undefined;
+  }, w, { timeout, detail: async () => JSON.stringify(await pagePrefs(page)) });
+}
+
 // Touch input through the DevTools protocol: one finger, each touch seen by a frame of its own, however slowly
 // the machine draws (the page counts its steps in window.snackSteps).
 export async function fingerOn(context, page) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the C++ source of platform::site_font_made_from(): the size and checksum of the font file the site sends.
+"""Writes the C++ source of platform::site_font_made_from() and platform::site_font_sha256(): the size and checksum,
+and the SHA-256, of the font file the site sends.
 
 The program keeps only this of the font (its bytes come from the site after the first picture): the first atlas is
-taken under this name, and fetched bytes are used only when they are these, the bytes checked when the atlas was baked.
+taken under this name, and fetched bytes are used only when their SHA-256 is this one (the digest whose first twelve
+digits the file's name carries).
 usage: font_stamp.py FONT OUT.cpp
 """
+import hashlib
 import os
 import sys
 import zlib
@@ -18,7 +21,8 @@ def main():
     with open(out + '.part', 'w') as f:
         f.write('// Generated from %s at build time.\n#include "platform/web/embedded_font.h"\n\n'
                 'std::string_view platform::site_font_made_from() { return "%s"; }\n'
-                % (os.path.basename(src), made_from))
+                'std::string_view platform::site_font_sha256() { return "%s"; }\n'
+                % (os.path.basename(src), made_from, hashlib.sha256(data).hexdigest()))
     os.replace(out + '.part', out)
 
 

@@ -108,7 +108,8 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
 // Leaving the page (pagehide also fires where unload does not) flushes the store.
 EM_JS(void, snack_page_hooks, (), {
     if (window.history && history.pushState) {
-        history.pushState({snack: 1}, "");
+        // A reload (or a start the page began again) is on that entry already: one entry of our own, not two.
+        if (!(history.state && history.state.snack)) history.pushState({snack: 1}, "");
         var entries = history.length;
         var moved = function() {
             var added = history.length > entries;
@@ -142,7 +143,9 @@ EM_JS(void, snack_loop_start, (), {
     function tick() {
         if (loop.stopped || ABORT) return;
         if (loop.idle) loop.began = performance.now();
-        _snack_loop_frame();
+        // The page's loader says when the game's code may run (not before the deferred module is joined, after the
+        // first picture): the page's frames go on meanwhile.
+        if (!window.snackGameMayRun || snackGameMayRun()) _snack_loop_frame();
         if (!loop.stopped && !ABORT) next();
     }
     next();
