@@ -66,6 +66,17 @@ std::vector<Move> play_moves(lab::Session& s, lab::Driver& d, int n) {
     return made;
 }
 
+// The rest of a solution from here, swiped: true once the sandwich is ready.
+bool make_the_sandwich(lab::Session& s, lab::Driver& d) {
+    close_tutorial(s, d);
+    const SolveResult sol = solve(s.position());
+    for (const Move& m : sol.moves) {
+        if (!d.swipe(m.col, m.row, dir_name(m.dir), 60)) return false;
+        s.app().frames(60);
+    }
+    return sol.solved && Sandwich_Behavior::session().finished();
+}
+
 // Steps until another level controller is up (a scene load), then its first frame.
 bool wait_for_level(lab::Session& s, const engine::Ref<game::levelManager>& old) {
     for (int i = 0; i < 600; ++i) {
@@ -153,13 +164,7 @@ TEST(BoardSeams, AFinishedOrSkippedLevelStartsAFreshBoard) {
     {
         lab::Session s(options(0, 1, dir.path.string()));
         lab::Driver d(s);
-        close_tutorial(s, d);
-        const SolveResult sol = solve(s.position());
-        ASSERT_TRUE(sol.solved);
-        for (const Move& m : sol.moves) {
-            ASSERT_TRUE(d.swipe(m.col, m.row, dir_name(m.dir), 60));
-            s.app().frames(60);
-        }
+        ASSERT_TRUE(make_the_sandwich(s, d));
         ASSERT_TRUE(Sandwich_Behavior::session().finished());
         s.app().frame();
         EXPECT_FALSE(kept_board(s.engine().prefs(), 0, false)) << "the finished board is not kept";
@@ -309,13 +314,7 @@ TEST(BoardSeams, ALinkedBoardIsKeptAsItsOwnAndNextGoesOnWithThePlayersLevel) {
         EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 8);
         // Finished, eaten, Next: the player's own level goes on, stored as it was.
         lab::Driver d(s);
-        close_tutorial(s, d);
-        const SolveResult sol = solve(s.position());
-        ASSERT_TRUE(sol.solved);
-        for (const Move& m : sol.moves) {
-            ASSERT_TRUE(d.swipe(m.col, m.row, dir_name(m.dir), 60));
-            s.app().frames(60);
-        }
+        ASSERT_TRUE(make_the_sandwich(s, d));
         for (int i = 0; i < 4; ++i) ASSERT_TRUE(d.tap("_TapToEat"));
         for (int i = 0; i < 300 && !game::levelManager::Instance->LevelComplete_Panel->active_self(); ++i)
             s.app().frame();
