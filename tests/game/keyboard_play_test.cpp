@@ -249,7 +249,7 @@ TEST(CodeFieldKeys, TheCodeIsTypedAndOpenedWithTheKeysAlone) {
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
     EXPECT_EQ(game::levelManager::Instance->level_id, 11);
-    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
+    EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 3u);
 }
 
 // Escape on the menu asks "Leave the deli?": the ring starts on Stay, so Escape then Enter stays.
