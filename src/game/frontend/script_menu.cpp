@@ -16,6 +16,7 @@
 #include "game/level/scene_loading.h"
 #include "game/level/sound_manager.h"
 #include "game/ads/ad_calls.h"
+#include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/records.h"
@@ -32,6 +33,8 @@ void show(const Ref<engine::GameObject>& o, bool on) {
 } // namespace
 
 void Script_Menu::start() {
+    // Back at the menu, the player has left a linked board: Play goes on with their own.
+    end_board_visit();
     if (auto found = engine::Engine::current().find_with_tag("RewardedVideo"); !found.empty()) {
         RewardedVideo = Ref<engine::GameObject>(found.front());
         Ad_Script = Ref<game::RewardedVideo>(found.front()->get_component<game::RewardedVideo>());
@@ -220,8 +223,8 @@ void Script_Menu::Today(int SceneId) {
     const int day = records::today();
     const board::BoardCode code = board::daily_board(day);
     gm.Daily_Day = day;
-    gm.Next_Board_Level = code.level;
-    gm.Next_Board_Seed = code.seed;
+    // As a link opens a board: kept apart from the player's own boards, their level left as it was.
+    gm.Next_Board = Game_Manager::BoardAsk{code.level, code.seed, true};
     LoadScene(SceneId);
 }
 
@@ -249,6 +252,28 @@ void Script_Menu::SoundHandler() { sound::sound_toggle(clickSound); }
 void Script_Menu::Ad_Handler(const std::string& Call) {
     ads::select_reward(Call);
     if (Ad_Script) Ad_Script->ShowRewardedAd();
+}
+
+void Script_Menu::New_Board() {
+    auto& prefs = engine::prefs();
+    // The new board comes in the classic scene, in place of the stored level's classic board.
+    const auto kept = board::kept_board(prefs, keys::read_int(prefs, keys::MySelected_Level), false);
+    if (kept && !kept->moves.empty() && NewBoard) {
+        play_ClickSound();
+        show(NewBoard, true);
+        return;
+    }
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Sure() {
+    show(NewBoard, false);
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Keep() {
+    play_ClickSound();
+    show(NewBoard, false);
 }
 
 void Script_Menu::answer_consent(int answer) {
