@@ -193,6 +193,16 @@ TEST_F(KeyboardPlay, APadPlaysAMoveAsTheKeysDo) {
     EXPECT_TRUE(d->dump()["hint"].is_object()) << "Y asks for a hint";
 }
 
+// A key pressed and let go through the lab's driver, a frame after each.
+void tap_key(lab::Session& s, lab::Driver& d, const std::string& name) {
+    std::ostringstream out;
+    std::string error;
+    for (const char* state : {" down", " up"}) {
+        ASSERT_TRUE(d.run_line("key " + name + state, out, error)) << error;
+        s.app().frame();
+    }
+}
+
 } // namespace
 
 TEST(LabKeys, APlayerOfKeyLinesAloneFinishesTheLevel) {
@@ -235,14 +245,7 @@ TEST(CodeFieldKeys, TheCodeIsTypedAndOpenedWithTheKeysAlone) {
     o.scene = 2;
     lab::Session s(o);
     lab::Driver d(s);
-    auto key = [&](const std::string& name) {
-        std::ostringstream out;
-        std::string error;
-        for (const char* state : {" down", " up"}) {
-            ASSERT_TRUE(d.run_line("key " + name + state, out, error)) << error;
-            s.app().frame();
-        }
-    };
+    auto key = [&](const std::string& name) { tap_key(s, d, name); };
     auto text = [&](const char* name) { return s.engine().find(name)->get_component<engine::Text>()->text; };
     for (int i = 0; i < 60 && d.dump()["focus"] != "PlayCode"; ++i) key("tab");
     ASSERT_EQ(d.dump()["focus"], "PlayCode");
@@ -267,14 +270,7 @@ TEST(ExitKeys, TheExitDialogsRingStartsOnStay) {
     o.scene = 0;
     lab::Session s(o);
     lab::Driver d(s);
-    auto key = [&](const std::string& name) {
-        std::ostringstream out;
-        std::string error;
-        for (const char* state : {" down", " up"}) {
-            ASSERT_TRUE(d.run_line("key " + name + state, out, error)) << error;
-            s.app().frame();
-        }
-    };
+    auto key = [&](const std::string& name) { tap_key(s, d, name); };
     s.app().frames(10);
     auto* consent = s.engine().find("Concent");
     if (consent && consent->active_in_hierarchy()) ASSERT_TRUE(d.click("Script_Menu.Concent_Agree()"));
