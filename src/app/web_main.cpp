@@ -232,11 +232,16 @@ public:
         const bool asked = access_.run_requests(engine_->accessibility());
         drew_ = false;
         const double began = platform_.now();
+        // A picture drawn lowered that has stood still for a while is drawn once more, sharp.
+        sharp_now_ = draw_scale_.sharp_still_due(began);
+        if (sharp_now_) force_draw_ = true;
         engine_->step();
         snack_stepped();
         // The scale for the next picture, from this one's time; the drawing buffer changes only when one is drawn.
-        if (drew_) draw_scale_.drawn(began);
+        if (drew_ && sharp_now_) draw_scale_.drawn_sharp(began);
+        else if (drew_) draw_scale_.drawn(began);
         else draw_scale_.skipped();
+        sharp_now_ = false;
         if (linked_board_ && left_linked_board()) {
             linked_board_.reset();
             platform::WebPlatform::forget_board_link();
@@ -454,13 +459,14 @@ private:
             stop("the renderer cannot start: " + why);
             return;
         }
-        platform_.set_draw_scale(draw_scale_.scale());
+        const float scale = sharp_now_ ? draw_scale_.full_scale() : draw_scale_.scale();
+        platform_.set_draw_scale(scale);
         renderer_.draw(view, platform_.drawing_size());
         last_signature_ = sig;
         force_draw_ = false;
         drew_ = true;
         ++frames_drawn_;
-        snack_frame_drawn(draw_scale_.scale());
+        snack_frame_drawn(scale);
     }
 
     platform::WebPlatform platform_;
@@ -471,6 +477,7 @@ private:
     engine::DrawScale draw_scale_{engine::DrawScale::steps_for(emscripten_get_device_pixel_ratio())};
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;
+    bool sharp_now_ = false; // this step draws the still picture at full scale
     bool force_draw_ = true;
     bool drew_ = false;
     int still_frames_ = 0;

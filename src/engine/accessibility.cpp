@@ -146,7 +146,7 @@ AccessibleTree Accessibility::tree() const {
             // Listed where a press on its middle reaches it: a panel over it, or the edge of the screen, hides it.
             if (!whole.contains(centre) || !within(presses.widget_at(centre), b->game_object())) continue;
             t.buttons.push_back({b->slot(), b->generation(), accessible_name(*b), rect, b->interactable,
-                                 b->pressed ? int(*b->pressed) : -1, false});
+                                 b->pressed ? int(*b->pressed) : -1, false, b->ring_may_start});
         }
     }
     // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
@@ -171,14 +171,11 @@ AccessibleTree Accessibility::tree() const {
             if (is_start) first = &a;
         }
         if (!first && t.modal)
-            for (AccessibleButton& a : t.buttons) {
-                const auto& s = detail::slots();
-                auto* b = a.slot < s.size() && s[a.slot].generation == a.generation ? dynamic_cast<Button*>(s[a.slot].object) : nullptr;
-                if (b && b->ring_may_start) {
+            for (AccessibleButton& a : t.buttons)
+                if (a.may_start) {
                     first = &a;
                     break;
                 }
-            }
         if (first) first->first = true;
     }
     for (const Spoken* sp : spoken_now(holder))

@@ -22,6 +22,7 @@ struct AccessibleButton {
     bool enabled = true;
     int pressed = -1;   // a switch: 1 on, 0 off; -1: a plain button
     bool first = false; // where the focus goes as its panel comes up
+    bool may_start = true; // false: the focus never starts here (an ad's click-through), as the ring does not
 };
 
 // A text a sighted player reads off the screen (a balance, the level, the clock): listed for a reader to find.

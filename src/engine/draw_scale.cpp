@@ -28,7 +28,19 @@ void DrawScale::move_to(std::size_t step) {
     fits_in_a_row_ = 0;
 }
 
+bool DrawScale::sharp_still_due(double now) const {
+    return !forced_ && !last_sharp_ && last_drawn_at_ && scale() < full_scale() && now - *last_drawn_at_ >= tuning_.still;
+}
+
+void DrawScale::drawn_sharp(double now) {
+    last_drawn_at_ = now;
+    last_sharp_ = true;
+    last_.reset();
+}
+
 void DrawScale::drawn(double now) {
+    last_drawn_at_ = now;
+    last_sharp_ = false;
     const std::optional<double> last = std::exchange(last_, now);
     if (!last || forced_) return;
     const double interval = now - *last;

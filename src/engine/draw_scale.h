@@ -34,6 +34,9 @@ public:
         // slow, up to `max_backoff` times).
         int fits_to_step_up = 90;
         int max_backoff = 16;
+        // A picture drawn below full scale that then stands still this long is drawn once more at full scale:
+        // the lowered scale is for motion, a still board is read.
+        double still = 1.0;
     };
 
     // The scales to choose from, largest first, the first the one to start at (a fixed array: the browser
@@ -54,6 +57,13 @@ public:
     void drawn(double now);
     // A frame of the loop drew nothing: the next drawn frame starts a new run.
     void skipped() { last_.reset(); }
+
+    // The last picture was drawn below full scale and nothing was drawn for `still` seconds since: it is due once
+    // more at full_scale(). Never while the scale is forced (the player chose it).
+    bool sharp_still_due(double now) const;
+    float full_scale() const { return steps_.count ? steps_.scale[0] : 1.0f; }
+    // That picture was drawn: it starts no run and counts no time, and the next still picture may be due again.
+    void drawn_sharp(double now);
     // Fixes the scale (none: the frames choose again, from the current step).
     void force(std::optional<float> scale) { forced_ = scale; }
 
@@ -77,6 +87,8 @@ private:
     std::size_t step_ = 0;
     std::optional<float> forced_;
     std::optional<double> last_;
+    std::optional<double> last_drawn_at_; // the last picture drawn, run or not
+    bool last_sharp_ = false;              // the last picture drawn was the still one at full scale
     // The last `window` counted frames, a bit each, set when over budget (the newest lowest).
     std::uint32_t over_ = 0;
     int fits_in_a_row_ = 0;

@@ -46,6 +46,7 @@ const std::vector<engine::CommandLineOption>& lab_options() {
         {"data-dir", "D", "a folder", "keep the preference store in D (drive; default a fresh temporary folder)"},
         {"levels", "K", "a count of levels", "play K levels in all (play)"},
         {"keys", "", "", "play with the keys alone and print their drive script (play)"},
+        {"css-scale", "K", "screen pixels to a CSS pixel", "screen pixels to one CSS pixel, for the 44 CSS px targets (ui-audit;\ndefault 1)"},
         {"from", "A", "a level index", "first level (stats)"},
         {"to", "B", "a level index", "last level (stats)"},
         {"seeds", "N", "a count of seeds", "seeds 1..N of each level (stats)"},
@@ -67,7 +68,11 @@ const std::vector<LabCommand>& lab_commands() {
         {"drive", scene_options},
         {"solve", scene_options},
         {"play", scene_options},
-        {"ui-audit", scene_options},
+        {"ui-audit", [] {
+             auto o = scene_options;
+             o.push_back("css-scale");
+             return o;
+         }()},
         {"stats", {"from", "to", "seeds", "json", "plot", "jobs"}},
         {"promo-serve", {"port", "dir"}},
         {"help", {}},

@@ -53,11 +53,12 @@ commands:
       and the solver's time (median/worst, with the slowest board's code); --json writes the figures,
       --plot draws them with gnuplot; --jobs N spreads the boards over N threads (default: one a core
       it may run on), the same figures whatever N
-  ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D]
+  ui-audit [--scene N] [--level L] [--seed S] [--width W --height H] [--data-dir D] [--css-scale K]
       run a drive script from stdin (as drive; its dumps go to stderr), then print one JSON line:
-      {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}]}: every visible text with
-      its pixel height and contrast against what lies under it, and the widgets of different panels
-      that overlap without one containing the other
+      {"texts": [{"name", "text", "px", "contrast"}], "overlaps": [{"a", "b"}], "small_targets": [{"name", "css"}]}:
+      every visible text with its pixel height and contrast against what lies under it, the widgets of different
+      panels that overlap without one containing the other, and the controls under 44 CSS px either way (K screen
+      pixels to one CSS pixel, default 1); exits 1 when there is such a control
   promo-serve [--port P] [--dir D]
       serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
       files under D first; stop with Ctrl-C

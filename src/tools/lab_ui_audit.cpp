@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <cstdlib>
 #include <set>
 
 #include "engine/mesh.h"
@@ -156,10 +157,16 @@ float overlap_area(const ScreenRect& a, const ScreenRect& b) {
 
 } // namespace
 
-json ui_audit(const render::SceneView& v) {
-    std::size_t first = 0; // everything before the topmost scrim lies dimmed beneath a blocking panel
-    for (std::size_t i = 0; i < v.ui.size(); ++i)
-        if (v.ui[i].scrim) first = i + 1;
+json ui_audit(const render::SceneView& v, float px_per_css) {
+    // Everything before the topmost scrim lies dimmed beneath a blocking panel; everything before an opaque panel
+    // over the whole screen (a full-screen ad) is hidden by it.
+    std::size_t first = 0;
+    const ScreenRect whole{0.0f, 0.0f, static_cast<float>(v.screen.x), static_cast<float>(v.screen.y)};
+    for (std::size_t i = 0; i < v.ui.size(); ++i) {
+        const UiItem& it = v.ui[i];
+        if (it.scrim) first = i + 1;
+        else if (it.kind == UiItem::Kind::Panel && it.colour.w >= 0.999f && it.outline <= 0.0f && contains(it.rect, whole)) first = i;
+    }
     const std::vector<Vec3> base = scene_colours(v);
     json texts = json::array();
     for (std::size_t i = first; i < v.ui.size(); ++i) {
@@ -235,18 +242,43 @@ json ui_audit(const render::SceneView& v) {
             if (w->kind == UiItem::Kind::Button && w->object != banner->object && !is_ancestor(banner->object, w->object) &&
                 overlap_area(w->rect, banner->rect) >= 1.0f)
                 under_banner.push_back(name_of(w->object));
-    return {{"texts", texts}, {"overlaps", overlaps}, {"off_screen", off_screen}, {"under_banner", under_banner}};
+    // A control is a finger's target: 44 CSS px at the least, each way. The banner is the network's, at the heights
+    // banners come in (a twelfth of the screen: 32 CSS px on a landscape phone); the game keeps its strip free.
+    json small_targets = json::array();
+    const float k = px_per_css > 0.0f ? px_per_css : 1.0f;
+    for (const UiItem* w : widgets)
+        if (w->kind == UiItem::Kind::Button && !(banner && w->object == banner->object) && (w->rect.w / k < kMinTargetCss - 0.05f || w->rect.h / k < kMinTargetCss - 0.05f))
+            small_targets.push_back({{"name", name_of(w->object)},
+                                     {"css", {std::round(w->rect.w / k * 10.0f) / 10.0f, std::round(w->rect.h / k * 10.0f) / 10.0f}}});
+    return {{"texts", texts},       {"overlaps", overlaps},          {"off_screen", off_screen},
+            {"under_banner", under_banner}, {"small_targets", small_targets}};
 }
 
 int cmd_ui_audit(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, false)) return 2;
+    float px_per_css = 1.0f;
+    if (args.has("css-scale")) {
+        const std::string t = args.text("css-scale");
+        char* end = nullptr;
+        px_per_css = std::strtof(t.c_str(), &end);
+        if (t.empty() || *end || !(px_per_css > 0.0f && px_per_css <= 16.0f)) {
+            args.errors.push_back("--css-scale needs the screen pixels of one CSS pixel, from above 0 to 16, not '" +
+                                  printable(t) + "'");
+            return 2;
+        }
+    }
     o.temp_data_dir = o.data_dir.empty();
     Session s(o);
     Driver d(s);
     // The script's own dumps go to stderr: stdout carries the one line of the audit.
     if (int rc = d.run_script(std::cin, std::cerr, std::cerr)) return rc;
-    std::cout << json_text(ui_audit(render::collect_view(s.engine()))) << "\n";
+    const json audit = ui_audit(render::collect_view(s.engine()), px_per_css);
+    std::cout << json_text(audit) << "\n";
+    if (!audit["small_targets"].empty()) {
+        std::cerr << "snackstack-lab: controls under " << kMinTargetCss << " CSS px: " << json_text(audit["small_targets"]) << "\n";
+        return 1;
+    }
     return 0;
 }
 

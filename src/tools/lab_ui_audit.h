@@ -21,10 +21,13 @@ float required_contrast(float px);
 // worst over points across its ink, against the colours composited beneath it; a text with only the 3D
 // scene under it is measured against the scene's clear colour and each model's colour, since the UI cannot
 // know which of them shows there. Overlaps are between visible widgets that belong to different panels,
-// where neither rectangle contains the other.
-nlohmann::json ui_audit(const render::SceneView& view);
+// where neither rectangle contains the other. "small_targets" lists the visible buttons a finger cannot be sure
+// to hit: under kMinTargetCss CSS px either way, `px_per_css` screen pixels making one CSS px.
+nlohmann::json ui_audit(const render::SceneView& view, float px_per_css = 1.0f);
+inline constexpr float kMinTargetCss = 44.0f;
 
-// `snackstack-lab ui-audit`: runs a drive script from stdin, then prints the audit as one JSON line.
+// `snackstack-lab ui-audit`: runs a drive script from stdin, then prints the audit as one JSON line; exit status 1
+// when a control is under the target size.
 int cmd_ui_audit(Args& args);
 
 } // namespace lab

@@ -171,3 +171,26 @@ TEST(DrawScale, ForcedScaleHoldsAndTheSettingReadsOnlyShares) {
 }
 
 } // namespace
+
+// A lowered picture that stands still for a second is drawn once more at full scale; once, and not at full scale
+// already or while the scale is forced. The next motion goes on at the lowered step.
+TEST(DrawScaleStill, AStillLoweredPictureIsDrawnOnceMoreAtFullScale) {
+    DrawScale s(DrawScale::steps_for(3.0));
+    Clock c{s};
+    c.run(10, kFit);
+    EXPECT_FALSE(s.sharp_still_due(c.now + 5.0)) << "at full scale already";
+    c.run(8, kSlow);
+    ASSERT_LT(s.scale(), 1.0f);
+    const float lowered = s.scale();
+    EXPECT_FALSE(s.sharp_still_due(c.now + 0.5)) << "not yet a second";
+    ASSERT_TRUE(s.sharp_still_due(c.now + 1.0));
+    EXPECT_EQ(s.full_scale(), 1.0f);
+    s.drawn_sharp(c.now + 1.0);
+    EXPECT_FALSE(s.sharp_still_due(c.now + 9.0)) << "once";
+    EXPECT_EQ(s.scale(), lowered) << "motion goes on at the lowered step";
+    c.now += 1.2;
+    c.run(3, kFit);
+    EXPECT_TRUE(s.sharp_still_due(c.now + 1.0)) << "the next still picture is due again";
+    s.force(0.5f);
+    EXPECT_FALSE(s.sharp_still_due(c.now + 1.0)) << "a scale the player chose is kept";
+}

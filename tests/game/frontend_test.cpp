@@ -275,6 +275,21 @@ TEST_F(Front, LevelSwitchesAloneAndTogetherFirstLevelForcedOpenTraysAsARing) {
     EXPECT_EQ(c.index, 0);
     EXPECT_TRUE(c.Level_Tray[0]->active_self());
     EXPECT_FALSE(c.Level_Tray[4]->active_self());
+    // The marker is a bar inside the tile: nothing like the keyboard's ring, a frame around the tile.
+    const auto& marker = *c.Level[7]->game_object().child(1);
+    const engine::ScreenRect tile = c.Level[7]->game_object().get_component<engine::UiRect>()->rect();
+    const engine::ScreenRect bar = marker.get_component<engine::UiRect>()->rect();
+    EXPECT_EQ(marker.get_component<engine::Image>()->outline, 0.0f) << "no frame";
+    EXPECT_TRUE(bar.x > tile.x && bar.y > tile.y && bar.x + bar.w < tile.x + tile.w && bar.y + bar.h < tile.y + tile.h)
+        << "inside the tile";
+    EXPECT_LT(bar.h, 0.2f * tile.h);
+    // The screen opens on the page holding the stored level.
+    for (auto [level, page] : {std::pair{0, 0}, std::pair{11, 0}, std::pair{12, 1}, std::pair{30, 2}, std::pair{59, 4}, std::pair{500, 4}}) {
+        prefs().set_int("MySelected_Level", level);
+        c.start();
+        EXPECT_EQ(c.index, page) << level;
+        for (int t = 0; t < 5; ++t) EXPECT_EQ(c.Level_Tray[static_cast<std::size_t>(t)]->active_self(), t == page) << level;
+    }
     // A stored level past the list shows no marker.
     c.Set_Level(7);
     EXPECT_TRUE(c.Level[7]->game_object().child(1)->active_self());
@@ -537,6 +552,50 @@ TEST(Turn, EveryScreenIsLaidOutForTheWindowItTurnsTo) {
         }
     }
     engine::Log::set_stderr_enabled(true);
+}
+
+// A turn builds the screen anew; what the player had open comes with it: the settings panel, the exit dialog, and
+// the code panel with its half-typed code.
+TEST(FrontTurn, ATurnKeepsOpenPanelsAndTypedText) {
+    struct Case {
+        int scene;
+        std::vector<std::string> clicks;
+        const char* panel;
+    };
+    const std::vector<Case> cases = {
+        {0, {"Script_Menu.Concent_NoThanks()", "Script_Menu.Setting()"}, "settings"},
+        {0, {"Script_Menu.Concent_NoThanks()", "Script_Menu.Policy()"}, "Privacy"},
+        {2, {"Board_Code_Entry.Open()", "Board_Code_Entry.Type('1')", "Board_Code_Entry.Type('2')", "Board_Code_Entry.Type('-')"}, "Code_Panel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        lab::SessionOptions o;
+        o.scene = c.scene;
+        o.width = 390;
+        o.height = 844;
+        lab::Session s(o);
+        lab::Driver d(s);
+        s.app().frames(5);
+        for (const std::string& call : c.clicks) {
+            ASSERT_TRUE(d.click(call)) << call;
+            s.app().frames(1);
+        }
+        for (glm::ivec2 size : {glm::ivec2{844, 390}, glm::ivec2{390, 844}}) {
+            s.app().platform().set_screen_size(size);
+            s.app().frames(3);
+            ASSERT_NE(s.engine().find(c.panel), nullptr) << "the panel is up after the turn to " << size.x << "x" << size.y;
+            if (c.scene == 2) EXPECT_EQ(s.engine().find("Code_Field")->get_component<engine::Text>()->text, "12-");
+        }
+        // Closed, it stays closed over the next turn.
+        s.app().platform().key(engine::Key::Escape, true);
+        s.app().frames(1);
+        s.app().platform().key(engine::Key::Escape, false);
+        s.app().frames(1);
+        EXPECT_EQ(s.engine().find(c.panel), nullptr) << "Escape closes it";
+        s.app().platform().set_screen_size({844, 390});
+        s.app().frames(3);
+        EXPECT_EQ(s.engine().find(c.panel), nullptr) << "a closed panel is not brought back";
+    }
 }
 
 // The ads answer can be changed later from the privacy panel, both ways: the stored answer, the line the panel

@@ -25,6 +25,8 @@
 #include "game/scenes/build_table.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/play/sandwich_behavior.h"
+#include "game/rules/solver.h"
 #include "tools/lab_drive.h"
 #include "tools/lab_session.h"
 
@@ -562,6 +564,45 @@ TEST(CameraFit, BoardsFitEveryWindowClearOfTheButtonsAndTheBannerStripAlsoAfterA
                     EXPECT_GE(spacing, 40.0f);
                 }
             }
+    engine::Log::set_stderr_enabled(true);
+}
+
+// The finished sandwich stands in the middle of the free area, whatever the layout (the scene's origin, where the
+// plate stood, is off the middle on the first levels' layouts), and a tall one stays clear of the level's number.
+TEST(CameraFit, ThePlateStandsInTheMiddleAndATallSandwichUnderTheLevelsNumber) {
+    engine::Log::set_stderr_enabled(false);
+    for (glm::ivec2 size : {glm::ivec2{390, 844}, glm::ivec2{844, 390}})
+        for (int level : {0, 4, 9, 14, 60, 130, 199}) {
+            SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " level " + std::to_string(level));
+            SessionOptions o;
+            o.level = level;
+            o.seed = 3;
+            o.width = size.x;
+            o.height = size.y;
+            Session s(o);
+            lab::Driver d(s);
+            if (auto lm = levelManager::Instance; lm && lm->Tutorial_Panel) lm->Tutorial_Panel->set_active(false);
+            s.app().frame();
+            auto* play = s.engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+            for (auto& m : game::board::solve(s.position()).moves) {
+                d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60);
+                for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) s.app().frame();
+            }
+            s.app().frames(3);
+            ASSERT_TRUE(play->Plate && play->Plate->game_object().active_self()) << "the sandwich is on its plate";
+            auto* cam = engine::Camera::main();
+            const engine::ScreenRect area = s.engine().find_objects_of_type<game::Board_Framing>().front()->Area();
+            const engine::Vec3 at = cam->world_to_screen(play->Plate->position());
+            EXPECT_NEAR(at.x, area.x + 0.5f * area.w, 2.0f) << "centred across";
+            EXPECT_NEAR(at.y, area.y + 0.5f * area.h, 2.0f) << "centred up and down";
+            float top = at.y;
+            for (engine::Transform* t : play->Plate->children())
+                if (t->game_object().active_self())
+                    top = std::max(top, cam->world_to_screen(t->position() + engine::Vec3(0.0f, 0.3f, 0.0f)).y);
+            const engine::ScreenRect counter = s.engine().find("LevelPlate")->get_component<engine::UiRect>()->rect();
+            if (size.x < size.y) EXPECT_LT(top, counter.y) << "the sandwich's top runs into the level's number";
+            else EXPECT_LT(top, static_cast<float>(size.y)) << "the sandwich's top leaves the screen";
+        }
     engine::Log::set_stderr_enabled(true);
 }
 

@@ -168,6 +168,23 @@ TEST(LabCli, UiAuditPrintsOneLineAfterItsScript) {
     EXPECT_EQ(run("ui-audit --scene 0", "bogus\\n").code, 2);
 }
 
+// Controls under 44 CSS px are reported and fail the audit: none on the phone sizes (one pixel to a CSS pixel, or
+// three), every one of a phone screen counted at three when its pixels are taken for a third of a CSS pixel each.
+TEST(LabCli, UiAuditFailsOnControlsUnderFortyFourCssPixels) {
+    for (const char* size : {"--width 390 --height 844", "--width 844 --height 390", "--width 1170 --height 2532 --css-scale 3",
+                             "--width 2532 --height 1170 --css-scale 3"}) {
+        auto r = run(std::string("ui-audit --scene 2 ") + size, "frames 2\n");
+        EXPECT_EQ(r.code, 0) << size << ": " << r.out;
+        EXPECT_TRUE(nlohmann::json::parse(r.out)["small_targets"].empty()) << size;
+    }
+    auto small = run("ui-audit --scene 2 --width 390 --height 844 --css-scale 3", "frames 2\n");
+    EXPECT_EQ(small.code, 1);
+    const auto targets = nlohmann::json::parse(small.out)["small_targets"];
+    ASSERT_FALSE(targets.empty());
+    for (const auto& t : targets) EXPECT_TRUE(t["css"][0] < 44 || t["css"][1] < 44) << t.dump();
+    EXPECT_EQ(run("ui-audit --scene 2 --css-scale 0", "").code, 2);
+}
+
 // The drive script's hint: a tap on the Hint button, its answer in the dump, the same move solve prints first.
 TEST(LabCli, DriveHintShowsTheFirstMoveOfTheSolution) {
     auto solved = run("solve --level 60 --seed 3");

@@ -125,6 +125,21 @@ const std::vector<State>& states() {
         {"level selection", 2, 0, [](Session& s, Driver&) { s.app().frames(2); }},
         {"level selection page 2", 2, 0, [](Session& s, Driver& d) { d.click("Script_LevelSelection.Next()"); s.app().frames(2); }},
         {"level selection loading", 2, 0, [](Session& s, Driver& d) { d.click("Script_LevelSelection.LoadScene(3)"); s.app().seconds(1.0f); }},
+        {"play a code", 2, 0,
+         [](Session& s, Driver& d) {
+             s.app().frames(2);
+             d.click("Board_Code_Entry.Open()");
+             d.click("Board_Code_Entry.Type('1')");
+             d.click("Board_Code_Entry.Enter()"); // its error line shows too
+             s.app().frames(2);
+         }},
+        {"interstitial", 0, 5,
+         [](Session& s, Driver& d) {
+             banner_then(3)(s, d); // the ads started from the menu
+             ASSERT_TRUE(autoplay(s, d).ok);
+             for (int i = 0; i < 600 && !s.engine().find(sdk::ads::kCloseButton); ++i) s.app().frame();
+             EXPECT_NE(s.engine().find(sdk::ads::kCloseButton), nullptr) << "the ad's close is up";
+         }},
         {"mode selection", 5, 0, [](Session& s, Driver& d) { d.click("Script_ModeSelection.Set_Mode(1)"); s.app().frames(2); }},
         {"shop", 6, 0, [](Session& s, Driver&) { s.engine().prefs().set_int("MyBalance", 150); s.app().frames(2); }},
         {"tutorial", 3, 5, [](Session&, Driver&) {}},
@@ -211,13 +226,16 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherO
         Session s(o);
         Driver d(s);
         st.reach(s, d);
-        const json a = ui_audit(render::collect_view(s.engine()));
+        // The phone sizes at three pixels to a CSS pixel stand for the same phones as 390 x 844 and 844 x 390 at one.
+        const float px_per_css = std::max(w.width, w.height) > 2000 ? 3.0f : 1.0f;
+        const json a = ui_audit(render::collect_view(s.engine()), px_per_css);
         EXPECT_FALSE(a["texts"].empty()) << "a screen with nothing to read";
         for (const json& t : a["texts"])
             EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
         EXPECT_TRUE(a["overlaps"].empty()) << a["overlaps"].dump();
         EXPECT_TRUE(a["off_screen"].empty()) << "cut by the screen's edge: " << a["off_screen"].dump();
         EXPECT_TRUE(a["under_banner"].empty()) << "under the banner: " << a["under_banner"].dump();
+        EXPECT_TRUE(a["small_targets"].empty()) << "under 44 CSS px: " << a["small_targets"].dump();
     }
 }
 
@@ -233,6 +251,25 @@ TEST(AuditRule, ContrastRatiosAndThresholds) {
     EXPECT_NEAR(contrast_ratio({0.4627f, 0.4627f, 0.4627f}, {1, 1, 1}), 4.54f, 0.02f); // #767676 on white
     EXPECT_FLOAT_EQ(required_contrast(23.9f), 4.5f);
     EXPECT_FLOAT_EQ(required_contrast(24.0f), 3.0f);
+}
+
+// The loading screens' spinner shows on their cream: at least 3 : 1, as a drawn control needs.
+TEST(AuditSpinner, TheLoadingSpinnerStandsOutFromTheCream) {
+    for (int scene : {0, 3}) {
+        SCOPED_TRACE(scene);
+        SessionOptions o;
+        o.scene = scene;
+        o.level = 5;
+        Session s(o);
+        Driver d(s);
+        const engine::GameObject* spin = nullptr;
+        for (const auto& obj : s.engine().scenes().active_scene()->objects())
+            if (obj->name == "Loading_Spin") spin = obj.get();
+        ASSERT_NE(spin, nullptr);
+        const auto* under = spin->transform().parent()->game_object().get_component<engine::Image>();
+        ASSERT_NE(under, nullptr);
+        EXPECT_GE(contrast_ratio(engine::Vec3(spin->get_component<engine::Image>()->colour), engine::Vec3(under->colour)), 3.0f);
+    }
 }
 
 // The level's interstitial hides the success panel beneath it entirely: nothing of the game reads through it.

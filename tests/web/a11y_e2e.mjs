@@ -157,6 +157,10 @@ await checks.run(async () => {
     const b = [...document.querySelectorAll('#a11y button')].find((e) => e.getAttribute('aria-label') === 'Close the ad');
     return b && b.getAttribute('aria-disabled') !== 'true';
   }, null, { timeout: 20000 }).catch(() => {});
+  check(await page.evaluate(() => (document.activeElement && document.activeElement.getAttribute('aria-label')) !== 'Learn more'),
+        'the focus never starts on the ad\'s click-through');
+  check(await page.evaluate(() => (document.activeElement && document.activeElement.getAttribute('aria-label')) === 'Close the ad'),
+        'the focus waits for the ad\'s close and starts there');
   from = heard.length;
   await close.press('Enter');
   await hear('Delicious!', from);

@@ -53,7 +53,8 @@ try {
     // A first visit upright, on its side and in a desktop window; a return with the record the first visit stored;
     // an address with a seed and settings (one refused); a damaged record set aside; a player back after some play
     // (consent answered, sound and music off, coins, levels and a look unlocked), upright and on its side; a first
-    // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...).
+    // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...);
+    // a player who left a board unfinished.
     const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
     const crc32 = (text) => {
       let c = 0xffffffff;
@@ -66,10 +67,15 @@ try {
     const body = 'snackstack-prefs 1\ni Concent 1\ni ConsentSet 1\ni Music 1\ni Sound 1\ni MyBalance 125\ni MySelected_Level 3\n' +
                  'i Unlocked_1 1\ni Unlocked_2 1\ni Unlocked_3 1\ni Unlocked_Item1 1\ni MySelected_Item 1\n';
     const played = body + 'crc32 ' + crc32(body) + '\n';
+    // ... and one who left a board of a typed code unfinished.
+    const left = body.replace('MySelected_Level 3', 'MySelected_Level 26') +
+                 'i Board_Level 26\ni Board_Seed_Low 5\ni Board_Seed_High 0\ni Board_Moves 0\n';
+    const unfinished = left + 'crc32 ' + crc32(left) + '\n';
     const visits = [
       { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
                                { query: '', record: damaged }, { query: '?seed=3', record: played },
-                               { query: '', record: '', slow: 40 }, { query: '?seed=3', record: played, slow: 40 }] },
+                               { query: '', record: '', slow: 40 }, { query: '?seed=3', record: played, slow: 40 },
+                               { query: '?seed=3', record: unfinished }] },
       { shape: { ...phone, viewport: { width: 844, height: 390 } }, visits: [{ query: '' }, { query: '', record: played }] },
       { shape: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }, visits: [{ query: '' }] },
     ];

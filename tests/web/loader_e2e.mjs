@@ -242,6 +242,8 @@ await checks.run(async () => {
     let held = null;
     const c = await openCase('the deferred module 30 s late', (route) => { if (!held) held = route; else serve(route); });
     const before = await tapWhileMissing(c);
+    // The window turned while it waits: the game takes the new size once joined.
+    await c.page.setViewportSize({ width: 400, height: 844 });
     await c.page.waitForTimeout(29000);
     const during = await state(c);
     measured();
@@ -253,6 +255,9 @@ await checks.run(async () => {
                                             null, { timeout: 20000 }).then(() => true, () => false);
     const s = await state(c);
     check(ok && !s.stuck && !s.wait, `${c.name}: once it comes the held tap answers the consent (${JSON.stringify(s)})`);
+    const canvas = await c.page.waitForFunction(() => document.getElementById('canvas').width === 1200, null, { timeout: 10000 })
+      .then(() => 'resized', () => 'not resized');
+    check(canvas === 'resized', `${c.name}: the window's change while it waited reaches the game (${canvas})`);
     check(c.requests === 1, `${c.name}: fetched once (${c.requests} requests)`);
     check(c.errors.length === 0, `${c.name}: no uncaught error (${c.errors.slice(0, 3).join(' | ')})`);
     await c.context.close();

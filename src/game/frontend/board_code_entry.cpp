@@ -38,6 +38,12 @@ void Board_Code_Entry::Open() {
     if (Code_Panel) Code_Panel->set_active(true);
 }
 
+void Board_Code_Entry::Resume(const std::string& typed) {
+    Typed = typed.substr(0, k_max_length);
+    show();
+    if (Code_Panel) Code_Panel->set_active(true);
+}
+
 void Board_Code_Entry::Close() {
     if (Code_Panel) Code_Panel->set_active(false);
 }

@@ -23,6 +23,8 @@ public:
     void update() override;
 
     void Open();
+    // The panel up again with `typed` in the field (the screen was built anew for a turn).
+    void Resume(const std::string& typed);
     void Close();
     void Type(char key); // a digit or the dash
     void Erase();

@@ -1,27 +1,33 @@
 // Lays a menu screen out again when the window turns between portrait and landscape: the screen is built anew
-// for the new shape at the next frame (its state lives in the stored preferences and the run's record).
+// for the new shape at the next frame (its state lives in the stored preferences and the run's record). What the
+// player had open is carried over the rebuild: the panels that were up, and a half-typed board code.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/engine.h"
-#include "engine/ui_scale.h"
 
 namespace game {
 
+// What a screen had open as it turned, for the screen built anew to take up.
+struct Turn_Carry {
+    int scene = -1;
+    std::vector<std::string> panels;  // the names of the blocking panels that were up, bottom first
+    std::optional<std::string> typed; // the code field's text, while its panel was up
+};
+
 class Relayout_On_Turn : public engine::ComponentT<Relayout_On_Turn> {
 public:
-    void start() override { wide_ = engine::ui_wide(engine::Engine::current().screen_size()); }
-    void update() override {
-        auto& e = engine::Engine::current();
-        const bool wide = engine::ui_wide(e.screen_size());
-        if (wide == wide_ || e.scenes().load_pending()) return;
-        wide_ = wide;
-        // At the top of the next frame, before anything of it runs or is drawn, as a fresh start would build it.
-        if (const engine::Scene* here = e.scenes().active_scene(); here && here->build_index() >= 0)
-            e.post([index = here->build_index()] { engine::Engine::current().scenes().load_now(index); });
-    }
+    void start() override;
+    void update() override;
 
 private:
+    static inline Turn_Carry carried_;
+    void take_up();
     bool wide_ = false;
+    bool taken_up_ = false;
 };
 
 } // namespace game

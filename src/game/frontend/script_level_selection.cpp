@@ -1,6 +1,8 @@
 // Level selection controller.
 #include "game/frontend/script_level_selection.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
@@ -24,6 +26,14 @@ void Script_LevelSelection::start() {
     engine::prefs().set_int(list.key(0), 1);
     LevelStatus();
     Selected_Status();
+    // The screen opens on the page holding the level the player is on (the last page for a level past them all).
+    if (!Level_Tray.empty() && Level.size() >= Level_Tray.size()) {
+        const int per_page = static_cast<int>(Level.size() / Level_Tray.size());
+        const int level = std::max(0, keys::read_int(engine::prefs(), keys::MySelected_Level));
+        index = std::min(level / per_page, static_cast<int>(Level_Tray.size()) - 1);
+        Reset_Tray();
+        if (Level_Tray[static_cast<std::size_t>(index)]) Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
+    }
 }
 
 void Script_LevelSelection::LevelStatus() { levels_of(*this).show_status(); }

@@ -2,6 +2,7 @@
 #include "game/level/board_framing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/engine.h"
@@ -42,6 +43,7 @@ Box screen_box(const engine::Camera& cam, const std::vector<Vec3>& points, float
 
 void Board_Framing::update() {
     const glm::ivec2 screen = engine::Engine::current().screen_size();
+    keep_under_the_hud();
     if (screen == framed_for_ || screen.x <= 0 || screen.y <= 0) return;
     // A window of another size than the width fit's first gets that fit again, as a fresh start on it would.
     if (Fit && CameraPropertiesCheck::fitted_for() != screen) Fit->Refit();
@@ -109,7 +111,38 @@ bool Board_Framing::Frame() {
     const Vec3 from = Cam->screen_to_world({0.5f * (board.x0 + board.x1), 0.5f * (board.y0 + board.y1), depth});
     const Vec3 to = Cam->screen_to_world({area_.x + 0.5f * area_.w, area_.y + 0.5f * area_.h, depth});
     cam_t.local_position = base_position_ + (from - to);
+    centre_the_plate();
     return true;
+}
+
+// The layouts' nodes are not centred on the scene's origin, the plate's place: it goes where the free area's middle
+// is, at its own height on the table.
+void Board_Framing::centre_the_plate() const {
+    if (!Cam || !Centred) return;
+    const engine::Vec2 mid{area_.x + 0.5f * area_.w, area_.y + 0.5f * area_.h};
+    const Vec3 a = Cam->screen_to_world({mid.x, mid.y, 0.25f}), b = Cam->screen_to_world({mid.x, mid.y, 0.75f});
+    const float y = Centred->position().y;
+    Vec3 at = a;
+    if (std::abs(b.y - a.y) > 1e-6f) at = a + (b - a) * ((y - a.y) / (b.y - a.y));
+    Centred->set_position(Vec3(at.x, y, at.z));
+}
+
+// Once something stands on the plate, its top stays below the free area's top (the HUD's row with the level's number).
+void Board_Framing::keep_under_the_hud() const {
+    if (!Cam || !Centred || !Centred->game_object().active_in_hierarchy() || Centred->children().empty()) return;
+    const float top_allowed = area_.y + area_.h;
+    const float base = Cam->world_to_screen(Centred->position()).y;
+    float top = base;
+    std::vector<const engine::Transform*> todo(Centred->children().begin(), Centred->children().end());
+    while (!todo.empty()) {
+        const engine::Transform* t = todo.back();
+        todo.pop_back();
+        if (!t->game_object().active_self()) continue; // an eaten quarter
+        top = std::max(top, Cam->world_to_screen(t->position() + Vec3(0.0f, 0.35f * Centred->local_scale.y, 0.0f)).y);
+        todo.insert(todo.end(), t->children().begin(), t->children().end());
+    }
+    if (top <= top_allowed + 0.5f || top - base < 1.0f) return;
+    Centred->local_scale *= std::max(0.2f, (top_allowed - base) / (top - base));
 }
 
 } // namespace game

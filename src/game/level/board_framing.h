@@ -23,6 +23,9 @@ public:
     engine::Ref<CameraPropertiesCheck> Fit; // the width fit, made again for a window of another size
     // The HUD the board keeps clear of: the rows above and below it in portrait, the columns beside it in landscape.
     std::vector<engine::Ref<engine::GameObject>> Hud;
+    // Stands in the middle of the free area whatever the layout (the plate), and what stands on it is kept under the
+    // HUD's top row: a tall sandwich is drawn smaller rather than over the level's number.
+    engine::Ref<engine::Transform> Centred;
     // World units kept around each node's centre: half a node and a little air.
     static constexpr float kNodeMargin = 0.6f;
     // In landscape every board is drawn at the scale of a five-by-five one: the same pieces, whatever the level.
@@ -36,6 +39,8 @@ public:
 
 private:
     engine::ScreenRect free_area() const;
+    void centre_the_plate() const;
+    void keep_under_the_hud() const;
     glm::ivec2 framed_for_{0};
     bool has_base_ = false;
     engine::Vec3 base_position_{0.0f};

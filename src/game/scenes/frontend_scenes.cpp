@@ -74,6 +74,7 @@ LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
         spin_img->sprite = sprite::Ring;
         spin_img->fill = engine::Image::Fill::Radial;
         spin_img->fill_amount = 0.0f;
+        spin_img->colour = ui::kButtonFace; // 3.8 : 1 on the cream, where a white ring would not show
     }
     ui::modal(p); // nothing of the screen before is pressed while the next one loads
     p.get_component<engine::ModalPanel>()->title = "Loading";
@@ -103,15 +104,12 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
     li.sprite = sprite::Lock;
     li.colour = {0.2f, 0.2f, 0.2f, 0.85f};
     li.raycast_target = false;
-    // The chosen entry wears a bright frame: a highlight, not a tick a player would read as "done".
+    // The chosen entry wears a cream bar along its foot, as a chosen tab does: a highlight, not a tick a player would
+    // read as "done", and inside the tile, unlike the keyboard's ring, a frame around whatever it is on.
     auto& marker = s.create("Marker", &b);
-    auto& mr = marker.add_component<engine::UiRect>();
-    mr.set_stretch();
-    mr.offset_min = {-14.0f, -14.0f};
-    mr.offset_max = {14.0f, 14.0f};
+    marker.add_component<engine::UiRect>().set_stretch({0.1f, 0.05f}, {0.9f, 0.14f});
     auto& mi = marker.add_component<engine::Image>();
-    mi.colour = {1.0f, 0.84f, 0.22f, 1.0f};
-    mi.outline = 12.0f;
+    mi.colour = ui::kCream;
     mi.raycast_target = false;
     marker.set_active(false);
     ui::label(s, "Caption", b, 0.5f, 0.5f, w, h, caption, 48.0f);
@@ -274,14 +272,18 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     // Landscape: beside the tray, under the title (at the bottom it would reach into the banner's strip).
     ui::button(s, "PlayCode", canvas, wide() ? 0.78f : 0.5f, wide() ? 0.67f : 0.06f, 420, 110, "Play a code",
                SNACK_WIRE(e, Board_Code_Entry, Open));
-    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, 900, 1240, kPanel);
-    ui::label(s, "Title", panel, 0.5f, 0.93f, 800, 100, "Play a code", 64.0f);
-    auto& field_back = ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
+    // Portrait: the field over the keypad. Landscape: the field, its error and the panel's two buttons on the left,
+    // the keypad on the right, so the panel fits a phone's height above the banner's strip.
+    const bool side = wide();
+    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, side ? 1800 : 900, side ? 860 : 1240, kPanel);
+    ui::label(s, "Title", panel, side ? 0.25f : 0.5f, side ? 0.88f : 0.93f, 800, 100, "Play a code", 64.0f);
+    auto& field_back = side ? ui::panel(s, "FieldBack", panel, {0.04f, 0.6f}, {0.46f, 0.76f}, {0.98f, 0.95f, 0.86f, 1.0f})
+                            : ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
     auto& field = ui::label(s, "Code_Field", field_back, 0.5f, 0.5f, 700, 110, "level-seed", 60.0f);
     field.colour = kInk;
     entry.Code_Field = Ref<engine::Text>(field);
     ui::spoken(field.game_object(), true, "Code: ");
-    auto& error = ui::label(s, "Code_Error", panel, 0.5f, 0.71f, 840, 70, "", 38.0f);
+    auto& error = ui::label(s, "Code_Error", panel, side ? 0.25f : 0.5f, side ? 0.47f : 0.71f, side ? 780 : 840, 70, "", 38.0f);
     error.colour = {1.0f, 0.82f, 0.55f, 1.0f};
     entry.Code_Error = Ref<engine::Text>(error);
     ui::spoken(error.game_object(), true);
@@ -289,16 +291,18 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     const char keys[] = "123456789-0";
     for (int k = 0; k < 11; ++k) {
         const char key = keys[k];
-        const float ax = 0.2f + 0.3f * static_cast<float>(k % 3), ay = 0.6f - 0.12f * static_cast<float>(k / 3);
+        float ax = 0.2f + 0.3f * static_cast<float>(k % 3), ay = 0.6f - 0.12f * static_cast<float>(k / 3);
+        if (side) ax = 0.6f + 0.15f * static_cast<float>(k % 3), ay = 0.82f - 0.21f * static_cast<float>(k / 3);
         const std::string label(1, key);
         ui::button(s, key == '-' ? "Key_dash" : "Key_" + label, panel, ax, ay, 220, 120, label,
                    SNACK_WIRE_VALUES(e, Board_Code_Entry, Type, key));
     }
-    ui::button(s, "Key_erase", panel, 0.8f, 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase))
+    ui::button(s, "Key_erase", panel, side ? 0.9f : 0.8f, side ? 0.19f : 0.24f, 220, 120, "<-", SNACK_WIRE(e, Board_Code_Entry, Erase))
         .get_component<engine::Button>()
         ->label = "Erase";
-    auto& enter = ui::button(s, "Key_enter", panel, 0.65f, 0.09f, 380, 120, "Enter", SNACK_WIRE(e, Board_Code_Entry, Enter));
-    ui::button(s, "Close", panel, 0.25f, 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
+    auto& enter = ui::button(s, "Key_enter", panel, side ? 0.34f : 0.65f, side ? 0.19f : 0.09f, 380, 120, "Enter",
+                             SNACK_WIRE(e, Board_Code_Entry, Enter));
+    ui::button(s, "Close", panel, side ? 0.13f : 0.25f, side ? 0.19f : 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
     ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
     // Opened by the keys, the ring starts on Enter: the digits typed go to the field, and Enter opens the code.
     panel.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(enter.get_component<engine::Button>());

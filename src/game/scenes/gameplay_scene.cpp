@@ -384,7 +384,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& spin_img = spin.add_component<engine::Image>();
     spin_img.fill = engine::Image::Fill::Radial;
     spin_img.fill_amount = 0.0f;
-    spin_img.colour = {0.96f, 0.55f, 0.18f, 1.0f};
+    spin_img.colour = ui::kButtonFace; // 3.8 : 1 on the cream: a light orange or white ring would not show
     lm.Loading_Spin = Ref<engine::Image>(spin_img);
     ui::modal(loading);
     loading.get_component<engine::ModalPanel>()->title = "Loading";
@@ -469,6 +469,8 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& framing = s.create("Board_Framing").add_component<Board_Framing>();
     framing.Cam = Ref<engine::Camera>(cam);
     framing.Fit = Ref<CameraPropertiesCheck>(fit);
+    for (auto& o : s.objects())
+        if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) framing.Centred = play->Plate;
     for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
         for (auto& o : s.objects())
             if (o->name == name) framing.Hud.emplace_back(o.get());

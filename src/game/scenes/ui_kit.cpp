@@ -1,6 +1,8 @@
 // Scene UI builders.
 #include "game/scenes/ui_kit.h"
 
+#include <algorithm>
+
 namespace game::ui {
 using engine::GameObject;
 
@@ -50,7 +52,8 @@ engine::Text& label(engine::Scene& s, const std::string& name, GameObject& paren
 GameObject& button(engine::Scene& s, const std::string& name, GameObject& parent, float ax, float ay, float w, float h,
                    const std::string& caption, Wire wire, int icon) {
     auto& b = s.create(name, &parent);
-    b.add_component<engine::UiRect>().set_box(ax, ay, w, h);
+    // A finger's target: never under kMinTarget reference pixels either way.
+    b.add_component<engine::UiRect>().set_box(ax, ay, std::max(w, kMinTarget), std::max(h, kMinTarget));
     auto& img = b.add_component<engine::Image>();
     img.colour = kButtonFace;
     img.sprite = icon;

@@ -63,7 +63,10 @@ engine::GameObject& plate(engine::Scene& s, const std::string& name, engine::Gam
 // A label centred at (ax, ay) of the parent, w x h pixels.
 engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
                     float h, const std::string& text, float size = 48.0f);
-// A button centred at (ax, ay) of the parent, wired to `wire` (none: an empty call).
+// The least a button measures either way, in reference pixels: 44 CSS px on a 390 x 844 phone (0.36 screen pixels
+// to one reference pixel there, the smallest scale of the phone sizes, portrait or landscape), with a little to spare.
+inline constexpr float kMinTarget = 124.0f;
+// A button centred at (ax, ay) of the parent, wired to `wire` (none: an empty call), at least kMinTarget each way.
 engine::GameObject& button(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay,
                            float w, float h, const std::string& caption, Wire wire, int icon = 0);
 

@@ -130,7 +130,7 @@ std::string WebAccess::tree_text(const engine::AccessibleTree& tree, glm::ivec2 
         out += ',';
         put_rect(out, b.rect, screen, css_to_px);
         out += b.enabled ? ",1," : ",0,";
-        out += std::to_string(b.pressed) + (b.first ? ",1]" : ",0]");
+        out += std::to_string(b.pressed) + (b.first ? ",1]" : b.may_start ? ",0]" : ",-1]");
     }
     out += "],\"t\":[";
     for (std::size_t i = 0; i < tree.texts.size(); ++i) {

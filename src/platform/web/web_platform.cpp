@@ -102,7 +102,8 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
 // Leaving the page (pagehide also fires where unload does not) flushes the store.
 EM_JS(void, snack_page_hooks, (), {
     if (window.history && history.pushState) {
-        history.pushState({snack: 1}, "");
+        // A reload (or a start the page began again) is on that entry already: one entry of our own, not two.
+        if (!(history.state && history.state.snack)) history.pushState({snack: 1}, "");
         window.addEventListener("popstate", function() { history.pushState({snack: 1}, ""); _snack_back(); });
     }
     window.addEventListener("pagehide", function() { _snack_leave(); });

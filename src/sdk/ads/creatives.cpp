@@ -76,6 +76,8 @@ GameObject& Creative::build_full_screen(Network& n, GameObject& root, std::share
     c.ad = ad;
     Ref<Creative> self(&c);
     auto& close = button(panel, kCloseButton, {0.86f, 0.92f}, {0.98f, 0.985f}, "X", {0.3f, 0.3f, 0.34f, 1.0f});
+    // A finger's size in reference pixels, not a share of the screen: a share of a landscape phone's height is a sliver.
+    close.game_object().get_component<engine::UiRect>()->set_box(0.92f, 0.92f, 130, 130);
     close.label = "Close the ad";
     close.on_click("LocalAdNetwork.Close()", [self] {
         if (self) self->Close();
@@ -85,7 +87,8 @@ GameObject& Creative::build_full_screen(Network& n, GameObject& root, std::share
         c.countdown = Ref<engine::Text>(&text(panel, kCountdownLabel, {0.2f, 0.4f}, {0.8f, 0.5f}, "", 72.0f));
     } else {
         auto& more = button(panel, kLearnMoreButton, {0.25f, 0.3f}, {0.75f, 0.38f}, "Learn more",
-                            {0.96f, 0.55f, 0.18f, 1.0f});
+                            {0.78f, 0.3f, 0.07f, 1.0f}); // white on it keeps 4.5 : 1
+        more.game_object().get_component<engine::UiRect>()->set_box(0.5f, 0.34f, 560, 130);
         more.ring_may_start = false; // a key pressed as the ad comes up is not a click-through
         more.on_click("LocalAdNetwork.Follow()", [self] {
             if (self) self->Follow();

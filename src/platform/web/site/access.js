@@ -44,10 +44,18 @@
   var keep = function (parent, e, i) { if (parent.children[i] !== e) parent.insertBefore(e, parent.children[i] || null); };
   var key = function (col, row) { return col + ',' + row; };
   var uiButtons = function () { return Array.prototype.filter.call(ui.children, function (e) { return e.tagName === 'BUTTON'; }); };
-  // Where the focus goes as a dialog comes up: the button the game marks (as its ring starts there), else the first.
+  // Where the focus goes as a dialog comes up: the button the game marks (as its ring starts there), else the first
+  // it may start on; none while there is only an ad's click-through (the dialog itself holds the focus meanwhile).
   var firstButton = function () {
     var all = uiButtons();
-    return all.filter(function (e) { return e.dataset.first === '1'; })[0] || all[0];
+    return all.filter(function (e) { return e.dataset.first === '1'; })[0] ||
+      all.filter(function (e) { return e.dataset.first !== '-1'; })[0];
+  };
+  var focusFirst = function () {
+    var b = firstButton();
+    if (b) { b.focus(); return; }
+    ui.tabIndex = -1;
+    ui.focus();
   };
 
   var say = function (text) {
@@ -127,7 +135,7 @@
       else e.setAttribute('aria-disabled', 'true');
       if (b[8] >= 0) e.setAttribute('aria-pressed', String(b[8] === 1));
       else e.removeAttribute('aria-pressed');
-      e.dataset.first = b[9] ? '1' : '0';
+      e.dataset.first = String(b[9]);
       place(e, b, 3);
       keep(ui, e, i);
       seen[id] = 1;
@@ -183,7 +191,7 @@
     var followed = follow && cells[current];
     follow = false;
     if (!wasInside) return;
-    if (t.m) { if ((!ui.contains(focused) || focused === ui) && firstButton()) firstButton().focus(); return; }
+    if (t.m) { if (!ui.contains(focused) || focused === ui) focusFirst(); return; }
     if (followed) { focusCell(followed); return; }
     var lost = !root.contains(focused) || (moves.hidden && moves.contains(focused)) || (grid.hidden && grid.contains(focused));
     if (!lost) return;
@@ -196,7 +204,7 @@
   document.addEventListener('focusin', function (e) {
     var was = inside;
     inside = root.contains(e.target);
-    if (was && tree && tree.m && !ui.contains(e.target) && firstButton()) { inside = true; firstButton().focus(); }
+    if (was && tree && tree.m && !ui.contains(e.target)) { inside = true; focusFirst(); }
   });
   // The keys this layer moves and presses with are its own; the rest (H, U, Backspace, digits, Escape) go on to the
   // game as they would from the canvas, wherever the focus is in this layer.
