@@ -118,7 +118,9 @@ EM_JS(int, snack_deferred_joined, (), {
 });
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
-    if (l) l.textContent = UTF8ToString(text);
+    if (!l) return;
+    l.textContent = UTF8ToString(text);
+    l.className = "now";
 });
 
 namespace {
