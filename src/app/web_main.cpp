@@ -496,7 +496,7 @@ private:
         }
         // Screen pixels (y up) to the page's CSS pixels (y down); the renderer centres the line's ink band (0.72 of
         // the ascent, which is 0.797 of the font's height) in the box.
-        const float k = css_per_pixel(view);
+        const float k = static_cast<float>(1.0 / platform_.css_to_px());
         const float centre_y = box.y + box.h * 0.5f;
         heading_.shown = true;
         heading_.text = title->text;
@@ -507,12 +507,6 @@ private:
         heading_.shadow = shadow;
         heading_.offset = std::max(1.0f, 2.5f * view.ui_scale) * k;
         view.ui.erase(std::next(title).base());
-    }
-    // CSS pixels a pixel of the view's screen (the canvas fills the window).
-    float css_per_pixel(const render::SceneView& view) const {
-        double w = 0, h = 0;
-        emscripten_get_element_css_size("#canvas", &w, &h);
-        return w > 0 ? static_cast<float>(w) / static_cast<float>(view.screen.x) : 1.0f;
     }
     void send_page_heading() {
         const PageHeading& h = heading_;
