@@ -2,6 +2,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,31 @@ EM_JS(void, snack_frame_drawn, (float scale), {
         if (window.snackDeferredLoad) setTimeout(snackDeferredLoad, 0);
     }
 });
+// The screen's title as the page's own heading (#snack-title): its text, shown at a place in CSS pixels (its box's
+// centre and the baseline of its one line), a size (the font's pixel height, as the game's text takes it) and
+// colours, or hidden.
+EM_JS(void, snack_page_heading, (int shown, const char* text, float x, float baseline, float px, float r, float g,
+                                 float b, float shadow, float offset), {
+    var h = document.getElementById("snack-title");
+    if (!h) return;
+    var t = shown ? UTF8ToString(text) : h.textContent;
+    if (h.hidden !== !shown || h.textContent !== t) {
+        h.textContent = t;
+        h.hidden = !shown;
+        // The accessible layer mirrors the title while the game draws it, not while the page does.
+        if (window.snackAccess) snackAccess.heading();
+    }
+    if (!shown) return;
+    var s = h.style, c = function(v) { return Math.round(v * 255); };
+    // The font's height (ascent and descent) is 1.164 of its em; with a line height of one em the baseline lies
+    // 0.846 em below the line's top.
+    var em = px / 1.164;
+    s.left = x + "px";
+    s.top = (baseline - 0.846 * em) + "px";
+    s.fontSize = em + "px";
+    s.color = "rgb(" + c(r) + "," + c(g) + "," + c(b) + ")";
+    s.textShadow = (offset / 2) + "px " + offset + "px 0 rgba(0,0,0," + shadow + ")";
+});
 // Engine steps, drawn or not: a test waits for the game to have seen its input.
 EM_JS(void, snack_stepped, (), { window.snackSteps = (window.snackSteps || 0) + 1; });
 // Start-up phases as performance marks ("snack:..."): the first-frame bench prints them as a timeline.
@@ -93,7 +119,9 @@ EM_JS(int, snack_deferred_joined, (), {
 });
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
-    if (l) l.textContent = UTF8ToString(text);
+    if (!l) return;
+    l.textContent = UTF8ToString(text);
+    l.className = "now";
 });
 
 namespace {
@@ -453,6 +481,53 @@ private:
         return !engine_->scenes().load_pending() && !game::Game_Manager::Instance().Board_Visit;
     }
 
+    // The screen's title (the menu's, or that of the panel up) is drawn by the page, as text of the page (its
+    // heading), where nothing but the scrim of a panel is drawn over it (the scrim's colour is laid over the
+    // heading's); else by the game. The topmost title of one line is taken out of `view` when the page draws it; what
+    // the page is to show is kept for the drawing (send_page_heading).
+    void take_page_heading(render::SceneView& view) {
+        heading_ = {};
+        const render::Font* font = renderer_.font();
+        if (!font || !font->loaded() || view.screen.x <= 0 || view.screen.y <= 0) return;
+        auto title = std::find_if(view.ui.rbegin(), view.ui.rend(), [](const render::UiItem& it) {
+            return it.kind == render::UiItem::Kind::Text && it.object && it.object->name == "Title" &&
+                   it.colour.w >= 1.0f;
+        });
+        if (title == view.ui.rend()) return;
+        std::vector<render::Font::Line> lines;
+        const engine::ScreenRect box = title->text_rect;
+        const float px = render::fitted_text_px(*font, title->text, title->font_px, box.w, box.h, &lines);
+        if (lines.size() != 1) return;
+        engine::Vec3 colour(title->colour);
+        float shadow = 0.28f;
+        for (auto it = title.base(); it != view.ui.end(); ++it) {
+            if (it->scrim) {
+                colour = glm::mix(colour, engine::Vec3(it->colour), it->colour.w);
+                shadow *= 1.0f - it->colour.w;
+                continue;
+            }
+            const engine::ScreenRect& o = it->rect;
+            if (o.x < box.x + box.w && box.x < o.x + o.w && o.y < box.y + box.h && box.y < o.y + o.h) return;
+        }
+        // Screen pixels (y up) to the page's CSS pixels (y down); the renderer centres the line's ink band (0.72 of
+        // the ascent, which is 0.797 of the font's height) in the box.
+        const float k = static_cast<float>(1.0 / platform_.css_to_px());
+        const float centre_y = box.y + box.h * 0.5f;
+        heading_.shown = true;
+        heading_.text = title->text;
+        heading_.x = (box.x + box.w * 0.5f) * k;
+        heading_.baseline = (static_cast<float>(view.screen.y) - (centre_y - 0.287f * px)) * k;
+        heading_.px = px * k;
+        heading_.colour = colour;
+        heading_.shadow = shadow;
+        heading_.offset = std::max(1.0f, 2.5f * view.ui_scale) * k;
+        view.ui.erase(std::next(title).base());
+    }
+    void send_page_heading() {
+        const PageHeading& h = heading_;
+        snack_page_heading(h.shown, h.text.c_str(), h.x, h.baseline, h.px, h.colour.x, h.colour.y, h.colour.z, h.shadow, h.offset);
+    }
+
     void render_step() {
         if (platform_.drawing_paused()) return;
         if (frames_drawn_ == 0) snack_mark("snack:stepped");
@@ -466,6 +541,7 @@ private:
             if (frames_drawn_ == 0) snack_mark("snack:art");
         }
         load_full_font_if_shown(view);
+        take_page_heading(view);
         // Its letters or none: a picture is not drawn with blanks where the rest of the first atlas goes.
         if (waits_for_letters(view)) return;
         const std::uint64_t sig = view.signature();
@@ -479,6 +555,7 @@ private:
         const float scale = sharp_now_ ? draw_scale_.full_scale() : draw_scale_.scale();
         platform_.set_draw_scale(scale);
         renderer_.draw(view, platform_.drawing_size());
+        send_page_heading();
         last_signature_ = sig;
         force_draw_ = false;
         drew_ = true;
@@ -494,6 +571,13 @@ private:
     engine::DrawScale draw_scale_{engine::DrawScale::steps_for(emscripten_get_device_pixel_ratio())};
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;
+    struct PageHeading {
+        bool shown = false;
+        std::string text;
+        float x = 0, baseline = 0, px = 0, shadow = 0, offset = 0;
+        engine::Vec3 colour{0.0f};
+    };
+    PageHeading heading_;
     bool sharp_now_ = false; // this step draws the still picture at full scale
     bool force_draw_ = true;
     bool drew_ = false;

@@ -136,10 +136,31 @@ await checks.run(async () => {
   await checkShot(page, '01-consent', dump, ['Agree', 'NoThanks']);
   check(await page.evaluate(() => !document.getElementById('loading')), 'the loading text is gone after the first frame');
 
+  // The menu's title is the page's heading, drawn by the page alone: with the heading hidden its place shows no title.
+  const title = await page.evaluate(() => {
+    const h = document.getElementById('snack-title'), r = h.getBoundingClientRect();
+    return { shown: !h.hidden, text: h.textContent, x: r.x, y: r.y, w: r.width, h: r.height };
+  });
+  check(title.shown && title.text === 'Snack Stack' && title.w > 100 && title.h > 20,
+        `the menu's title is the page's heading (${JSON.stringify(title)})`);
+  const titleInk = async (visibility) => {
+    await page.evaluate((v) => { document.getElementById('snack-title').style.visibility = v; }, visibility);
+    const file = path.join(outDir, `01-title-${visibility}.png`);
+    await page.screenshot({ path: file, clip: { x: title.x, y: title.y, width: title.w, height: title.h } });
+    return (await imageStats(browser, file, null)).colours;
+  };
+  const withTitle = await titleInk('visible'), without = await titleInk('hidden');
+  await page.evaluate(() => { document.getElementById('snack-title').style.visibility = ''; });
+  check(withTitle > 3 * without, `the game leaves the page's title out of its picture (${withTitle} colours with it, ${without} without)`);
+
   await waitForButton(page, dump, 'Agree');
   await tap(buttonCenter(dump, 'Agree'));
   await waitForScreen(page, labDump(consent), 'the menu after Agree');
   await settle(page);
+  // Read out once: the heading, not the accessible layer's copy of the game's texts as well.
+  const read = await page.evaluate(() => [...document.querySelectorAll('#a11y p')].map((p) => p.textContent));
+  check(await page.getByRole('heading', { name: 'Snack Stack' }).count() === 1 && !read.includes('Snack Stack'),
+        `the menu's title is one heading for a screen reader (the layer's texts: ${JSON.stringify(read)})`);
   check(await page.evaluate(() => window.snackAudio && window.snackAudio.state) === 'running',
         'the audio context runs after the first tap');
   // The menu's music, mixed by the game, plays through the worklet: frames played, and not silence.

@@ -110,6 +110,20 @@
     c.el.focus();
   };
 
+  // The texts of the tree but the title while the page draws it as its heading (#snack-title, read out as it is); in
+  // a dialog all of them (the heading is outside it, where a modal dialog's reader does not go).
+  var showTexts = function () {
+    var heading = document.getElementById('snack-title');
+    var texts = ((tree && tree.t) || []).filter(function (x) {
+      return !(heading && !heading.hidden && !tree.m && x[0] === heading.textContent);
+    });
+    texts.forEach(function (x, i) {
+      var p = shown.children[i] || shown.appendChild(make('p'));
+      if (p.textContent !== x[0]) p.textContent = x[0];
+      place(p, x, 1);
+    });
+    while (shown.children.length > texts.length) shown.removeChild(shown.lastChild);
+  };
   var update = function (t) {
     tree = t;
     var focused = document.activeElement, wasInside = inside;
@@ -142,12 +156,7 @@
     });
     for (var id in buttons) if (!seen[id]) { buttons[id].remove(); delete buttons[id]; }
     keep(ui, shown, t.b.length);
-    (t.t || []).forEach(function (x, i) {
-      var p = shown.children[i] || shown.appendChild(make('p'));
-      if (p.textContent !== x[0]) p.textContent = x[0];
-      place(p, x, 1);
-    });
-    while (shown.children.length > (t.t || []).length) shown.removeChild(shown.lastChild);
+    showTexts();
 
     var had = cells;
     cells = {};
@@ -246,6 +255,8 @@
   window.snackAccess = {
     tree: function (text) { update(JSON.parse(text)); },
     say: say,
+    // The page's heading was shown or hidden.
+    heading: showTexts,
   };
   if (window.snackAccessQueued) window.snackAccessQueued();
 })();

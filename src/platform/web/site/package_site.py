@@ -86,7 +86,8 @@ def main():
     page = strip_comments(open(os.path.join(a.pages, 'index.html'), encoding='utf-8').read())
     for key, value in names.items():
         page = page.replace(key, value)
-    if '@' in page.replace('@media', ''):
+    # The style's own at-rules are not names to replace.
+    if '@' in re.sub(r'@(media|font-face|keyframes)\b', '', page):
         left = [w for w in page.split() if w.count('@') >= 2]
         sys.exit('package_site: unreplaced names in index.html: %s' % left[:3])
     open(os.path.join(tmp, 'index.html'), 'w', encoding='utf-8').write(page)
