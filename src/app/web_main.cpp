@@ -16,6 +16,7 @@
 #include "engine/prefs.h"
 #include "engine/settings.h"
 #include "engine/sprite.h"
+#include "game/rules/board_code.h"
 #include "game/scenes/build_table.h"
 #include "game/scenes/mesh_library.h"
 #include "game/scenes/meshes.h"
@@ -100,9 +101,6 @@ namespace {
 // Build indices of the first screens, as on the desktop.
 constexpr int kGameplayScene = 3;
 constexpr int kMenuScene = 0;
-// The other scenes a linked board may be played in (the board's scene, plain or timed).
-constexpr int kBoardScene = 1;
-constexpr int kTimedBoardScene = 4;
 constexpr int kIconSize = 128;
 // Frames without a change of the picture or input before the loop slows to its idle pace.
 constexpr int kStillFramesBeforeIdle = 3;
@@ -146,7 +144,7 @@ struct SiteFile {
 class WebGame {
 public:
     bool start(std::string* error) {
-        const platform::PageOptions page = platform::WebPlatform::page_options();
+        const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
         for (const std::string& name : page.refused)
             engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
@@ -185,7 +183,7 @@ public:
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
-        if (page.board) linked_board_ = page.board->level;
+        linked_board_ = page.board.has_value();
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
                         game::RunLevel::ThisRunOnly);
@@ -227,6 +225,7 @@ public:
         }
         if (platform_.take_flush_request()) engine_->flush_prefs();
         if (platform_.take_redraw_request()) force_draw_ = true;
+        if (platform_.take_link_request()) open_link();
         const bool input = platform_.take_input();
         // A button or a move from the page's accessible layer runs as a click or a swipe would, before the step.
         const bool asked = access_.run_requests(engine_->accessibility());
@@ -243,7 +242,7 @@ public:
         else draw_scale_.skipped();
         sharp_now_ = false;
         if (linked_board_ && left_linked_board()) {
-            linked_board_.reset();
+            linked_board_ = false;
             platform::WebPlatform::forget_board_link();
         }
         // Late art while the page is otherwise still; the loop stays at animation-frame pace until it is done. Not
@@ -425,15 +424,18 @@ private:
         return false;
     }
 
-    // Whether the player left the board a link opened (another level, another seed, or no board at all).
-    bool left_linked_board() {
-        const engine::Scene* scene = engine_->scenes().active_scene();
-        const int index = scene ? scene->build_index() : -1;
-        if (engine_->scenes().load_pending()) return false;
-        if (index != kBoardScene && index != kGameplayScene && index != kTimedBoardScene) return true;
-        const auto& gm = game::Game_Manager::Instance();
-        if (!linked_seed_) linked_seed_ = gm.Board_Seed;
-        return gm.Board_Level != *linked_board_ || gm.Board_Seed != *linked_seed_;
+    // Another link opened in this tab (only the address's hash changed): its board, as a first visit opens one.
+    void open_link() {
+        const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
+        if (!page.board) return;
+        linked_board_ = true;
+        game::start_run(*engine_, kGameplayScene, page.board->level, page.seed, game::RunLevel::ThisRunOnly);
+    }
+
+    // Whether the player left the board a link opened (the menu, or what follows the finished board), once the
+    // scene it led to is up: the shop and back are still the visit.
+    bool left_linked_board() const {
+        return !engine_->scenes().load_pending() && !game::Game_Manager::Instance().Board_Visit;
     }
 
     void render_step() {
@@ -496,9 +498,8 @@ private:
     bool first_atlas_missing_ = false;
     std::size_t next_mesh_ = 0; // in game::art::mesh_ids()
     std::size_t next_lower_ = 0; // the same, for the lower-detail models
-    // The level a board link opened, while the player is on that board; its seed once its start gave it one.
-    std::optional<int> linked_board_;
-    std::optional<std::uint64_t> linked_seed_;
+    // A board link opened the board in play, and the page's address still names it.
+    bool linked_board_ = false;
     int next_icon_ = 1;
 };
 

@@ -83,7 +83,7 @@ int cmd_solve(Args& args) {
     SessionOptions o;
     if (!session_options(args, o, true)) return 2;
     // The board its code names, from the functions: no scene is needed to solve it.
-    const std::uint64_t seed = o.seed ? *o.seed : static_cast<std::uint64_t>(engine::Random().range(0, game::levelManager::k_fresh_seeds));
+    const std::uint64_t seed = o.seed ? *o.seed : static_cast<std::uint64_t>(engine::Random().range(0, game::board::k_fresh_seeds));
     const auto board = game::board_of_code({o.level.value_or(0), seed});
     if (!board) {
         std::cout << "unsolvable\n";

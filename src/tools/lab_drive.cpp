@@ -18,6 +18,7 @@
 #include "engine/prefs.h"
 #include "engine/ui.h"
 #include "engine/web.h"
+#include "game/level/board_framing.h"
 #include "game/level/level_manager.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/sandwich_behavior.h"
@@ -151,6 +152,9 @@ json Driver::dump() {
                           {"top", {st.top.x, st.top.y}},
                           {"kinds", st.kinds}});
     j["stacks"] = stacks;
+    // The camera's pitch (degrees below the horizon): steeper while tall stacks would hide the ones behind them.
+    const auto framings = e.find_objects_of_type<game::Board_Framing>();
+    j["pitch"] = framings.empty() ? json(nullptr) : json(framings.front()->Pitch());
     json active = json::array();
     for (auto* r : e.find_objects_of_type<engine::UiRect>()) active.push_back(r->game_object().name);
     j["active"] = active;

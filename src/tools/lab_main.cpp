@@ -9,6 +9,7 @@
 #include "tools/lab_promo.h"
 #include "tools/lab_stats.h"
 #include "tools/lab_ui_audit.h"
+#include "tools/lab_views.h"
 
 namespace {
 constexpr const char* kUsage = R"(usage: snackstack-lab COMMAND [options] [--set NAME=VALUE ...]
@@ -33,8 +34,11 @@ commands:
         a11y-press NAME      press the button a screen reader calls NAME (as the browser's DOM button does)
         a11y-move COL ROW DIR  move the stack of that cell as the browser's board grid does
       dump prints one JSON object: scene, frame, buttons, "texts" (every visible label by name),
-      "web_open" (web requests in flight), stacks, "hint" ({"cell": [COL, ROW], "dir": "left"} while a
-      move is shown, "none" while it says there is no way, null otherwise), "banner" ([x, y, w, h] of the
+      "web_open" (web requests in flight), stacks (each with "press": [X, Y], the centre of the largest
+      square of it that shows, where a press picks it, or null when none shows, and "side", that square's
+      side in pixels), "pitch" (the camera's, degrees), "hint" ({"cell": [COL, ROW], "dir": "left", "at":
+      [X, Y] where its arrow stands} while a move is shown, "none" while it says there is no way, null
+      otherwise), "banner" ([x, y, w, h] of the
       banner while it shows, null otherwise), "focus" (the keyboard
       ring's button name, [COL, ROW] of its stack, or null), "picked", prefs, log, sounds,
       "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
@@ -59,6 +63,12 @@ commands:
       every visible text with its pixel height and contrast against what lies under it, the widgets of different
       panels that overlap without one containing the other, and the controls under 44 CSS px either way (K screen
       pixels to one CSS pixel, default 1); exits 1 when there is such a control
+  views --from A --to B --seeds N [--width W --height H] [--no-undo]
+      play levels A..B with seeds 1..N by real swipes, each started at the stack's "press" point, and
+      at every position of the solver's route (and after undoing each move, unless --no-undo) check that
+      every stack shows a finger of itself, that press points lie a finger apart, that the hint's arrow is
+      nearest the stack it names and that every frame of a jump shows every piece; one JSON line of
+      counts (exit 1 when any check failed)
   promo-serve [--port P] [--dir D]
       serve a demo promotion feed (/feed.json) and icons on 127.0.0.1 (port 8765; 0 takes a free one),
       files under D first; stop with Ctrl-C
@@ -85,6 +95,7 @@ int main(int argc, char** argv) {
     else if (args.command == "play") rc = lab::cmd_play(args);
     else if (args.command == "stats") rc = lab::cmd_stats(args);
     else if (args.command == "ui-audit") rc = lab::cmd_ui_audit(args);
+    else if (args.command == "views") rc = lab::cmd_views(args);
     else if (args.command == "promo-serve") rc = lab::cmd_promo_serve(args);
     else args.errors.push_back(args.command.empty() ? "no command given (see --help)"
                                                     : "unknown command '" + lab::printable(args.command) + "' (see --help)");

@@ -50,10 +50,9 @@ PlayResult autoplay(Session& s, Driver& d) {
         bool pressable = true;
         if (!s.cell_screen_point(m.col, m.row, &pressable))
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
-        // A stack hidden behind a taller one in front takes no press: the move goes the keys' road instead.
+        // No stack is ever hidden: every move is a swipe from where its stack shows.
         if (!pressable) {
-            if (play->Try_Move(m).verdict != game::board::PlaySession::Verdict::Moved)
-                return r.failure = "the hidden stack's move was refused", r;
+            return r.failure = "the stack at " + std::to_string(m.col) + " " + std::to_string(m.row) + " shows nothing of itself", r;
         } else if (!d.swipe(m.col, m.row, game::board::dir_name(m.dir), 60.0f)) {
             return r.failure = "no node at " + std::to_string(m.col) + " " + std::to_string(m.row), r;
         }

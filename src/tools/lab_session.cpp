@@ -79,8 +79,7 @@ std::vector<game::VisiblePart> Session::visible_parts() const {
     auto* cam = engine::Camera::main();
     auto* play = play_of(engine::Engine::current());
     if (!cam || !play) return {};
-    const float finger = game::finger_pixels(engine::Engine::current().screen_size());
-    return game::visible_parts(*cam, play->drawn_stacks(), std::max(1.0f, finger / 12.0f));
+    return game::visible_parts(*cam, play->drawn_stacks(), game::part_step(engine::Engine::current().screen_size()));
 }
 
 std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* pressable) const {
@@ -103,13 +102,13 @@ std::optional<engine::Vec2> Session::cell_screen_point(int col, int row, bool* p
     return engine::Vec2(at.x, at.y);
 }
 
-std::vector<StackView> Session::stacks() const {
+std::vector<StackView> Session::stacks(bool press_points) const {
     std::vector<StackView> out;
     const auto& session = game::Game_Manager::Instance().Session;
     auto* play = play_of(engine::Engine::current());
     auto* cam = engine::Camera::main();
     if (!session.active() || !play) return out;
-    const std::vector<game::VisiblePart> parts = visible_parts();
+    const std::vector<game::VisiblePart> parts = press_points ? visible_parts() : std::vector<game::VisiblePart>{};
     const game::board::Position& at = session.position();
     for (std::size_t c = 0; c < at.cells.size(); ++c) {
         const game::board::Cell& cell = at.cells[c];

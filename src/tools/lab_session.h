@@ -56,7 +56,8 @@ public:
     engine::Engine& engine() { return app_->engine(); }
 
     game::Graph_Creation* generator() const; // of the layout the level controller switched on
-    std::vector<StackView> stacks() const;   // the session's stacks, in the layout's child order
+    // The session's stacks, in the layout's child order; without their press points when not asked for.
+    std::vector<StackView> stacks(bool press_points = true) const;
     // The part of each stack that shows, as the play component draws it now.
     std::vector<game::VisiblePart> visible_parts() const;
     game::board::Position position() const;  // the play session's position: cells in the layout's child order

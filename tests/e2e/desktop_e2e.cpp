@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs.h"
 #include "engine/ui.h"
 #include "game/level/level_manager.h"
 #include "tools/lab_drive.h"
@@ -429,11 +430,17 @@ TEST_P(DesktopPlay, DragsTheSolutionToTheSuccessPanel) {
 
     ASSERT_TRUE(game.running()) << "the game exited early:\n" << e2e::read_file(log.string());
     EXPECT_EQ(game.stop(5.0), 0) << "the game did not close cleanly on SIGTERM";
-    // A board that --level and --seed open is a visit: played to the end, it stores nothing; the menu's road does.
+    // A board that --level and --seed open is a linked board: played to the end, it stores nothing but its own
+    // place (kept while the player was on it, free once it is done); the menu's road stores the player's progress.
     if (c.through_menu) {
         EXPECT_TRUE(fs::exists(data / "prefs.txt")) << "the preference store was not written to the data folder";
-    } else {
-        EXPECT_FALSE(fs::exists(data / "prefs.txt")) << "a visit wrote to the preference store";
+    } else if (fs::exists(data / "prefs.txt")) {
+        const auto stored = engine::decode_prefs(e2e::read_file((data / "prefs.txt").string()));
+        ASSERT_TRUE(stored);
+        for (const auto& [key, value] : *stored)
+            EXPECT_EQ(key.rfind("Board_Link_", 0), 0u) << "a visit wrote " << key << " to the preference store";
+        ASSERT_TRUE(stored->count("Board_Link_Level"));
+        EXPECT_EQ(std::get<std::int32_t>(stored->at("Board_Link_Level")), -1) << "the finished linked board is not kept";
     }
 }
 

@@ -51,9 +51,9 @@ TEST(BoardCodes, AFreshBoardsCodeOpensThatBoardAgain) {
             lab::Session s(o);
             lab::Driver d(s);
             d.click("levelManager.Tutorial_Ok()");
-            seed = game::Game_Manager::Instance().Board_Seed;
-            EXPECT_EQ(game::Game_Manager::Instance().Board_Level, level);
-            EXPECT_LT(seed, static_cast<std::uint64_t>(game::levelManager::k_fresh_seeds));
+            seed = game::Game_Manager::Instance().Session.code().seed;
+            EXPECT_EQ(game::Game_Manager::Instance().Session.code().level, level);
+            EXPECT_LT(seed, static_cast<std::uint64_t>(game::board::k_fresh_seeds));
             first = s.position();
             shown = pause_code(s, d);
             // The code's level is the number the level screen shows.
@@ -98,7 +98,7 @@ TEST(BoardCodes, RestartBringsBackTheBoardFromItsStart) {
     ASSERT_NE(game::levelManager::Instance, old) << "the level loaded again";
     s.app().frame();
     EXPECT_EQ(stacks_of(s.position()), start);
-    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 9u);
+    EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 9u);
     EXPECT_EQ(pause_code(s, d), "Board 31-9");
 }
 
@@ -142,6 +142,12 @@ TEST(BoardCodes, ABoardOpenedForThisRunOnlyLeavesTheStoredLevelAsItWas) {
         old->LoadScene(3);
         for (int i = 0; i < 600 && game::levelManager::Instance == old; ++i) s.app().frame();
         ASSERT_NE(game::levelManager::Instance, old);
+        EXPECT_EQ(game::levelManager::Instance->level_id, 0) << "the linked board is the one in play until it is left";
+        // Left for the menu: a start without a link plays the stored level.
+        game::levelManager::Instance->LoadScene(0);
+        for (int i = 0; i < 600 && game::levelManager::Instance; ++i) s.app().frame();
+        s.engine().scenes().load_now(3);
+        s.app().frame();
         EXPECT_EQ(game::levelManager::Instance->level_id, 42) << "a start without a link plays the stored level";
     }
     EXPECT_EQ(stored(), 42);
@@ -184,13 +190,16 @@ TEST(BoardCodes, PlayACodeTakesDigitsAndOneDashAndOpensThatBoard) {
     EXPECT_EQ(text("Code_Field"), "12-3");
     EXPECT_EQ(text("Code_Error"), "Only digits and one dash, like 12-3");
 
+    s.engine().prefs().set_int("MySelected_Level", 5);
     ASSERT_TRUE(d.click("Key_enter"));
     for (int i = 0; i < 600 && !game::levelManager::Instance; ++i) s.app().frame();
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
+    EXPECT_EQ(s.engine().prefs().get_int("MySelected_Level"), 5) << "a code changes no stored level";
+    EXPECT_TRUE(game::Game_Manager::Instance().Board_Visit) << "kept as a linked board";
     EXPECT_EQ(game::levelManager::Instance->level_id, 11);
     EXPECT_EQ(game::levelManager::Instance->DisplayLevel_Text->text, "12") << "the level the code names";
-    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
+    EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 3u);
     EXPECT_EQ(stacks_of(s.position()), stacks_of(expected));
 }
 
@@ -240,5 +249,5 @@ TEST(BoardCodes, PlayACodeTakesThePhysicalKeyboard) {
     ASSERT_TRUE(game::levelManager::Instance) << "Enter opened the board";
     s.app().frame();
     EXPECT_EQ(game::levelManager::Instance->DisplayLevel_Text->text, "13");
-    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
+    EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 3u);
 }

@@ -52,6 +52,15 @@ struct KeyboardPlay : ::testing::Test {
     }
     void key(const std::string& name) { press("key", name); }
     void pad(const std::string& name) { press("pad", name); }
+    // The ring put on a stack as the page's own layer would, the stack picked with Space, then the arrow that way.
+    void pick_and_push(const Move& m) {
+        focus().focus_cell({m.col, m.row});
+        focus().set_visible(true);
+        key("space");
+        ASSERT_TRUE(focus().picked());
+        key(dir_name(m.dir));
+        s->app().frame();
+    }
     void settle() {
         for (int i = 0; i < 600 && !play->Is_InputEnabled; ++i) s->app().frame();
         s->app().frames(2);
@@ -120,13 +129,7 @@ TEST_F(KeyboardPlay, ARefusedMoveIsRefusedAsASwipesIsAndEscapePutsThePickDown) {
     EXPECT_EQ(swiped[3], json::array({"Slice & Slice", "anim 1", "anim 2"}));
 
     open(12, 7);
-    // The ring put on the stack as the page's own layer would, then the keys.
-    focus().focus_cell({refused->col, refused->row});
-    focus().set_visible(true);
-    key("space");
-    ASSERT_TRUE(focus().picked());
-    key(dir_name(refused->dir));
-    s->app().frame();
+    pick_and_push(*refused);
     EXPECT_EQ(outcome(d->dump()), swiped);
     EXPECT_TRUE(focus().picked()) << "a refused move keeps the stack picked, to try another way";
     EXPECT_TRUE(play->Is_InputEnabled);
@@ -246,7 +249,7 @@ TEST(CodeFieldKeys, TheCodeIsTypedAndOpenedWithTheKeysAlone) {
     ASSERT_TRUE(game::levelManager::Instance) << "the gameplay scene opened";
     s.app().frame();
     EXPECT_EQ(game::levelManager::Instance->level_id, 11);
-    EXPECT_EQ(game::Game_Manager::Instance().Board_Seed, 3u);
+    EXPECT_EQ(game::Game_Manager::Instance().Session.code().seed, 3u);
 }
 
 // Escape on the menu asks "Leave the deli?": the ring starts on Stay, so Escape then Enter stays.
@@ -274,4 +277,22 @@ TEST(ExitKeys, TheExitDialogsRingStartsOnStay) {
     key("enter");
     EXPECT_EQ(s.engine().find("Exit"), nullptr) << "Stay closed the dialog";
     EXPECT_FALSE(s.engine().platform().quit_requested());
+}
+
+// The keys hear why a move was not made, as the browser's grid does: an arrow off the board's edge.
+TEST_F(KeyboardPlay, AnArrowOffTheEdgeSaysThereIsNoStackThatWay) {
+    open(12, 7);
+    const Position p = s->position();
+    std::optional<Move> off;
+    for (const Cell& c : p.cells)
+        for (Dir dir : k_dirs)
+            if (!c.stack.empty() && c.to(dir) < 0 && !off) off = Move{c.col, c.row, dir};
+    ASSERT_TRUE(off);
+    d->dump(); // what was said before
+    pick_and_push(*off);
+    const json said = d->dump()["said"];
+    const std::string where = off->dir == Dir::Up ? "above" : off->dir == Dir::Down ? "below"
+                              : off->dir == Dir::Left ? "to the left" : "to the right";
+    EXPECT_NE(std::find(said.begin(), said.end(), "No stack " + where), said.end()) << said.dump();
+    EXPECT_EQ(play->Move_Count, 0);
 }

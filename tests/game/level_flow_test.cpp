@@ -163,7 +163,7 @@ TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
     d->click("levelManager.Tutorial_Ok()");
     frames(1);
     const auto start = s->position();
-    const auto seed = Game_Manager::Instance().Board_Seed;
+    const auto seed = Game_Manager::Instance().Session.code().seed;
     auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
     const auto legal = legal_moves(s->position());
     ASSERT_FALSE(legal.empty());
@@ -179,8 +179,40 @@ TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
     ASSERT_NE(levelManager::Instance, old);
     frames(1);
     EXPECT_TRUE(same_board(s->position(), start)) << "the same board, from its start";
-    EXPECT_EQ(Game_Manager::Instance().Board_Seed, seed);
+    EXPECT_EQ(Game_Manager::Instance().Session.code().seed, seed);
     EXPECT_EQ(lm().level_id, 12);
+    EXPECT_NEAR(Game_Manager::Instance().Level_Time, static_cast<float>(budget_seconds(lm().GraphNo)), 0.1f) << "a full clock";
+}
+
+// The last move with half a second left: the sandwich is ready in time, so the clock stands still while it is
+// eaten, and the level is a success however long the eating takes; the failure never lands on the finished board.
+TEST_F(Flow, ASandwichMadeInTimeIsASuccessHoweverLongTheEatingTakes) {
+    open(20, 4);
+    d->click("levelManager.Tutorial_Ok()");
+    auto& gm = Game_Manager::Instance();
+    auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+    const auto sol = solve(s->position());
+    ASSERT_TRUE(sol.solved);
+    for (std::size_t i = 0; i < sol.moves.size(); ++i) {
+        if (i + 1 == sol.moves.size()) gm.Level_Time = 0.5f;
+        const Move& m = sol.moves[i];
+        ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
+        while (!play->Is_InputEnabled) frames(1);
+    }
+    ASSERT_TRUE(play->sandwich_ready());
+    s->app().seconds(4.0); // the player takes their time to eat
+    EXPECT_GT(gm.Level_Time, 0.0f) << "the clock stood still at the ready sandwich";
+    EXPECT_EQ(lm().sec->text, "01");
+    EXPECT_FALSE(shown(lm().Msgs[0])) << "no time is up";
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->tap("_TapToEat"));
+    s->app().seconds(4.0);
+    EXPECT_TRUE(shown(lm().LevelComplete_Panel));
+    EXPECT_TRUE(shown(lm().Msgs[1])) << "done in time";
+    EXPECT_FALSE(shown(lm().GameOver_Panel));
+    // A failure asked for on the finished board is refused.
+    lm().GameOver();
+    EXPECT_FALSE(shown(lm().GameOver_Panel));
+    EXPECT_TRUE(Game_Manager::Instance().Session.finished()) << "the finished board stays as it is";
 }
 
 TEST(Loading, PercentAndBarFormulas) {
@@ -266,7 +298,9 @@ TEST_F(Flow, ClockLabelsRoundTheSecondsAndShowTwoDigits) {
         const char* min;
         const char* sec;
     };
-    for (const Case& c : {Case{125.0f, "02", "05"}, Case{59.6f, "00", "60"}, Case{2.5f, "00", "02"}}) {
+    // Whole seconds rounded up: never "00:60", and "00:00" only once no time is left.
+    for (const Case& c : {Case{125.0f, "02", "05"}, Case{60.0f, "01", "00"}, Case{59.6f, "01", "00"}, Case{59.0f, "00", "59"},
+                          Case{2.5f, "00", "03"}, Case{0.2f, "00", "01"}, Case{0.0f, "00", "00"}, Case{-0.5f, "00", "00"}}) {
         gm.is_TimeBased = true;
         gm.Level_Time = c.left;
         lm().Tasks = 1;

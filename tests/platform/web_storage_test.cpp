@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "game/rules/board_code.h"
 
 namespace platform {
 namespace {
@@ -171,7 +172,7 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
         {"", "?levels=3", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        auto link = parse_board_link(c.hash, c.search);
+        auto link = parse_board_link(c.hash, c.search, game::board::k_max_level);
         SCOPED_TRACE(std::string(c.hash) + " " + c.search);
         ASSERT_EQ(link.has_value(), c.level.has_value());
         if (!link) continue;
@@ -183,22 +184,22 @@ TEST(WebBoardLink, HashAndQueryNameABoardLikeTheCommandLine) {
 // A link is anyone's: it may change how the game behaves for the visit, never where it sends the player or its
 // requests.
 TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothingElsewhere) {
-    auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad");
+    auto o = parse_page_options("", "?seed=9&set=fetchURL=http%3A%2F%2F127.0.0.1%3A8765%2Ffeed.json&set=reachable=0&set=bad", game::board::k_max_level);
     EXPECT_FALSE(o.board);
     EXPECT_EQ(o.seed, 9u);
     EXPECT_EQ(o.settings, (std::vector<std::string>{"reachable=0"}));
     EXPECT_EQ(o.refused, (std::vector<std::string>{"fetchURL"}));
-    auto b = parse_page_options("#board=4-2", "?seed=9&set=ads_fill=%zz%4");
+    auto b = parse_page_options("#board=4-2", "?seed=9&set=ads_fill=%zz%4", game::board::k_max_level);
     ASSERT_TRUE(b.board);
     EXPECT_EQ(b.seed, 2u) << "the board's own seed";
     EXPECT_EQ(b.settings, (std::vector<std::string>{"ads_fill=%zz%4"})) << "a malformed escape stays as it is";
-    EXPECT_FALSE(parse_page_options("", "?seed=x").seed);
+    EXPECT_FALSE(parse_page_options("", "?seed=x", game::board::k_max_level).seed);
 
     const std::string hostile = "?set=privacy_url=https%3A%2F%2Fattacker.example%2Fphish&set=store_web_host=attacker.example"
                                 "&set=app_id=com.attacker&set=PackageName=com.attacker&set=BannerID=x&set=InterstitialIds=x"
                                 "&set=RewardedVideoId=x&set=RewardedVideoUnitID=x&set=desktop.url_opener=sh"
                                 "&set=privacy%5Furl=https%3A%2F%2Fattacker.example&set=ads_fill=none&set=draw_scale=0.5";
-    auto h = parse_page_options("", hostile);
+    auto h = parse_page_options("", hostile, game::board::k_max_level);
     EXPECT_EQ(h.settings, (std::vector<std::string>{"ads_fill=none", "draw_scale=0.5"}));
     EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
                                                    "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",

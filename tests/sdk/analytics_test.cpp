@@ -142,7 +142,8 @@ TEST(Analytics, AFullQueueDropsAndCountsInsteadOfWaiting) {
     a.design_event("never queued", 1);
     a.flush();
     EXPECT_EQ(a.dropped(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(a.file_path()));
+    // The writer opens its file as it starts, whenever its thread runs: nothing may be in it.
+    EXPECT_TRUE(!std::filesystem::exists(a.file_path()) || std::filesystem::file_size(a.file_path()) == 0);
 }
 
 TEST(Analytics, RecorderKeepsCallsInOrderUntilTaken) {

@@ -399,10 +399,14 @@ await checks.run(async () => {
     await pg.keyboard.type('5');
     await shot(pg, '21-code-typed');
     await pg.keyboard.press('Enter');
-    await waitForPref(pg, 'MySelected_Level', { is: 26 });
+    // The board is the code's (its level said once the tutorial is closed); a code changes no stored level.
+    const tutorial = pg.getByRole('dialog', { name: 'How to play' });
+    await tutorial.waitFor({ state: 'attached', timeout: 20000 });
+    await tutorial.getByRole('button', { name: 'Got it', exact: true }).press('Enter');
+    await waitForSaid(pg, 'Level 27');
     const rec = await pg.evaluate(() => localStorage.getItem('snackstack-prefs'));
     const lvl = Number(((rec || '').split('\n').find((l) => l.startsWith('i MySelected_Level ')) || 'i x -1').split(' ')[2]);
-    check(lvl === 26, `the typed code 27-5 opened level 27 (stored index ${lvl})`);
+    check(lvl === -1, `the typed code 27-5 stored no level (stored index ${lvl})`);
 
     // Quit in the exit dialog leaves the game for the page the player came from.
     await pg.goto(`${base}bare.html`).catch(() => {});

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launchBrowser, chromiumPath } from './web_harness.mjs';
+import { startServer, launchBrowser, chromiumPath, prefsRecord } from './web_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [buildDir, listArg] = process.argv.slice(2);
@@ -56,21 +56,13 @@ try {
     // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...);
     // a player who left a board unfinished.
     const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
-    const crc32 = (text) => {
-      let c = 0xffffffff;
-      for (const b of Buffer.from(text, 'latin1')) {
-        c ^= b;
-        for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      }
-      return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
-    };
     const body = 'snackstack-prefs 1\ni Concent 1\ni ConsentSet 1\ni Music 1\ni Sound 1\ni MyBalance 125\ni MySelected_Level 3\n' +
                  'i Unlocked_1 1\ni Unlocked_2 1\ni Unlocked_3 1\ni Unlocked_Item1 1\ni MySelected_Item 1\n';
-    const played = body + 'crc32 ' + crc32(body) + '\n';
+    const played = prefsRecord(body);
     // ... and one who left a board of a typed code unfinished.
     const left = body.replace('MySelected_Level 3', 'MySelected_Level 26') +
                  'i Board_Level 26\ni Board_Seed_Low 5\ni Board_Seed_High 0\ni Board_Moves 0\n';
-    const unfinished = left + 'crc32 ' + crc32(left) + '\n';
+    const unfinished = prefsRecord(left);
     const visits = [
       { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
                                { query: '', record: damaged }, { query: '?seed=3', record: played },

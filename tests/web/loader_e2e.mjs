@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { check, checks, startServer, launchBrowser } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, crc32 } from './web_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [labPath, bakePath, siteDir, wholeWasm, outDir] = process.argv.slice(2);
@@ -54,16 +54,6 @@ function otherBuild() {
 
 // The site's font with its glyph count raised past its metrics (two bytes) and four bytes of its unused checksum
 // adjustment set so that its size and CRC-32 stay the font's: the old guard's figures, kept.
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-const crc32 = (b) => {
-  let c = 0xffffffff;
-  for (const x of b) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-};
 function forgedFont() {
   const font = fs.readFileSync(path.join(siteDir, fontName));
   const table = (tag) => {

@@ -6,7 +6,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { check, checks, startServer, launchBrowser, phoneContext, waitFor, waitForRest, gameSteps } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, waitFor, waitForRest, gameSteps,
+         prefsRecord } from './web_harness.mjs';
 
 const [siteDir] = process.argv.slice(2);
 // Bytes on the wire: page, script, the wasm's first download, the font's first atlas.
@@ -159,16 +160,7 @@ await checks.run(async () => {
         `the damaged record is set aside unchanged (${aside.length} copies, ${aside.map((a) => a.length).join(', ')} of ${damaged.length} characters${aside.length && aside[0] !== damaged ? ', different' : ''})`);
 
   // ---- a link opens its board for the visit: the stored level stays, and no address can be set from it ----
-  const crc32 = (text) => {
-    let c = 0xffffffff;
-    for (const b of Buffer.from(text, 'latin1')) {
-      c ^= b;
-      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    }
-    return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
-  };
-  const body = 'snackstack-prefs 1\ni MySelected_Level 42\n';
-  const stored = body + 'crc32 ' + crc32(body) + '\n';
+  const stored = prefsRecord('snackstack-prefs 1\ni MySelected_Level 42\n');
   await page.evaluate((r) => localStorage.setItem('snackstack-prefs', r), stored);
   const lines = [];
   page.on('console', (msg) => lines.push(msg.text()));

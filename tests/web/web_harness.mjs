@@ -169,3 +169,15 @@ export async function imageStats(browser, file, box) {
     return { colours: colours.size, mean: sum / n, orange: orange / n };
   }, { data, box });
 }
+
+// CRC-32 (the one zlib and engine::prefs_checksum compute) of bytes.
+export function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
+// The page's stored record of `body` (its lines from "snackstack-prefs 1"), with the checksum line the game checks.
+export const prefsRecord = (body) => body + 'crc32 ' + crc32(Buffer.from(body, 'latin1')).toString(16).padStart(8, '0') + '\n';

@@ -8,9 +8,9 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/routine.h"
-#include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/start_run.h"
 
 namespace game {
 using engine::Log;
@@ -118,8 +118,8 @@ void RewardedVideo::HandleUserEarnedReward(sdk::ads::Reward) {
     if (gm.SkipReward) {
         Log::info("Skip False");
         gm.SkipReward = false;
-        // The same level again, on a fresh board: a skipped board is not taken up again.
-        board::drop_board(engine::prefs());
+        // The same level again, on a new board: it takes the skipped board's place.
+        ask_new_board(engine::Engine::current());
         load_reward_scene();
     }
     if (gm.SpecialReward) {

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "game/board/board_reader.h"
 #include "game/board/engine_draw.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
@@ -23,8 +24,8 @@ void Graph_Creation::start() {
     AddOns = keys::read_int(prefs, keys::AddOns);
     Max_Gap = keys::read_int(prefs, keys::Max_Gap);
     Min_Item = Max_Slice - 1;
-    Max_Item = AddOns + Max_Slice - 1;
-    Total_Items = Max_Slice + Max_Item;
+    Total_Items = board::piece_count(Max_Slice, AddOns);
+    Max_Item = Total_Items - Max_Slice;
     Game_Manager::Instance().Total_Items = Total_Items;
     Graph_CreationScript = Ref<Graph_Creation>(this);
     Current = Ref<Graph_Creation>(this);
@@ -32,6 +33,19 @@ void Graph_Creation::start() {
     Graph.reserve(static_cast<std::size_t>(GraphCount));
     for (int i = 0; i < GraphCount; ++i) Graph.emplace_back(transform().child(i));
     CreateLevel();
+    lay_session();
+}
+
+void Graph_Creation::lay_session() {
+    board::PlaySession& session = Game_Manager::Instance().Session;
+    if (!session.dealt()) return;
+    // The board the level controller dealt is the one drawn here: in play from its start, a kept board's moves
+    // made again. Should a template have been missing, the scene is the truth.
+    board::Position start = generated_.position;
+    if (start.cells.size() != board::board_nodes(*this).size()) start = board::read_board(*this);
+    if (!session.lay(std::move(start)))
+        engine::Log::warning("stored board " + board::format_board_code(session.code()) +
+                             ": its moves do not replay on this board; a fresh board");
 }
 
 board::Position Graph_Creation::layout() const {

@@ -70,6 +70,7 @@ private:
     board::Position layout() const; // the children as the generator's empty cells
     bool place(int node, board::Kind kind);
     void abandon(const std::string& why);
+    void lay_session(); // the run's dealt board, laid on what was drawn here
     bool failed_ = false;
     board::Generated generated_;
 };

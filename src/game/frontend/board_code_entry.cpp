@@ -66,9 +66,8 @@ void Board_Code_Entry::Enter() {
     const board::BoardCodeRead read = board::parse_board_code(Typed);
     if (!read.code) return show(read.error);
     show();
-    engine::prefs().set_int(keys::MySelected_Level, read.code->level);
-    Game_Manager::Instance().Next_Board_Seed = read.code->seed;
-    Game_Manager::Instance().Next_Board_Level.reset(); // the level just stored, not one a link gave
+    // Opened as a link opens a board: kept as its own, the stored level as it was.
+    Game_Manager::Instance().Next_Board = Game_Manager::BoardAsk{read.code->level, read.code->seed, true};
     Close();
     if (Selection) Selection->LoadScene(Gameplay_Scene);
 }

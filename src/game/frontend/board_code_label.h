@@ -14,8 +14,7 @@ public:
     void start() override { on_enable(); }
     void on_enable() override {
         if (auto* text = game_object().get_component<engine::Text>()) {
-            const auto& gm = Game_Manager::Instance();
-            text->text = "Board " + board::format_board_code({gm.Board_Level, gm.Board_Seed});
+            text->text = "Board " + board::format_board_code(Game_Manager::Instance().Session.code());
         }
     }
 };

@@ -43,7 +43,11 @@ void Script_LevelSelection::Selected_Status() { levels_of(*this).show_selected(k
 void Script_LevelSelection::Set_Level(int Level_Id) {
     play_ClickSound();
     engine::prefs().set_int(keys::MySelected_Level, Level_Id);
-    Game_Manager::Instance().Next_Board_Level.reset(); // the player's choice wins over a link's board
+    // The player's choice wins over a level asked for before (a seed the run was given stays the board's).
+    if (auto& ask = Game_Manager::Instance().Next_Board) {
+        ask->level.reset();
+        ask->linked = false;
+    }
     Selected_Status();
 }
 

@@ -13,6 +13,7 @@
 #include "game/level/scene_loading.h"
 #include "game/level/sound_manager.h"
 #include "game/ads/ad_calls.h"
+#include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 
@@ -26,6 +27,8 @@ void show(const Ref<engine::GameObject>& o, bool on) {
 } // namespace
 
 void Script_Menu::start() {
+    // Back at the menu, the player has left a linked board: Play goes on with their own.
+    end_board_visit();
     if (auto found = engine::Engine::current().find_with_tag("RewardedVideo"); !found.empty()) {
         RewardedVideo = Ref<engine::GameObject>(found.front());
         Ad_Script = Ref<game::RewardedVideo>(found.front()->get_component<game::RewardedVideo>());
@@ -168,6 +171,28 @@ void Script_Menu::SoundHandler() { sound::sound_toggle(clickSound); }
 void Script_Menu::Ad_Handler(const std::string& Call) {
     ads::select_reward(Call);
     if (Ad_Script) Ad_Script->ShowRewardedAd();
+}
+
+void Script_Menu::New_Board() {
+    auto& prefs = engine::prefs();
+    // The new board comes in the classic scene, in place of the stored level's classic board.
+    const auto kept = board::kept_board(prefs, keys::read_int(prefs, keys::MySelected_Level), false);
+    if (kept && !kept->moves.empty() && NewBoard) {
+        play_ClickSound();
+        show(NewBoard, true);
+        return;
+    }
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Sure() {
+    show(NewBoard, false);
+    Ad_Handler("Skip_Reward");
+}
+
+void Script_Menu::New_Board_Keep() {
+    play_ClickSound();
+    show(NewBoard, false);
 }
 
 void Script_Menu::answer_consent(int answer) {

@@ -39,6 +39,7 @@ public:
     engine::Ref<engine::GameObject> menu;
     engine::Ref<engine::GameObject> settings;
     engine::Ref<engine::GameObject> _Inventory;
+    engine::Ref<engine::GameObject> NewBoard; // asks before a video's new board drops a board with moves made
     engine::Ref<engine::GameObject> RewardedVideo;
     engine::Ref<engine::GameObject> Concent;
     engine::Ref<engine::Text> Consent_Text; // the privacy panel's line with the answer given
@@ -73,6 +74,10 @@ public:
     void MusicHandler();
     void SoundHandler();
     void Ad_Handler(const std::string& Call);
+    // The skip's offer: a video, then a new board of the stored level. Its board with moves made asks first.
+    void New_Board();
+    void New_Board_Sure();
+    void New_Board_Keep();
     void Concent_Agree();
     void Concent_NoThanks();
     void Banner_Ad();

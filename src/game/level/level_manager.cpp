@@ -55,62 +55,65 @@ void levelManager::awake() {
         prefs.set_int(keys::AddOns, 0);
         prefs.set_int(keys::Max_Slice, 0);
     }
-    const auto& pending = Game_Manager::Instance().Next_Board_Level;
-    level_id = pending ? std::clamp(*pending, 0, keys::kMaxLevel) : keys::read_int(prefs, keys::MySelected_Level);
-    if (Instance.get() == this) seed_board();
+    const bool seeds = Instance.get() == this;
+    std::optional<board::BoardCode> deal;
+    board::PlaySession::TakenUp taken_up;
+    if (seeds) deal = seed_board(taken_up);
+    else level_id = keys::read_int(prefs, keys::MySelected_Level);
     Set_Level();
+    // The board is dealt once its layout is known (a timed board's clock is the layout's); the layout's generator lays it.
+    if (deal) {
+        const bool timed = Level_Data && Level_Data->is_TimeBased;
+        Game_Manager::Instance().Session.deal(*deal, timed ? std::optional<float>(budget()) : std::nullopt, std::move(taken_up));
+    }
     nextlevel = level_id + 1;
     if (auto* cam = engine::Camera::main(); cam && CameraPropertiesCheck::cameraSize != 0.0f)
         cam->orthographic_size = CameraPropertiesCheck::cameraSize;
 }
 
-void levelManager::seed_board() {
-    // Every draw of the level's set-up follows from this seed, so the level and the seed name the board.
+float levelManager::budget() const {
+    if (!Level_Data) return 0.0f;
+    const auto band = static_cast<std::size_t>(GraphNo);
+    return band < Level_Data->Band_Times.size() ? static_cast<float>(Level_Data->Band_Times[band]) : Level_Data->Level_Time;
+}
+
+std::optional<board::BoardCode> levelManager::seed_board(board::PlaySession::TakenUp& taken_up) {
+    // Every draw of the level's set-up follows from the board's seed, so the level and the seed name the board.
     auto& gm = Game_Manager::Instance();
     board::PlaySession& session = gm.Session;
-    gm.Board_Resume = false;
-    std::uint64_t seed = 0;
-    std::string problem;
-    if (gm.Next_Board_Seed) {
-        // A board asked for by its code (a link, --board, --level with --seed, Restart) starts from its start.
-        seed = *gm.Next_Board_Seed;
-        session.clear();
-        // Opened by a link or the command line for this run only: what it does is not stored.
-        gm.Board_Visit = gm.Next_Board_Level.has_value();
-    } else if (session.active() && !session.finished() && session.code().level == level_id) {
-        // Back from the shop, or laid out again: the board of this run, where it was left.
-        seed = session.code().seed;
-        gm.Board_Resume = true;
-    } else if (const auto stored = board::stored_board(engine::prefs(), &problem); stored && stored->code.level == level_id) {
-        // The board a killed app or a reload left unfinished.
-        session.clear();
-        gm.Board_Visit = false;
-        seed = stored->code.seed;
-        gm.Board_Resume = true;
-    } else {
-        if (!problem.empty()) engine::Log::warning("stored board: " + problem + "; a fresh board");
-        session.clear();
-        gm.Board_Visit = false;
-        seed = static_cast<std::uint64_t>(engine::random().range(0, k_fresh_seeds));
+    board::keep_in_store(session);
+    auto& prefs = engine::prefs();
+    const bool timed = Level_Data && Level_Data->is_TimeBased;
+    const std::optional<Game_Manager::BoardAsk> ask = std::exchange(gm.Next_Board, std::nullopt);
+    level_id = ask && ask->level ? std::clamp(*ask->level, 0, board::k_max_level) : keys::read_int(prefs, keys::MySelected_Level);
+    if (!ask && session.active() && !session.finished() && session.timed() == timed &&
+        (gm.Board_Visit || session.code().level == level_id)) {
+        // Back from the shop, laid out again, restarted: the board of this run, where it was left. A classic board
+        // is never taken up by the timed mode, nor a timed one by the classic.
+        level_id = session.code().level;
+        engine::random().seed(session.code().seed);
+        return std::nullopt;
     }
-    gm.Next_Board_Seed.reset();
-    gm.Next_Board_Level.reset();
-    engine::random().seed(seed);
-    gm.Board_Level = level_id;
-    gm.Board_Seed = seed;
+    std::optional<std::uint64_t> seed = ask ? ask->seed : std::nullopt;
+    std::string problem;
+    std::optional<board::KeptBoard> kept;
+    if (!ask) kept = board::kept_board(prefs, level_id, timed, &problem); // a killed app, a reload, another level
+    else if (ask->linked) kept = board::kept_linked_board(prefs, &problem); // the same link again: where it was left
+    if (kept && (kept->code.level != level_id || kept->timed != timed || (seed && kept->code.seed != *seed))) kept.reset();
+    if (!problem.empty()) engine::Log::warning("stored board: " + problem + "; a fresh board");
+    if (kept) {
+        seed = kept->code.seed;
+        taken_up = kept->taken_up();
+    }
+    if (!seed) seed = static_cast<std::uint64_t>(engine::random().range(0, board::k_fresh_seeds));
+    gm.Board_Visit = ask && ask->linked;
+    engine::random().seed(*seed);
+    return board::BoardCode{level_id, *seed};
 }
 
 void levelManager::Restart(int x) {
-    auto& gm = Game_Manager::Instance();
-    // The board in play, also when a link opened it without storing its level.
-    gm.Next_Board_Level = gm.Board_Level;
-    if (gm.Session.active() && gm.Session.code() == board::BoardCode{gm.Board_Level, gm.Board_Seed}) {
-        // The session takes the board back to its start; the scene shows it so.
-        gm.Session.restart();
-        board::store_board(engine::prefs(), gm.Session);
-    } else {
-        gm.Next_Board_Seed = gm.Board_Seed;
-    }
+    // The session takes the board back to its start (a timed one with a full clock); the scene shows it so.
+    Game_Manager::Instance().Session.restart();
     LoadScene(x);
 }
 
@@ -214,15 +217,20 @@ void levelManager::start() {
         Show_Tutorial();
     }
     if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
-    if (Level_Data && Level_Data->is_TimeBased) gm.Level_Time = Level_Data->Level_Time;
+    // A timed board taken up keeps the time it had left; a fresh one has the layout's full clock.
+    if (Level_Data && Level_Data->is_TimeBased)
+        gm.Level_Time = gm.Session.timed() ? gm.Session.time_left() : Level_Data->Level_Time;
+    clock_told_ = gm.Session.time_left();
     if (Level_Data && timer_display) Start_Timer();
     // The clock reads the level's budget from the first frame, also while the tutorial holds it.
     if (gm.is_TimeBased) show_clock(gm.Level_Time);
 }
 
 void levelManager::update() {
-    // The clock waits while the tutorial is up: reading how to play costs no time.
+    // The clock waits while the tutorial is up (reading how to play costs no time) and while the loading screen
+    // covers the board.
     if (Tutorial_Panel && Tutorial_Panel->active_self()) return;
+    if (Loading_Panel && Loading_Panel->active_self()) return;
     TimeBased_Calculation();
 }
 
@@ -303,10 +311,13 @@ void levelManager::ResumeTime() { engine::time().time_scale = 1.0f; }
 
 void levelManager::GameOver() {
     // Out of time: a retry of this board starts from its start, as Restart does.
-    if (auto& session = Game_Manager::Instance().Session; session.active()) {
-        session.restart();
-        board::store_board(engine::prefs(), session);
+    auto& session = Game_Manager::Instance().Session;
+    // A sandwich made in time is never a failure: the clock stands still once it is done.
+    if (session.finished()) {
+        engine::Log::warning("GameOver on a finished board: the sandwich was made in time; no failure");
+        return;
     }
+    if (session.active()) session.restart();
     StopAllAudio();
     EnableObject(GameOver_Panel);
     is_Once_Ad = true;
@@ -338,9 +349,28 @@ engine::Routine levelManager::LevelComplete_Delay(float Delay) {
 
 void levelManager::NextBtn() {
     Play_Audio(ClickSound);
-    // This level is over: its board is not taken up again.
-    board::drop_board(engine::prefs());
+    // After a linked board the stored level stays as it was: what comes next is the player's own level.
+    if (Game_Manager::Instance().Board_Visit) return;
     engine::prefs().set_int(keys::MySelected_Level, nextlevel);
+}
+
+void levelManager::New_Board() {
+    if (!Game_Manager::Instance().Session.moves().empty() && NewBoard_Panel) {
+        Play_Audio(ClickSound);
+        EnableObject(NewBoard_Panel);
+        return;
+    }
+    ads::request_reward_video("Skip_Reward");
+}
+
+void levelManager::New_Board_Sure() {
+    DisableObject(NewBoard_Panel);
+    ads::request_reward_video("Skip_Reward");
+}
+
+void levelManager::New_Board_Keep() {
+    Play_Audio(ClickSound);
+    DisableObject(NewBoard_Panel);
 }
 
 void levelManager::Reward(int Amount) {
@@ -412,25 +442,32 @@ std::string two_digits(long long v) {
 } // namespace
 
 void levelManager::show_clock(float seconds_left) {
-    if (seconds_left > 0.0f) {
-        if (min) min->text = two_digits(static_cast<long long>(std::floor(seconds_left / 60.0f)));
-        if (sec) sec->text = two_digits(static_cast<long long>(std::nearbyint(std::fmod(seconds_left, 60.0f))));
-    } else {
-        if (min) min->text = "00";
-        if (sec) sec->text = "00";
-    }
+    // Whole seconds rounded up: a minute left reads 01:00, then 00:59, and 00:00 only once no time is left.
+    const long long left = seconds_left > 0.0f ? static_cast<long long>(std::ceil(seconds_left)) : 0;
+    if (min) min->text = two_digits(left / 60);
+    if (sec) sec->text = two_digits(left % 60);
 }
 
 void levelManager::TimeBased_Calculation() {
     auto& gm = Game_Manager::Instance();
     if (!gm.is_TimeBased) return;
-    if (gm.Level_Time > 0.0f) gm.Level_Time -= engine::time().delta;
+    board::PlaySession& session = gm.Session;
+    const bool timed_board = session.active() && session.timed();
+    // The board's clock set elsewhere (taken up, laid again from its start) is the clock's.
+    if (timed_board && session.time_left() != clock_told_) gm.Level_Time = session.time_left();
+    // The clock stands still once the sandwich is ready: a sandwich made in time is a success.
+    const bool done = session.finished();
+    if (gm.Level_Time > 0.0f && !done) gm.Level_Time -= engine::time().delta;
+    if (timed_board) {
+        session.set_time_left(gm.Level_Time);
+        clock_told_ = session.time_left();
+    }
     show_clock(gm.Level_Time);
     if (gm.Level_Time <= 30.0f && !IsOnce_HurryUp) {
         IsOnce_HurryUp = true;
         Show_Message(2);
     }
-    if (gm.Level_Time <= 0.0f) {
+    if (gm.Level_Time <= 0.0f && !done) {
         Show_Message(0);
         gm.is_TimeBased = false;
         StopAllAudio();

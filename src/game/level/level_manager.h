@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     int AddOns = 0;
     int GraphNo = 0;
     engine::Ref<engine::Text> Adonss;
+    // Asks before the skip's new board drops a board with moves made.
+    engine::Ref<engine::GameObject> NewBoard_Panel;
 
     void awake() override;
     void start() override;
@@ -119,12 +122,15 @@ public:
     void TurnOn_MainCamera(engine::Ref<engine::Camera> Cam);
     void TurnOff_MainCamera(engine::Ref<engine::Camera> Cam);
 
+    // The skip's button: a video, then a new board of this level (build index 1). A board with moves made asks first.
+    void New_Board();
+    void New_Board_Sure();
+    void New_Board_Keep();
+
     // Scene change behind the loading screen.
     void LoadScene(int x);
     // The same board again from its start: this level and seed, through the loading screen to scene x.
     void Restart(int x);
-    // Fresh board seeds are drawn below this, so a board code stays short.
-    static constexpr int k_fresh_seeds = 1'000'000;
 
     // The clock of timed levels.
     void Start_Timer();
@@ -132,8 +138,12 @@ public:
 
 private:
     static void provide_reward_steps();
-    void seed_board();
+    // Chooses the board this start shows and seeds the shared draw with its seed: none when the session's board
+    // is taken up as the run left it, else the code to deal (with what a kept board gives to take up).
+    std::optional<board::BoardCode> seed_board(board::PlaySession::TakenUp& taken_up);
+    float budget() const; // a timed board's full clock on this level's layout
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
+    float clock_told_ = 0.0f;            // the time left the clock last gave the session
     void show_level_number();
     engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);
 };

@@ -51,7 +51,9 @@ std::optional<float> meet(const engine::Ray& ray, const engine::Mat4& to_local) 
     return lo;
 }
 
-engine::ScreenRect drawn_rect(const engine::Camera& cam, const DrawnStack& s) {
+} // namespace
+
+engine::ScreenRect drawn_box(const engine::Camera& cam, const DrawnStack& s) {
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
     for (const engine::Transform* node : s.nodes) {
         if (!node) continue;
@@ -66,6 +68,8 @@ engine::ScreenRect drawn_rect(const engine::Camera& cam, const DrawnStack& s) {
     if (x0 > x1) return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
+
+namespace {
 
 bool inside(const engine::ScreenRect& r, Vec2 p) { return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h; }
 
@@ -95,17 +99,18 @@ int pick_stack(const engine::Camera& cam, const std::vector<DrawnStack>& stacks,
     return s < 0 ? -1 : stacks[static_cast<std::size_t>(s)].cell;
 }
 
-std::vector<VisiblePart> visible_parts(const engine::Camera& cam, const std::vector<DrawnStack>& stacks, float step) {
+std::vector<VisiblePart> visible_parts(const engine::Camera& cam, const std::vector<DrawnStack>& stacks, float step, int only) {
     std::vector<VisiblePart> out(stacks.size());
     const std::vector<Box> boxes = boxes_of(stacks);
     std::vector<engine::ScreenRect> rects;
-    for (const DrawnStack& s : stacks) rects.push_back(drawn_rect(cam, s));
+    for (const DrawnStack& s : stacks) rects.push_back(drawn_box(cam, s));
     step = std::max(step, 1.0f);
     std::vector<char> among(stacks.size());
     for (std::size_t s = 0; s < stacks.size(); ++s) {
         VisiblePart& v = out[s];
         v.cell = stacks[s].cell;
         v.drawn = rects[s];
+        if (only >= 0 && v.cell != only) continue;
         const engine::ScreenRect& r = rects[s];
         const int cols = static_cast<int>(std::floor(r.w / step)) + 1, rows = static_cast<int>(std::floor(r.h / step)) + 1;
         if (r.w <= 0.0f || r.h <= 0.0f) continue;

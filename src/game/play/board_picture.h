@@ -1,12 +1,14 @@
 // The board as it is drawn: which stack a press lands on, and the part of each stack a finger can take.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/ui.h"
+#include "game/level/board_framing.h"
 #include "game/rules/play_session.h"
 
 namespace game {
@@ -21,12 +23,12 @@ struct DrawnStack {
     std::vector<const engine::Transform*> nodes;
 };
 
-// A piece as a finger meets it: the box around one piece's mesh, in its node's own frame.
-inline constexpr engine::Vec3 kPieceHalfSize{0.52f, 0.13f, 0.52f};
-
 // The stack whose drawn piece is the first the press's ray meets (the front one where two overlap, whichever way
 // up the piece lies); -1 when the press meets none.
 int pick_stack(const engine::Camera& cam, const std::vector<DrawnStack>& stacks, engine::Vec2 screen);
+
+// The screen box of a stack's pieces as drawn, hidden parts included.
+engine::ScreenRect drawn_box(const engine::Camera& cam, const DrawnStack& stack);
 
 // The part of a stack a press picks: the largest square of it that shows, and where it lies on the screen.
 struct VisiblePart {
@@ -36,7 +38,11 @@ struct VisiblePart {
     float side = 0.0f;         // the square's side, pixels
     engine::ScreenRect drawn;  // the screen box of all its pieces, hidden parts included
 };
-// For every stack, its visible part, found on a grid of `step` pixels.
-std::vector<VisiblePart> visible_parts(const engine::Camera& cam, const std::vector<DrawnStack>& stacks, float step);
+// The grid the visible parts are found on: a twelfth of a finger.
+inline float part_step(glm::ivec2 screen) { return std::max(1.0f, finger_pixels(screen) / 12.0f); }
+
+// For every stack (or only the one on cell `only`), its visible part, found on a grid of `step` pixels.
+std::vector<VisiblePart> visible_parts(const engine::Camera& cam, const std::vector<DrawnStack>& stacks, float step,
+                                       int only = -1);
 
 } // namespace game

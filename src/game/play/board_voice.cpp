@@ -55,9 +55,9 @@ void Board_Voice::describe(engine::AccessibleTree& tree) const {
 bool Board_Voice::move(int col, int row, engine::StepDir dir) {
     engine::Focus& focus = engine::ui_focus();
     if (!Play || !focus.has_board()) return false;
-    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
     // The ring shows the stack the page moves, as the keys' road would.
     const board::PlaySession::Answer answer = Play->Try_Move({col, row, board_dir(dir)});
+    say_not_moved(answer, board_dir(dir));
     using Why = board::PlaySession::Why;
     switch (answer.why) {
     case Why::None: {
@@ -67,7 +67,7 @@ bool Board_Voice::move(int col, int row, engine::StepDir dir) {
         return true;
     }
     case Why::Edge:
-    case Why::NothingThere: engine::announce(std::string("No stack ") + kWhere[static_cast<std::size_t>(board_dir(dir))]); return true;
+    case Why::NothingThere: return true;
     case Why::SliceOnSlice: return true; // the refusal says itself
     default: return false;               // no stack there, busy, or done
     }

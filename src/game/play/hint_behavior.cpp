@@ -116,13 +116,7 @@ std::optional<engine::Vec2> Hint_Behavior::arrow_at() const {
     if (!cam) return std::nullopt;
     // On the part of the stack that shows, where a press picks it: never over a stack drawn in front of it.
     const std::vector<DrawnStack> stacks = Play->drawn_stacks();
-    std::vector<DrawnStack> named;
-    for (const DrawnStack& s : stacks)
-        if (s.cell == cell_) named.push_back(s);
-    if (named.empty()) return std::nullopt;
-    // The visible part of the named stack alone, the others standing in front of it as drawn.
-    const float step = std::max(2.0f, 0.125f * finger_pixels(engine::Engine::current().screen_size()));
-    for (const VisiblePart& v : visible_parts(*cam, stacks, step))
+    for (const VisiblePart& v : visible_parts(*cam, stacks, part_step(engine::Engine::current().screen_size()), cell_))
         if (v.cell == cell_) return v.shown ? std::optional<engine::Vec2>(v.press) : std::nullopt;
     return std::nullopt;
 }
@@ -151,9 +145,10 @@ void Hint_Behavior::place_arrow() {
     // The arrow stands on that point, a quarter of a finger ahead of it the way it points: nearer that stack than
     // any other, whose press points lie a finger away.
     const auto step = board::screen_step(move_->dir);
-    const Vec2 ahead = 0.25f * kFingerReference * Vec2(static_cast<float>(step[0]), static_cast<float>(step[1]));
-    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, ahead.x, ahead.y);
-    drawn_at_ = at + ahead * engine::ui_scale(screen);
+    const Vec2 ahead = 0.25f * finger_pixels(screen) * Vec2(static_cast<float>(step[0]), static_cast<float>(step[1]));
+    const float scale = engine::ui_scale(screen); // the box's offsets are in reference pixels
+    rect->set_box((at.x - area.x) / area.w, (at.y - area.y) / area.h, 150, 150, ahead.x / scale, ahead.y / scale);
+    drawn_at_ = at + ahead;
 }
 
 } // namespace game

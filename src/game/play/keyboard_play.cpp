@@ -32,9 +32,9 @@ std::vector<engine::FocusCell> Keyboard_Play::cells() const {
     if (!cam || !Play || !Play->bound() || Play->sandwich_ready()) return out;
     const board::Position& at = Sandwich_Behavior::session().position();
     // Round the whole stack as drawn: the screen box of its pieces.
-    for (const VisiblePart& v : visible_parts(*cam, Play->drawn_stacks(), 1e6f)) {
-        const board::Cell& cell = at.cells[static_cast<std::size_t>(v.cell)];
-        out.push_back({{cell.col, cell.row}, v.drawn});
+    for (const DrawnStack& d : Play->drawn_stacks()) {
+        const board::Cell& cell = at.cells[static_cast<std::size_t>(d.cell)];
+        out.push_back({{cell.col, cell.row}, drawn_box(*cam, d)});
     }
     return out;
 }
@@ -49,6 +49,7 @@ std::optional<glm::ivec2> Keyboard_Play::start_cell() const {
 std::optional<glm::ivec2> Keyboard_Play::Move_Stack(glm::ivec2 cell, engine::StepDir dir) {
     if (!Play) return std::nullopt;
     const auto answer = Play->Try_Move({cell.x, cell.y, board_dir(dir)});
+    say_not_moved(answer, board_dir(dir));
     if (answer.verdict != board::PlaySession::Verdict::Moved) return std::nullopt;
     const board::Cell& onto = Sandwich_Behavior::session().position().cells[static_cast<std::size_t>(answer.applied.onto)];
     return glm::ivec2(onto.col, onto.row);

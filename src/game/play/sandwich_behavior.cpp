@@ -12,13 +12,11 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/physics.h"
-#include "engine/prefs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/ads/vibration.h"
 #include "game/rules/board_model.h"
 #include "game/board/board_reader.h"
-#include "game/board/board_store.h"
 #include "game/board/graph_creation.h"
 #include "game/level/level_manager.h"
 #include "game/play/piece_names.h"
@@ -66,6 +64,12 @@ engine::StepDir step_dir(board::Dir dir) {
     case board::Dir::Left: break;
     }
     return engine::StepDir::Left;
+}
+
+void say_not_moved(const board::PlaySession::Answer& answer, board::Dir dir) {
+    static constexpr const char* kWhere[] = {"above", "to the right", "below", "to the left"};
+    if (answer.why == board::PlaySession::Why::Edge || answer.why == board::PlaySession::Why::NothingThere)
+        engine::announce(std::string("No stack ") + kWhere[static_cast<std::size_t>(dir)]);
 }
 
 board::Dir swipe_dir(Vec2 delta) {
@@ -130,25 +134,15 @@ void Sandwich_Behavior::bind_board() {
     }
     turned_.assign(nodes_.size(), 0);
     start_nodes_ = board::read_stacks(*gen);
-    auto& gm = Game_Manager::Instance();
-    const board::BoardCode code{gm.Board_Level, gm.Board_Seed};
     board::Position start = gen->generated().position;
     // The generator's cells are the filled nodes; should a template have been missing, the scene is the truth.
     if (start.cells.size() != nodes_.size()) start = board::read_board(*gen);
+    // The session holds the board the generator laid (or this run's, where the last scene left it).
     board::PlaySession& s = session();
-    const bool resume = gm.Board_Resume;
-    gm.Board_Resume = false;
-    if (resume && s.active() && s.code() == code && !s.finished() && board::same_board(s.start(), start)) {
-        // This run's board, where the last scene left it.
-    } else {
-        s.begin(code, start);
-        std::string problem;
-        const auto stored = resume ? board::stored_board(engine::prefs(), &problem) : std::nullopt;
-        if (stored && stored->code == code && !s.replay(stored->moves))
-            engine::Log::warning("stored board " + board::format_board_code(code) +
-                                 ": its moves do not replay on this board; a fresh board");
+    if (!s.active() || !board::same_board(s.start(), start)) {
+        engine::Log::warning("board " + board::format_board_code(s.code()) + ": the scene drew another board; from its start");
+        s.begin(s.code(), start, s.timed() ? std::optional<float>(s.clock()) : std::nullopt);
     }
-    board::store_board(engine::prefs(), s);
     take_turns();
 }
 
@@ -198,7 +192,6 @@ board::PlaySession::Answer Sandwich_Behavior::ask(const board::Move& move) {
     const int from = session().position().find_cell(move.col, move.row);
     const board::PlaySession::Answer answer = session().try_move(move);
     if (answer.verdict == board::PlaySession::Verdict::Moved) {
-        board::store_board(engine::prefs(), session());
         animating_ = true;
         Move_Count = static_cast<int>(session().moves().size());
         start_routine(jump_move(answer.applied, std::move(before), answer.sandwich));
@@ -343,9 +336,12 @@ void Sandwich_Behavior::completion_test(int cell) {
 void Sandwich_Behavior::Undo() {
     if (!bound_ || !Is_InputEnabled || ready_ || animating_) return;
     std::vector<std::vector<int>> before = piece_stacks(session(), start_nodes_);
-    const std::optional<board::Applied> undone = session().undo();
-    if (!undone) return;
-    board::store_board(engine::prefs(), session());
+    std::string refused;
+    const std::optional<board::Applied> undone = session().undo(&refused);
+    if (!undone) {
+        if (!refused.empty()) engine::Log::error("undo refused: " + refused);
+        return;
+    }
     Is_InputEnabled = false;
     animating_ = true;
     if (_TapToEat) _TapToEat->set_active(false);

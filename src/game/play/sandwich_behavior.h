@@ -114,6 +114,10 @@ private:
 board::Dir board_dir(engine::StepDir dir);
 engine::StepDir step_dir(board::Dir dir);
 
+// What the keys and the screen reader say of a move the session did not make because of the way it went ("No stack
+// to the left"); nothing for other answers (a refusal says itself as it wobbles).
+void say_not_moved(const board::PlaySession::Answer& answer, board::Dir dir);
+
 // The way a swipe of this screen offset goes (x to the right, y up): along its larger component.
 board::Dir swipe_dir(engine::Vec2 delta);
 

@@ -10,6 +10,8 @@ namespace game::board {
 
 // The highest level index the game opens (the desktop and lab --level take the same range).
 inline constexpr int k_max_level = 1'000'000;
+// Fresh boards' seeds are drawn below this, so a board code stays short.
+inline constexpr int k_fresh_seeds = 1'000'000;
 
 // `level` is the level's index (as --level and "MySelected_Level" take it); the code's text carries the number
 // the screens show, one more, so "3-869011" is the board of the level screen's "3".

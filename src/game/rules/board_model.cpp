@@ -71,15 +71,16 @@ std::optional<Applied> apply(Position& position, const Move& move) {
     return apply(position, position.find_cell(move.col, move.row), move.dir);
 }
 
-void undo(Position& position, const Applied& applied) {
+bool undo(Position& position, const Applied& applied) {
     const int count = static_cast<int>(position.cells.size());
-    if (applied.from < 0 || applied.from >= count || applied.onto < 0 || applied.onto >= count) return;
+    if (applied.from < 0 || applied.from >= count || applied.onto < 0 || applied.onto >= count) return false;
     Cell& from = position.cells[static_cast<std::size_t>(applied.from)];
     Cell& onto = position.cells[static_cast<std::size_t>(applied.onto)];
-    if (!from.stack.empty() || applied.count <= 0 || static_cast<int>(onto.stack.size()) <= applied.count) return;
+    if (!from.stack.empty() || applied.count <= 0 || static_cast<int>(onto.stack.size()) <= applied.count) return false;
     // The top `count` pieces of the target, taken off top first, are the source again bottom first.
     from.stack.assign(onto.stack.rbegin(), onto.stack.rbegin() + applied.count);
     onto.stack.resize(onto.stack.size() - static_cast<std::size_t>(applied.count));
+    return true;
 }
 
 bool is_sandwich(const Position& position, int cell) {

@@ -86,8 +86,9 @@ inline bool can_move(const Position& position, const Move& move) {
 // The target becomes target + reversed(source) and the source is emptied; none (nothing changed) if refused.
 std::optional<Applied> apply(Position& position, int cell, Dir dir);
 std::optional<Applied> apply(Position& position, const Move& move);
-// Takes back a move that apply made and that is the last one not yet taken back.
-void undo(Position& position, const Applied& applied);
+// Takes back a move that apply made and that is the last one not yet taken back; false, and nothing changed, when
+// the position does not hold that move.
+bool undo(Position& position, const Applied& applied);
 // The cell's stack is the finished sandwich.
 bool is_sandwich(const Position& position, int cell);
 // Legal moves from here, cells in order and directions in Dir order.

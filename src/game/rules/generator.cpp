@@ -168,8 +168,8 @@ void keep_filled(const Position& layout, const std::vector<int>& placed, const s
 Generated generate(int slices, int addons, const Position& layout, Draw& draw, const GeneratorOptions& options) {
     Generated out;
     out.slices = slices;
-    out.max_items = addons + slices - 1;
-    out.total_items = slices + out.max_items;
+    out.total_items = piece_count(slices, addons);
+    out.max_items = out.total_items - slices;
     if (slices < 1) {
         // Without a slice the first placement would have nothing to place.
         out.failure = "\"Max_Slice\" is " + std::to_string(slices) + ", below 1: nothing placed";

@@ -35,11 +35,11 @@ constexpr std::array<Band, 14> k_bands{{
     {200, 2, 4, 0, 15, 9, true},
 }};
 
-// Slices plus the slices - 1 ingredients a sandwich needs plus the extras, at the band's largest draw.
+// The pieces of the band's largest draw.
 int band_largest(const Band& b) {
     const int slices = b.slice_max > b.slice_min ? b.slice_max - 1 : b.slice_min;
     const int addons = b.addon_max > b.addon_min ? b.addon_max - 1 : b.addon_min;
-    return 2 * slices - 1 + addons;
+    return piece_count(slices, addons);
 }
 
 } // namespace

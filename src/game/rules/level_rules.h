@@ -23,6 +23,9 @@ struct LevelRules {
     int budget_seconds = 0;  // the timed mode's clock for the layout
 };
 
+// The pieces of a board: `slices` slices and the slices - 1 ingredients a sandwich needs, plus `addons` more.
+inline constexpr int piece_count(int slices, int addons) { return 2 * slices - 1 + addons; }
+
 // The difficulty band of `level`: where a band draws, slices first, then the extras. None for a level below
 // 0, which keeps whatever counts the caller already had.
 std::optional<LevelRules> level_rules(int level, Draw& draw);

@@ -1,8 +1,11 @@
-// The board in play: its code, the position, the moves made and not undone, and the answers a player gets.
+// The board in play: its code, the position, the moves made and not undone, the clock of a timed board, and the
+// answers a player gets.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/rules/board_code.h"
@@ -17,13 +20,14 @@ public:
     enum class Verdict : std::uint8_t {
         Moved,   // the stack went over: `applied` says what moved where
         Refused, // both tops are slices: the player is told
-        Ignored, // no stack there, an edge, an empty cell, or the sandwich is done: nothing happens
+        Ignored, // no stack there, an edge, an empty cell, the sandwich is done or the clock ran out: nothing happens
     };
     // Why a move was not made (None for a move made).
     enum class Why : std::uint8_t {
         None,
         NoBoard,      // no board in play
         Finished,     // the sandwich is done
+        OutOfTime,    // a timed board with no time left
         NoStack,      // no stack on that cell (off the board, or its stack has moved away)
         Edge,         // no cell that way
         NothingThere, // the cell that way holds no stack
@@ -36,12 +40,30 @@ public:
         Applied applied;
         bool sandwich = false; // the move finished the sandwich
     };
+    // What changed, for whoever keeps the board: the board itself (laid, a move, an undo, a restart), or only the
+    // time left on its clock.
+    enum class Change : std::uint8_t { Board, Clock };
+    using Keeper = std::function<void(const PlaySession&, Change)>;
+    // A board taken up where it was left: its moves, and the time its clock had left.
+    struct TakenUp {
+        std::vector<Move> moves;
+        std::optional<float> time_left;
+    };
 
-    // A fresh board from its start.
-    void begin(const BoardCode& code, Position start);
-    // Forgets the board: the next gameplay start deals a fresh one.
-    void clear() { *this = PlaySession(); }
+    // The board its code names, before its start is known (the scene's generator draws it): `code()` answers,
+    // no move is taken until `lay`. `clock` is a timed board's full time; `taken_up` what `lay` plays again.
+    void deal(const BoardCode& code, std::optional<float> clock = std::nullopt, TakenUp taken_up = {});
+    // The dealt board's start: it is in play from there, the taken-up moves made again and its clock as it was.
+    // False when they do not replay (a move that is not legal on this start, or no time left): the board then
+    // stands at its start with a full clock.
+    bool lay(Position start);
+    // A fresh board from its start: `deal` and `lay` at once.
+    void begin(const BoardCode& code, Position start, std::optional<float> clock = std::nullopt);
+    // Forgets the board in this run (what keeps it keeps it): the next gameplay start deals another.
+    void clear();
     bool active() const { return active_; }
+    // Dealt and not laid yet.
+    bool dealt() const { return dealt_; }
 
     const BoardCode& code() const { return code_; }
     const Position& start() const { return start_; }
@@ -54,12 +76,20 @@ public:
     // Grows with every change of the position, so a view knows when what it shows is old.
     std::uint64_t version() const { return version_; }
 
+    // A timed board's clock: its full time, and the seconds left (0 at the least). A board with no time left takes
+    // no move; the clock stands still once the sandwich is done.
+    bool timed() const { return clock_.has_value(); }
+    float clock() const { return clock_.value_or(0.0f); }
+    float time_left() const { return time_left_; }
+    void set_time_left(float seconds);
+
     Answer try_move(int cell, Dir dir);
     // The one way in for every input: the stack on (col, row) towards `dir`.
     Answer try_move(const Move& move) { return try_move(position_.find_cell(move.col, move.row), move.dir); }
-    // Takes back the last move; none when there is none, or once the sandwich is done.
-    std::optional<Applied> undo();
-    // The same board from its start.
+    // Takes back the last move; none when there is none, or once the sandwich is done. Should the model refuse
+    // (the position does not hold the last move), nothing changes and `refused` (when given) says why.
+    std::optional<Applied> undo(std::string* refused = nullptr);
+    // The same board from its start, with a full clock.
     void restart();
     // The first move of a solution from here; none means there is no way from here.
     std::optional<Move> hint() const;
@@ -68,14 +98,36 @@ public:
     // after the sandwich, leaves the board at its start and returns false.
     bool replay(const std::vector<Move>& moves);
 
+    // Told of every change from now on. It belongs to this object: a copy of the session has none, and a session
+    // given another's value keeps its own.
+    void keep_with(Keeper keeper) { keeper_.call = std::move(keeper); }
+
 private:
+    friend struct PlaySessionTestAccess;
+    struct KeeperSlot {
+        Keeper call;
+        KeeperSlot() = default;
+        KeeperSlot(const KeeperSlot&) {}
+        KeeperSlot& operator=(const KeeperSlot&) { return *this; }
+    };
+    // Plays `moves` from the start, telling no one; false, and the start again, when one does not replay.
+    bool play_from_start(const std::vector<Move>& moves);
+    void changed(Change change) const {
+        if (keeper_.call) keeper_.call(*this, change);
+    }
+
     bool active_ = false;
+    bool dealt_ = false;
     BoardCode code_;
     Position start_, position_;
     std::vector<Move> moves_;
     std::vector<Applied> history_;
     bool finished_ = false;
     std::uint64_t version_ = 0;
+    std::optional<float> clock_;
+    float time_left_ = 0.0f;
+    TakenUp taken_up_;
+    KeeperSlot keeper_;
 };
 
 // "slice onto slice", "no stack there", ...: the log's words for why a move was not made; "" for None.

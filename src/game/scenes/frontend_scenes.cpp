@@ -196,9 +196,9 @@ void build_menu_scene(Scene& s) {
     said_as(ui::button(s, "BonusLevel", menu, reward_x[1], reward_y, 300, 130, "+250 & next",
                        SNACK_WIRE(r, Script_Menu, Ad_Handler, "Special_Reward")),
             "Watch a video: 250 coins and the next level");
-    said_as(ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "Skip",
-                       SNACK_WIRE(r, Script_Menu, Ad_Handler, "Skip_Reward"), sprite::Next),
-            "Watch a video: skip a level");
+    said_as(ui::button(s, "SkipLevel", menu, reward_x[2], reward_y, 300, 130, "New board",
+                       SNACK_WIRE(r, Script_Menu, New_Board), sprite::Next),
+            "Watch a video: new board");
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
@@ -238,6 +238,17 @@ void build_menu_scene(Scene& s) {
     ui::modal(inventory, SNACK_WIRE(r, Script_Menu, InventoryClose));
     inventory.set_active(false);
     m._Inventory = Ref<GameObject>(inventory);
+
+    // A video's new board drops the stored level's board: with moves made there, the player is asked first.
+    auto& new_board = ui::dialog_box(s, "NewBoard", canvas, 907, 768, kPanel);
+    ui::label(s, "Title", new_board, 0.5f, 0.82f, 800, 110, "A new board?", 64.0f);
+    ui::label(s, "Text", new_board, 0.5f, 0.58f, 820, 200, "The moves made on this level's board are dropped.", 44.0f);
+    ui::button(s, "Sure", new_board, 0.3f, 0.2f, 300, 120, "New board", SNACK_WIRE(r, Script_Menu, New_Board_Sure));
+    auto& keep = ui::button(s, "Keep", new_board, 0.7f, 0.2f, 300, 120, "Keep it", SNACK_WIRE(r, Script_Menu, New_Board_Keep));
+    ui::modal(new_board, SNACK_WIRE(r, Script_Menu, New_Board_Keep));
+    new_board.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(keep.get_component<engine::Button>());
+    new_board.set_active(false);
+    m.NewBoard = Ref<GameObject>(new_board);
 
     // At most 880 high: the least height a landscape window's canvas has above the banner's strip.
     auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, kPanel);

@@ -48,15 +48,9 @@ using engine::Vec4;
 namespace {
 
 // Where a HUD widget stands in a landscape window: beside the board, which takes the screen's height there. The
-// left column holds the shop, help, hint and undo; the right one pause, the level, the clock and skip.
+// left column holds the shop, help, hint and undo; the right one pause, the level, the clock and the new board.
 void landscape(GameObject& o, float ax, float ay, float w, float h) {
     o.get_component<engine::UiRect>()->set_landscape_box(ax, ay, w, h);
-}
-
-// The editor shows a rewarded-video request as the rewarded-video object's call with the reward it
-// selects; from a gameplay scene the request finds that object (kept from the menu) at the press.
-ui::Wire reward_video(const std::string& reward) {
-    return {"RewardedVideo.ShowRewardedAd(" + reward + ")", [reward] { ads::request_reward_video(reward); }};
 }
 
 // Four quarter wedges of one look, named and tagged Q1..Q4, built when the look is first shown.
@@ -177,7 +171,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
     play._Undo = Ref<GameObject>(undo);
     landscape(undo, 0.09f, 0.2f, 200, 150);
     build_hint(s, canvas, play, undo);
-    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "Skip", reward_video("Skip_Reward"));
+    auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "New board", SNACK_WIRE(lr, levelManager, New_Board));
     play._Skip = Ref<GameObject>(skip);
     landscape(skip, 0.9f, 0.2f, 200, 150);
     auto& setting = ui::button(s, "_Setting", canvas, 0.9f, 0.95f, 140, 140, "||", {});
@@ -306,6 +300,15 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     ui::modal(over);
     over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
     lm.GameOver_Panel = Ref<GameObject>(over);
+
+    // The skip's new board drops this one: with moves made, the player is asked first.
+    auto& new_board = dialog(s, "NewBoard_Panel", canvas, "A new board?", "The moves made on this board are dropped.",
+                             {0.15f, 0.2f, 0.3f, 1.0f});
+    wire(new_board, "Sure", 0.3f, 0.22f, "New board", SNACK_WIRE(lr, levelManager, New_Board_Sure));
+    auto& keep = wire(new_board, "Keep", 0.7f, 0.22f, "Keep it", SNACK_WIRE(lr, levelManager, New_Board_Keep));
+    ui::modal(new_board, SNACK_WIRE(lr, levelManager, New_Board_Keep));
+    new_board.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(keep.get_component<engine::Button>());
+    lm.NewBoard_Panel = Ref<GameObject>(new_board);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});
     wire(pause, "Resume", 0.5f, 0.55f, "Resume", SNACK_WIRE(lr, levelManager, Pause_Resume));

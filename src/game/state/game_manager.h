@@ -39,21 +39,19 @@ public:
     bool SimpleReward = false;
     bool SpecialReward = false;
     bool SkipReward = false;
-    // The board in play as its code names it: the level and the seed its start gave the shared draw.
-    int Board_Level = 0;
-    std::uint64_t Board_Seed = 0;
-    // The seed the next gameplay start takes (a board code, a restart); none: a fresh one from the shared draw.
-    std::optional<std::uint64_t> Next_Board_Seed;
-    // The level the next gameplay start opens instead of the stored "MySelected_Level" (a link, the command line,
-    // a restart), leaving the stored progress as it was; none: the stored level.
-    std::optional<int> Next_Board_Level;
+    // The board the next gameplay start opens instead of the player's own board of the stored level: a link, the
+    // command line, a typed code, the lab, a new board of the level (the skip). None: the player's own.
+    struct BoardAsk {
+        std::optional<int> level;          // none: the stored level
+        std::optional<std::uint64_t> seed; // none: a fresh board of that level
+        bool linked = false; // opened by a link, the command line or a code: kept as its own, the stored level as it was
+    };
+    std::optional<BoardAsk> Next_Board;
     // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
-    // finds it where it was left.
+    // finds it where it was left. It owns the board's code, and writes itself to the store as it changes.
     board::PlaySession Session;
-    // Set by the level's start when it takes up the board left unfinished (this run's, or the stored one)
-    // rather than dealing a fresh one; the play component reads it once.
-    bool Board_Resume = false;
-    // The board in play came from a link or the command line for this run only: it is not stored.
+    // The board in play was opened by a link (a link, the command line, a typed code): it is kept apart from the
+    // player's own boards, and what follows it (Next, the menu) goes on with the player's own level.
     bool Board_Visit = false;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
@@ -101,6 +99,9 @@ public:
 
 private:
     friend void reset_run_state();
+// The player has left the board a link opened (the menu came up): it is no longer the board in play, and stays
+// kept for the link (opened again, it is taken up where it was left).
+void end_board_visit();
     Game_Manager() = default;
     static Game_Manager record_;
 };
@@ -110,5 +111,8 @@ inline Game_Manager Game_Manager::record_;
 // Starts a new run: the whole record back to its start values, as a new process would see it.
 // Tools and tests use it to simulate a restart inside one process.
 void reset_run_state();
+// The player has left the board a link opened (the menu came up): it is no longer the board in play, and stays
+// kept for the link (opened again, it is taken up where it was left).
+void end_board_visit();
 
 } // namespace game

@@ -18,7 +18,7 @@ constexpr float kMaxCameraSize = 1'000.0f;
 } // namespace
 
 IntRange range_of(std::string_view key) {
-    if (key == MySelected_Level) return {0, kMaxLevel};
+    if (key == MySelected_Level) return {0, board::k_max_level};
     if (key == MyBalance) return {0, kMaxBalance};
     // What the difficulty bands choose: the band choice writes them before the generator reads them.
     if (key == Max_Slice) return {2, 4};

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/rules/board_code.h"
+
 namespace engine {
 class PrefStore;
 }
@@ -23,7 +25,8 @@ inline constexpr const char* Sound = "Sound";
 inline constexpr const char* Concent = "Concent";
 inline constexpr const char* ConsentSet = "ConsentSet";
 inline constexpr const char* CameraSize = "CameraSize";
-// The board left unfinished: its code (the seed in two 32-bit halves), then its moves, one value each.
+// The one board left unfinished as versions before the kept boards stored it: its code (the seed in two 32-bit
+// halves), then its moves, one value each. Read once, to move it among the kept boards.
 inline constexpr const char* Board_Level = "Board_Level";
 inline constexpr const char* Board_Seed_Low = "Board_Seed_Low";
 inline constexpr const char* Board_Seed_High = "Board_Seed_High";
@@ -34,6 +37,12 @@ inline std::string Unlocked_Level(int index) { return "Unlocked_" + std::to_stri
 inline std::string Unlocked_Item(int index) { return "Unlocked_Item" + std::to_string(index); }
 inline std::string Unlocked_Mode(int index) { return "Unlocked_Mode" + std::to_string(index); }
 inline std::string Board_Move(int index) { return "Board_Move" + std::to_string(index); }
+// The kept boards (game/board/board_store.h): the player's own in slots 0 and up under "Board<slot>_", the linked
+// board (slot -1) under "Board_Link_", each followed by Level (-1: the slot is free), Seed_Low, Seed_High, Mode
+// (0 classic, 1 timed), Time (a timed board's seconds left), Used (the order they were played in), Moves, Move<i>.
+inline std::string Kept_Board(int slot, std::string_view field) {
+    return (slot < 0 ? std::string("Board_Link_") : "Board" + std::to_string(slot) + "_") + std::string(field);
+}
 
 // Stored values are outside input: a file or a browser record may hold anything (planted, damaged, or written by
 // another build). Every number the game reads goes through these, and comes back inside the range its key is
@@ -54,8 +63,6 @@ float read_float(const engine::PrefStore& prefs, std::string_view key);
 void write_int(engine::PrefStore& prefs, std::string_view key, int value, bool this_run_only);
 void write_float(engine::PrefStore& prefs, std::string_view key, float value, bool this_run_only);
 
-// The largest level index a read gives, as board codes and links allow.
-inline constexpr int kMaxLevel = 1'000'000;
 // The largest coin balance a read gives: a reward added to it still fits an int.
 inline constexpr int kMaxBalance = 1'000'000'000;
 

@@ -8,8 +8,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxLevel = 1'000'000;
-
 template <class T>
 std::optional<T> whole(std::string_view s) {
     T v{};
@@ -37,8 +35,8 @@ std::string_view strip(std::string_view s, char lead) {
     return s;
 }
 
-std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::string_view> seed_text) {
-    if (!level || *level > kMaxLevel) return std::nullopt;
+std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::string_view> seed_text, int max_level) {
+    if (!level || *level > max_level) return std::nullopt;
     BoardLink link{*level, std::nullopt};
     if (seed_text) {
         link.seed = whole<std::uint64_t>(*seed_text);
@@ -49,25 +47,25 @@ std::optional<BoardLink> checked(std::optional<int> level, std::optional<std::st
 
 } // namespace
 
-std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search) {
+std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search, int max_level) {
     if (auto board = param(strip(hash, '#'), "board")) {
         // A board code carries the level as the screens show it, one more than the index ?level= takes.
         const auto dash = board->find('-');
         std::optional<int> shown = whole<int>(board->substr(0, dash));
         if (!shown || *shown < 1) return std::nullopt;
         return checked(*shown - 1,
-                       dash == std::string_view::npos ? std::nullopt : std::optional(board->substr(dash + 1)));
+                       dash == std::string_view::npos ? std::nullopt : std::optional(board->substr(dash + 1)), max_level);
     }
     const std::string_view query = strip(search, '?');
-    if (auto level = param(query, "level")) return checked(whole<int>(*level), param(query, "seed"));
+    if (auto level = param(query, "level")) return checked(whole<int>(*level), param(query, "seed"), max_level);
     return std::nullopt;
 }
 
 bool link_may_set(std::string_view name) { return name == "ads_fill" || name == "reachable" || name == "draw_scale"; }
 
-PageOptions parse_page_options(std::string_view hash, std::string_view search) {
+PageOptions parse_page_options(std::string_view hash, std::string_view search, int max_level) {
     PageOptions o;
-    o.board = parse_board_link(hash, search);
+    o.board = parse_board_link(hash, search, max_level);
     std::string_view query = strip(search, '?');
     if (o.board) o.seed = o.board->seed;
     else if (auto seed = param(query, "seed")) o.seed = whole<std::uint64_t>(*seed);

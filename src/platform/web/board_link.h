@@ -19,8 +19,8 @@ struct BoardLink {
 
 // `hash` and `search` as the page's location gives them ("#board=13-3", "?level=12&seed=3"), either may be
 // empty; the hash wins. None when neither names a level, or a number is malformed or out of range
-// (the code's level 1 to 1000001, ?level= 0 to 1000000, seed 0 to 2^64-1).
-std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search);
+// (the code's level 1 to max_level + 1, ?level= 0 to max_level, seed 0 to 2^64-1). `max_level` is the game's.
+std::optional<BoardLink> parse_board_link(std::string_view hash, std::string_view search, int max_level);
 
 struct PageOptions {
     std::optional<BoardLink> board;
@@ -33,6 +33,6 @@ struct PageOptions {
 // reachable and the drawing buffer's scale. Addresses, hosts and identifiers (the feed, the privacy page, the store host, the app's and the ad
 // units' identifiers) are the build's and the player's, not a link's.
 bool link_may_set(std::string_view name);
-PageOptions parse_page_options(std::string_view hash, std::string_view search);
+PageOptions parse_page_options(std::string_view hash, std::string_view search, int max_level);
 
 } // namespace platform

@@ -33,6 +33,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void snack_back() {
     if (g_platform) g_platform->on_back();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_link() {
+    if (g_platform) g_platform->on_link();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void snack_leave() {
     if (g_platform) g_platform->on_leave();
 }
@@ -98,13 +102,24 @@ EM_JS(void, snack_audio_start, (float* buffer, int frames), {
   }, 0);
 });
 
-// The phone's back gesture: one history entry of our own, taken back by the browser's back, put again.
+// The phone's back gesture: one history entry of our own, taken back by the browser's back, put again. A new
+// address in the same tab (a second link, where only the hash changed) adds an entry where the back gesture goes
+// to one that was there: that is a link to open, not a way back.
 // Leaving the page (pagehide also fires where unload does not) flushes the store.
 EM_JS(void, snack_page_hooks, (), {
     if (window.history && history.pushState) {
         // A reload (or a start the page began again) is on that entry already: one entry of our own, not two.
         if (!(history.state && history.state.snack)) history.pushState({snack: 1}, "");
-        window.addEventListener("popstate", function() { history.pushState({snack: 1}, ""); _snack_back(); });
+        var entries = history.length;
+        var moved = function() {
+            var added = history.length > entries;
+            history.pushState({snack: 1}, "");
+            entries = history.length;
+            if (added) _snack_link(); else _snack_back();
+        };
+        window.addEventListener("popstate", moved);
+        // Where a hash change comes without its popstate.
+        window.addEventListener("hashchange", function() { if (history.length > entries) moved(); });
     }
     window.addEventListener("pagehide", function() { _snack_leave(); });
 });
@@ -444,14 +459,15 @@ void WebPlatform::start_audio(engine::AudioMixer& mixer) {
 bool WebPlatform::take_input() { return std::exchange(input_, false); }
 bool WebPlatform::take_flush_request() { return std::exchange(flush_requested_, false); }
 bool WebPlatform::take_redraw_request() { return std::exchange(redraw_requested_, false); }
+bool WebPlatform::take_link_request() { return std::exchange(link_requested_, false); }
 
-PageOptions WebPlatform::page_options() {
+PageOptions WebPlatform::page_options(int max_level) {
     std::string buf(4096, '\0');
     const int n = snack_location(buf.data(), static_cast<int>(buf.size()));
     if (n >= static_cast<int>(buf.size())) return {}; // an address this long is no link of ours
     const std::string_view text(buf.data(), static_cast<std::size_t>(n));
     const auto nl = text.find('\n');
-    return parse_page_options(text.substr(0, nl), nl == std::string_view::npos ? "" : text.substr(nl + 1));
+    return parse_page_options(text.substr(0, nl), nl == std::string_view::npos ? "" : text.substr(nl + 1), max_level);
 }
 
 std::shared_ptr<KeyValueStorage> WebPlatform::local_storage() { return std::make_shared<LocalStorage>(); }

@@ -64,12 +64,14 @@ public:
     bool take_flush_request();
     // The canvas size changed or the page came back: the picture must be drawn again.
     bool take_redraw_request();
+    // The address changed to another link in the same tab: the page options are to be read again.
+    bool take_link_request();
     bool drawing_paused() const { return hidden_; }
     // Idle: the loop runs a few times a second instead of on every animation frame, until input comes.
     void set_idle(bool idle);
 
-    // What the page address asks for: a board, a seed, settings.
-    static PageOptions page_options();
+    // What the page address asks for: a board (a level up to `max_level`), a seed, settings.
+    static PageOptions page_options(int max_level);
     static std::shared_ptr<KeyValueStorage> local_storage();
 
     // Called from the page's event handlers.
@@ -77,6 +79,10 @@ public:
     void on_key(engine::Key key, bool down);
     void on_pad(bool connected);
     void on_back();
+    void on_link() {
+        link_requested_ = true;
+        wake();
+    }
     void on_visibility(bool hidden);
     void on_leave() { flush_requested_ = true; }
     void resize();
@@ -110,6 +116,7 @@ private:
     bool input_ = false;
     bool flush_requested_ = false;
     bool redraw_requested_ = true;
+    bool link_requested_ = false;
     bool idle_ = false;
     bool completion_status_ = false;
     std::vector<float> audio_buffer_;

@@ -5,6 +5,7 @@
 #include "game/ads/rewarded_video.h"
 #include "game/ads/server_icon_ad.h"
 #include "game/level/level_manager.h"
+#include "game/rules/board_model.h"
 #include "game/scenes/build_table.h"
 #include "game/state/pref_keys.h"
 #include "sdk/ads/creatives.h"
@@ -172,6 +173,46 @@ TEST_F(RewardTest, AfterASkipEveryOfferHasItsVideoAgain) {
     ASSERT_TRUE(click("FreeCoins"));
     watch(true);
     EXPECT_EQ(balance(), 100);
+}
+
+// The skip deals a new board of the same level, and says so; a board with moves made asks before it is dropped,
+// in the level and from the menu alike.
+TEST_F(RewardTest, TheNewBoardSaysWhatItDoesAndAsksBeforeDroppingMoves) {
+    open_menu(0, 6);
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    EXPECT_EQ(find("SkipLevel")->get_component<engine::Button>()->label, "Watch a video: new board");
+    engine().scenes().load_now(1);
+    frames(2);
+    game::levelManager::Instance->Tutorial_Ok();
+    EXPECT_EQ(find("_Skip")->transform().child(0)->game_object().get_component<engine::Text>()->text, "New board");
+    auto& session = Game_Manager::Instance().Session;
+    const auto code = session.code();
+    const auto legal = game::board::legal_moves(session.position());
+    ASSERT_FALSE(legal.empty());
+    ASSERT_EQ(session.try_move(legal.front()).verdict, game::board::PlaySession::Verdict::Moved);
+    ASSERT_TRUE(click("_Skip"));
+    EXPECT_TRUE(active("NewBoard_Panel")) << "moves made: asked first";
+    EXPECT_EQ(find(sdk::ads::kRewardedObject), nullptr) << "no video yet";
+    ASSERT_TRUE(click("Keep"));
+    EXPECT_FALSE(active("NewBoard_Panel"));
+    EXPECT_EQ(session.moves().size(), 1u) << "kept";
+    // From the menu too: the stored level's board has a move.
+    engine().scenes().load_now(0);
+    frames(3);
+    ASSERT_TRUE(click("SkipLevel"));
+    EXPECT_TRUE(active("NewBoard")) << "the menu asks too";
+    ASSERT_TRUE(click("Sure"));
+    watch(true);
+    ASSERT_TRUE(run_until([&] { return engine().scenes().active_scene()->build_index() == 1; }, 5.0));
+    frames(2);
+    EXPECT_EQ(session.code().level, code.level) << "the same level";
+    EXPECT_NE(session.code().seed, code.seed) << "a new board";
+    EXPECT_TRUE(session.moves().empty());
+    // A board with no move made goes without asking.
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    ASSERT_TRUE(click("_Skip"));
+    EXPECT_FALSE(active("NewBoard_Panel"));
+    EXPECT_NE(find(sdk::ads::kRewardedObject), nullptr) << "the video shows at once";
 }
 
 // Offline at start: every load fails. The offers come back once the network does, without a reload, and the

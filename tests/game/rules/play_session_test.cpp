@@ -108,3 +108,102 @@ TEST(PlaySession, StoredMovesReplayOnlyWhenEveryOneIsAMove) {
         EXPECT_TRUE(same_board(s.position(), s.start()));
     }
 }
+
+namespace game::board {
+// Reaches the position as only a fault could: the model then refuses the undo.
+struct PlaySessionTestAccess {
+    static Position& position(PlaySession& s) { return s.position_; }
+};
+} // namespace game::board
+
+TEST(PlaySession, AnUndoTheModelRefusesLeavesTheSessionAsItWasAndSaysWhy) {
+    PlaySession s;
+    s.begin({0, 7}, row_board());
+    ASSERT_EQ(s.try_move(2, Dir::Left).verdict, V::Moved);
+    // The stack the move built is gone: the last move is not on the board any more.
+    PlaySessionTestAccess::position(s).cells[1].stack = {Kind::Slice};
+    const Position before = s.position();
+    const std::uint64_t version = s.version();
+    std::string why;
+    EXPECT_FALSE(s.undo(&why));
+    EXPECT_NE(why.find("move 1"), std::string::npos) << why;
+    EXPECT_EQ(s.moves().size(), 1u) << "the move is still the session's";
+    EXPECT_EQ(s.history().size(), 1u);
+    EXPECT_TRUE(same_board(s.position(), before));
+    EXPECT_EQ(s.version(), version);
+}
+
+// Whoever keeps the board hears of every change, once for each; a copy of the session tells no one.
+TEST(PlaySession, ItsKeeperHearsOfEveryChangeAndACopyTellsNoOne) {
+    std::vector<PlaySession::Change> heard;
+    PlaySession s;
+    s.keep_with([&](const PlaySession&, PlaySession::Change c) { heard.push_back(c); });
+    s.deal({0, 7}, 60.0f);
+    EXPECT_TRUE(heard.empty()) << "a dealt board is not laid yet";
+    EXPECT_TRUE(s.dealt());
+    EXPECT_FALSE(s.active());
+    EXPECT_EQ(s.try_move(2, Dir::Left).verdict, V::Ignored);
+    EXPECT_TRUE(s.lay(row_board()));
+    EXPECT_EQ(s.try_move(0, Dir::Right).verdict, V::Refused);
+    ASSERT_EQ(s.try_move(2, Dir::Left).verdict, V::Moved);
+    ASSERT_TRUE(s.undo());
+    s.set_time_left(42.5f);
+    s.set_time_left(42.5f); // no change
+    EXPECT_TRUE(s.replay({{2, 0, Dir::Left}}));
+    s.restart();
+    using C = PlaySession::Change;
+    EXPECT_EQ(heard, (std::vector<C>{C::Board, C::Board, C::Board, C::Clock, C::Board, C::Board}));
+    PlaySession copy = s;
+    ASSERT_EQ(copy.try_move(2, Dir::Left).verdict, V::Moved);
+    s = copy; // takes the value, keeps its own keeper
+    EXPECT_EQ(heard.size(), 6u);
+    s.restart();
+    EXPECT_EQ(heard.size(), 7u);
+}
+
+// A timed board: its clock is its own, a board out of time takes no move, the clock stands still once the sandwich
+// is done, and a board taken up keeps the time it had left or starts afresh with a full clock, never the old
+// position with a new clock.
+TEST(PlaySession, ATimedBoardKeepsItsClockWithItsPosition) {
+    PlaySession s;
+    s.begin({0, 7}, row_board(), 60.0f);
+    EXPECT_TRUE(s.timed());
+    EXPECT_EQ(s.time_left(), 60.0f);
+    s.set_time_left(99.0f);
+    EXPECT_EQ(s.time_left(), 60.0f) << "never more than the full clock";
+    s.set_time_left(0.0f);
+    EXPECT_EQ(s.try_move(2, Dir::Left).verdict, V::Ignored) << "no time left";
+    s.restart();
+    EXPECT_EQ(s.time_left(), 60.0f) << "from its start with a full clock";
+    ASSERT_EQ(s.try_move(2, Dir::Left).verdict, V::Moved);
+    ASSERT_TRUE(s.try_move(1, Dir::Left).sandwich);
+    s.set_time_left(10.0f);
+    EXPECT_EQ(s.time_left(), 60.0f) << "the clock stands still at the finished sandwich";
+
+    struct Case {
+        const char* what;
+        PlaySession::TakenUp taken;
+        bool replays;
+        std::size_t moves;
+        float time_left;
+    };
+    const Case cases[] = {
+        {"the time it had left", {{{2, 0, Dir::Left}}, 20.0f}, true, 1, 20.0f},
+        {"no time left: afresh", {{{2, 0, Dir::Left}}, 0.0f}, true, 0, 60.0f},
+        {"no clock kept: afresh", {{{2, 0, Dir::Left}}, std::nullopt}, true, 0, 60.0f},
+        {"moves that do not replay: afresh", {{{0, 0, Dir::Right}}, 20.0f}, false, 0, 60.0f},
+        {"more time than the clock", {{{2, 0, Dir::Left}}, 500.0f}, true, 1, 60.0f},
+    };
+    for (const Case& c : cases) {
+        PlaySession t;
+        t.deal({0, 7}, 60.0f, c.taken);
+        EXPECT_EQ(t.lay(row_board()), c.replays) << c.what;
+        EXPECT_EQ(t.moves().size(), c.moves) << c.what;
+        EXPECT_EQ(t.time_left(), c.time_left) << c.what;
+    }
+    PlaySession classic;
+    classic.deal({0, 7}, std::nullopt, {{{2, 0, Dir::Left}}, std::nullopt});
+    EXPECT_TRUE(classic.lay(row_board()));
+    EXPECT_FALSE(classic.timed());
+    EXPECT_EQ(classic.moves().size(), 1u) << "a classic board needs no clock";
+}

@@ -60,7 +60,8 @@ TEST_F(RunRecord, OneResetStartsEveryValueAfresh) {
     MobAdsNetwork::rewardedAd = sdk::ads::RewardedAd::create("r");
     auto& gm = Game_Manager::Instance();
     gm.IsTutorial = gm.Is_PlayedBefore = gm.SkipReward = true;
-    gm.Next_Board_Seed = 9;
+    gm.Next_Board = game::Game_Manager::BoardAsk{3, 9, true};
+    gm.Board_Visit = true;
 
     reset_run_state();
 
@@ -83,7 +84,7 @@ TEST_F(RunRecord, OneResetStartsEveryValueAfresh) {
     EXPECT_FALSE(MobAdsNetwork::interstitial);
     EXPECT_FALSE(MobAdsNetwork::rewardedAd);
     EXPECT_FALSE(gm.IsTutorial || gm.Is_PlayedBefore || gm.SkipReward);
-    EXPECT_FALSE(gm.Next_Board_Seed);
+    EXPECT_FALSE(gm.Next_Board || gm.Board_Visit);
     EXPECT_EQ(&gm, &Game_Manager::Instance()) << "the same record, started afresh";
 }
 
