@@ -143,9 +143,18 @@ struct SiteFile {
 
 class WebGame {
 public:
+    // The system's wishes for less motion and the dark look, read again now and then: the game follows a change.
+    static void follow_system_look() {
+        auto& settings = engine::Settings::global();
+        settings.set("system.reduced_motion", platform::WebPlatform::media_matches("(prefers-reduced-motion: reduce)") ? "1" : "0");
+        settings.set("system.dark", platform::WebPlatform::media_matches("(prefers-color-scheme: dark)") ? "1" : "0");
+    }
+
     bool start(std::string* error) {
         const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
+        // What the system asks of the look: the player's choice in Settings, or --set, goes first.
+        follow_system_look();
         for (const std::string& name : page.refused)
             engine::Log::warning("link: ?set=" + engine::Log::excerpt(name) + " refused: a link may not change this setting");
         if (!platform_.open(error)) return false;
@@ -191,6 +200,7 @@ public:
         return true;
     }
 
+    double next_look_check_ = 0.0;
     void frame() {
         if (stopped_) return;
         // Without the site's first atlas the first picture is built from the font's file by the deferred module's
@@ -211,6 +221,11 @@ public:
             renderer_.start_model_programs();
         }
         renderer_.poll_programs(platform_.now());
+        // A change of the system's look (a phone turned to its night look) is taken up within a couple of seconds.
+        if (platform_.now() >= next_look_check_) {
+            next_look_check_ = platform_.now() + 2.0;
+            follow_system_look();
+        }
         // The font's file and the rest of the first atlas come after the first picture (sooner when that picture
         // needs them: the first atlas could not be used, or it shows a letter of the rest).
         if (frames_drawn_ > 0) {

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 constexpr std::array<std::string_view, kKeyCount> kKeyNames{
     "escape", "up", "down", "left", "right", "enter", "space", "tab", "shift", "u", "backspace", "h",
-    "0",      "1",  "2",    "3",    "4",     "5",     "6",     "7",   "8",     "9", "dash"};
+    "0",      "1",  "2",    "3",    "4",     "5",     "6",     "7",   "8",     "9", "dash", "r"};
 } // namespace
 
 std::string_view key_name(Key key) { return key == Key::Count ? std::string_view() : kKeyNames[static_cast<std::size_t>(key)]; }
@@ -94,8 +94,8 @@ std::vector<Key> slot_keys(std::size_t slot) {
     switch (static_cast<PadButton>(slot)) {
     case PadButton::A: return {Key::Enter};
     case PadButton::B:
-    case PadButton::Back:
     case PadButton::Start: return {Key::Escape};
+    case PadButton::Back: return {Key::R};
     case PadButton::X: return {Key::U};
     case PadButton::Y: return {Key::H};
     case PadButton::Up: return {Key::Up};

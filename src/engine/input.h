@@ -37,12 +37,13 @@ enum class Key {
     Digit8,
     Digit9,
     Dash,
+    R,
     Count
 };
 inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Count);
 
 // Lower-case names, as scripts write them: "escape", "up", "enter", "space", "tab", "shift", "u", "backspace",
-// "h", "0" ... "9", "dash".
+// "h", "0" ... "9", "dash", "r".
 std::string_view key_name(Key key);
 std::optional<Key> key_from_name(std::string_view name);
 // The character a key types into a text field ('0'-'9', '-'), or 0.
@@ -62,7 +63,7 @@ enum class PadAxis { LeftX, LeftY }; // -1 .. 1, y growing downwards as pads rep
 
 // Turns one pad's buttons and stick into the key events they stand for, so a pad plays as the keys do:
 // the d-pad and the stick are the arrows, A is Enter, B and Back are Escape, X undoes (U), Y asks for a hint
-// (H), the shoulders walk the buttons (Shift+Tab, Tab), Start is Escape. The stick counts as an arrow past
+// (H), Back redoes (R), the shoulders walk the buttons (Shift+Tab, Tab), Start is Escape. The stick counts as an arrow past
 // half way and lets go below a third, so a stick resting near the middle repeats nothing.
 class PadKeys {
 public:

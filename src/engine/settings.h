@@ -21,6 +21,9 @@ public:
     // One NAME=VALUE a line; '#' starts a comment. False if the file cannot be read.
     bool load_file(const std::string& path);
     void clear() { values_.clear(); }
+    void erase(std::string_view name) {
+        if (const auto it = values_.find(name); it != values_.end()) values_.erase(it);
+    }
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

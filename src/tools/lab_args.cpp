@@ -46,6 +46,7 @@ const std::vector<engine::CommandLineOption>& lab_options() {
         {"data-dir", "D", "a folder", "keep the preference store in D (drive; default a fresh temporary folder)"},
         {"levels", "K", "a count of levels", "play K levels in all (play)"},
         {"keys", "", "", "play with the keys alone and print their drive script (play)"},
+        {"fewest", "", "", "print the fewest moves that finish the board first, on a line of its own (solve)"},
         {"css-scale", "K", "screen pixels to a CSS pixel", "screen pixels to one CSS pixel, for the 44 CSS px targets (ui-audit;\ndefault 1)"},
         {"from", "A", "a level index", "first level (stats, views)"},
         {"to", "B", "a level index", "last level (stats, views)"},
@@ -67,7 +68,11 @@ const std::vector<LabCommand>& lab_commands() {
     static const std::vector<LabCommand> commands{
         {"generate", scene_options},
         {"drive", scene_options},
-        {"solve", scene_options},
+        {"solve", [] {
+             auto o = scene_options;
+             o.push_back("fewest");
+             return o;
+         }()},
         {"play", scene_options},
         {"ui-audit", [] {
              auto o = scene_options;

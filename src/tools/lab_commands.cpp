@@ -94,6 +94,8 @@ int cmd_solve(Args& args) {
         std::cout << "unsolvable\n";
         return 0;
     }
+    // The fewest moves first: every finish takes as many, so the solution printed is one of the fewest.
+    if (args.has("fewest")) std::cout << r.moves.size() << "\n";
     for (const game::board::Move& m : r.moves) std::cout << m.col << " " << m.row << " " << game::board::dir_name(m.dir) << "\n";
     return 0;
 }

@@ -125,6 +125,16 @@ json Driver::dump() {
     j["move_count"] = play ? json(play->Move_Count) : json(nullptr);
     j["tap_count"] = play ? json(play->TapCount) : json(nullptr);
     j["total_items"] = game::Game_Manager::Instance().Total_Items;
+    // The success panel's moves and the board's fewest while the panel shows; the last line shared or copied.
+    j["moves"] = j["fewest"] = nullptr;
+    if (auto lm = game::levelManager::Instance; lm && lm->LevelComplete_Panel && lm->LevelComplete_Panel->active_self()) {
+        const auto& session = game::Game_Manager::Instance().Session;
+        j["moves"] = session.played();
+        j["fewest"] = session.fewest() ? json(*session.fewest()) : json(nullptr);
+    }
+    j["shared"] = game::Game_Manager::Instance().Shared_Line;
+    const auto& in_play = game::Game_Manager::Instance().Session;
+    j["board"] = in_play.active() ? json(game::board::format_board_code(in_play.code())) : json(nullptr);
     j["hint"] = nullptr;
     if (auto hints = e.find_objects_of_type<game::Hint_Behavior>(); !hints.empty()) {
         const game::Hint_Behavior& hint = *hints.front();

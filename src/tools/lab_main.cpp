@@ -44,8 +44,9 @@ commands:
       "a11y" (what a screen reader finds: modal, dialog, buttons, grid) and "said" (its spoken lines since
       the last dump) ...
       '#' starts a comment; a bad line is reported with its number (exit 2)
-  solve --level L --seed S
-      print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable"
+  solve --level L --seed S [--fewest]
+      print a solution of the generated board, one move "COL ROW DIR" a line, or "unsolvable";
+      --fewest prints the fewest moves that finish it first, on a line of its own (the solution is one of those)
   play --level L --seed S [--levels K]
       solve the board, make every move as a real swipe, eat, and wait for the success panel;
       with --levels, go on through the next button and the loading screen, K levels in all;

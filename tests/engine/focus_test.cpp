@@ -63,7 +63,7 @@ TEST(PadKeys, ButtonsAndTheStickAreTheKeysTheyStandFor) {
     } table[] = {{PadButton::A, {Key::Enter}},       {PadButton::B, {Key::Escape}},   {PadButton::X, {Key::U}},
                  {PadButton::Y, {Key::H}},           {PadButton::Up, {Key::Up}},      {PadButton::Down, {Key::Down}},
                  {PadButton::Left, {Key::Left}},     {PadButton::Right, {Key::Right}}, {PadButton::Start, {Key::Escape}},
-                 {PadButton::Back, {Key::Escape}},   {PadButton::RightShoulder, {Key::Tab}},
+                 {PadButton::Back, {Key::R}},        {PadButton::RightShoulder, {Key::Tab}},
                  {PadButton::LeftShoulder, {Key::Shift, Key::Tab}}};
     for (const auto& row : table) {
         engine::PadKeys pad;

@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/ui.h"
 #include "game/board/board_store.h"
 #include "game/rules/play_session.h"
 #include "game/rules/solver.h"
@@ -458,4 +459,57 @@ TEST(BoardSeams, TheBoardAnOlderVersionKeptIsTakenUpAsAClassicBoard) {
     lab::Session s(options(std::nullopt, std::nullopt, dir.path.string()));
     expect_board(s, {30, 9}, made);
     EXPECT_EQ(s.engine().prefs().get_int("Board_Level"), -1) << "taken in once";
+}
+
+// Undo, then each seam in turn, then Redo: the position of the moves made comes back, and the player is told.
+TEST(BoardSeams, RedoAfterUndoBringsBackTheSamePositionAcrossEverySeam) {
+    TempDir dir;
+    std::vector<Move> made;
+    Position after;
+    {
+        lab::Session s(options(30, 9, dir.path.string()));
+        lab::Driver d(s);
+        made = play_moves(s, d, 3);
+        after = Sandwich_Behavior::session().position();
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(d.click("_Undo"));
+            s.app().frames(60);
+        }
+        EXPECT_EQ(Sandwich_Behavior::session().redo_moves().size(), 2u);
+        // The shop and back.
+        auto old = game::levelManager::Instance;
+        ASSERT_TRUE(d.tap("_Inventory"));
+        for (int i = 0; i < 600 && s.engine().find_objects_of_type<game::Script_ItemSelection>().empty(); ++i) s.app().frame();
+        ASSERT_TRUE(d.tap("Back"));
+        ASSERT_TRUE(wait_for_level(s, old));
+        EXPECT_EQ(Sandwich_Behavior::session().redo_moves().size(), 2u) << "the shop and back";
+        // The scene built again.
+        s.engine().scenes().load_now(3);
+        s.app().frames(2);
+        EXPECT_EQ(Sandwich_Behavior::session().redo_moves().size(), 2u) << "a scene built again";
+        ASSERT_TRUE(d.click("_Redo"));
+        s.app().frames(60);
+        s.app().frame();
+    }
+    {
+        // A new run on the stored board: one move left to redo.
+        lab::Session s(options(std::nullopt, std::nullopt, dir.path.string()));
+        lab::Driver d(s);
+        close_tutorial(s, d);
+        expect_board(s, {30, 9}, {made[0], made[1]});
+        ASSERT_EQ(Sandwich_Behavior::session().redo_moves(), (std::vector<Move>{made[2]}));
+        EXPECT_EQ(Sandwich_Behavior::session().played(), 4) << "undone and redone moves were played";
+        d.dump(); // what was said so far
+        ASSERT_TRUE(d.click("_Redo"));
+        s.app().frames(60);
+        expect_board(s, {30, 9}, made);
+        EXPECT_TRUE(same_board(Sandwich_Behavior::session().position(), after));
+        const auto said = d.dump()["said"];
+        EXPECT_NE(said.dump().find("Move redone: "), std::string::npos) << said.dump();
+        EXPECT_TRUE(Sandwich_Behavior::session().redo_moves().empty());
+        s.app().frame();
+        const engine::GameObject* redo = s.engine().find("_Redo");
+        ASSERT_TRUE(redo && redo->get_component<engine::Button>());
+        EXPECT_FALSE(redo->get_component<engine::Button>()->interactable) << "greyed once there is nothing to redo";
+    }
 }

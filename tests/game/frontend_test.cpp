@@ -189,8 +189,12 @@ TEST_F(Front, EscapeClosesTheTopmostPanelAndPressesStayOnIt) {
     };
     ASSERT_TRUE(d->tap("SettingsButton"));
     ASSERT_TRUE(active("settings"));
-    d->tap("Inventory"); // beneath the settings panel
+    d->tap("Inventory"); // beneath the settings panel (its Close lies over it)
     EXPECT_FALSE(active("_Inventory")) << "My looks opened over the settings";
+    if (!active("settings")) ASSERT_TRUE(d->tap("SettingsButton"));
+    d->tap("Today"); // beneath the settings panel's top, where it shows nothing to press
+    frames(2);
+    EXPECT_FALSE(active("Loading")) << "today's board loading beneath the settings";
     escape();
     EXPECT_FALSE(active("settings"));
     EXPECT_FALSE(active("Exit")) << "the key closed the panel; the screen did not see it";

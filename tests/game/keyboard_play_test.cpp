@@ -108,6 +108,10 @@ TEST_F(KeyboardPlay, AMoveByTheKeysIsTheSwipesMove) {
     key("backspace");
     settle();
     EXPECT_EQ(play->Move_Count, 0) << "Backspace undoes";
+    key("r");
+    settle();
+    EXPECT_EQ(play->Move_Count, 1) << "R redoes";
+    EXPECT_EQ(outcome(d->dump())[0], swiped[0]) << "the redone move stands where the swipe put it";
 }
 
 TEST_F(KeyboardPlay, ARefusedMoveIsRefusedAsASwipesIsAndEscapePutsThePickDown) {
@@ -180,6 +184,11 @@ TEST_F(KeyboardPlay, APadPlaysAMoveAsTheKeysDo) {
     pad("x");
     settle();
     EXPECT_EQ(play->Move_Count, 0) << "X undoes";
+    pad("back");
+    settle();
+    EXPECT_EQ(play->Move_Count, 1) << "Back redoes";
+    pad("x");
+    settle();
     pad("y");
     EXPECT_TRUE(d->dump()["hint"].is_object()) << "Y asks for a hint";
 }

@@ -13,7 +13,7 @@ TEST(WebKeys, KeyboardEventKeysAreTheGamesKeysAndTheRestAreLeftToThePage) {
         {"ArrowRight", Key::Right}, {"Enter", Key::Enter}, {" ", Key::Space},   {"Tab", Key::Tab},
         {"Shift", Key::Shift},   {"u", Key::U},         {"U", Key::U},          {"Backspace", Key::Backspace},
         {"h", Key::H},           {"H", Key::H},         {"0", Key::Digit0},     {"7", Key::Digit7},
-        {"-", Key::Dash},        {"Esc", Key::Escape},  {"Up", Key::Up}};
+        {"-", Key::Dash},        {"Esc", Key::Escape},  {"Up", Key::Up},        {"r", Key::R}, {"R", Key::R}};
     for (auto [name, key] : keys) EXPECT_EQ(platform::dom_key(name), key) << name;
     for (const char* other : {"a", "F5", "Control", "Meta", "", "ArrowUpp", "+", "Enter "})
         EXPECT_FALSE(platform::dom_key(other)) << other;

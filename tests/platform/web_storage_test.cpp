@@ -204,6 +204,8 @@ TEST(WebBoardLink, TheAddressAlsoSeedsTheRunAndChangesOnlySettingsThatSendNothin
     EXPECT_EQ(h.refused, (std::vector<std::string>{"privacy_url", "store_web_host", "app_id", "PackageName", "BannerID",
                                                    "InterstitialIds", "RewardedVideoId", "RewardedVideoUnitID",
                                                    "desktop.url_opener", "privacy_url"}));
+    // The date the game takes for today's board is the player's, never a link's: a link cannot make a streak.
+    EXPECT_EQ(parse_page_options("", "?set=today=2027-01-03", game::board::k_max_level).refused, (std::vector<std::string>{"today"}));
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {

@@ -149,6 +149,10 @@ TEST(LabCli, SolveAndPlayAgreeOnTheMoveCount) {
     int done = 0;
     for (std::size_t at = 0; (at = many.out.find("level complete", at)) != std::string::npos; ++at) ++done;
     EXPECT_EQ(done, 3) << many.out;
+    // --fewest: the number first, then the same solution, which is one of the fewest.
+    auto fewest = run("solve --level 40 --seed 4 --fewest");
+    ASSERT_EQ(fewest.code, 0);
+    EXPECT_EQ(fewest.out, std::to_string(lines) + "\n" + sol.out);
 }
 
 // ui-audit runs its script (the script's dumps going to stderr) and prints exactly one line of audit.

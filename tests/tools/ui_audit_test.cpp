@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/prefs.h"
+#include "engine/settings.h"
 #include "game/ads/mob_ads_network.h"
 #include "game/ads/rewarded_video.h"
 #include "game/ads/server_icon_ad.h"
@@ -86,6 +87,7 @@ const std::vector<State>& states() {
         {"menu", 0, 0, answer_consent},
         {"settings", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Setting()"); }},
         {"privacy", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Policy()"); }},
+        {"statistics", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Statistics()"); }},
         {"inventory", 0, 0, [](Session& s, Driver& d) { answer_consent(s, d); d.click("Script_Menu.Inventory()"); }},
         {"exit", 0, 0,
          [](Session& s, Driver&) {
@@ -205,9 +207,10 @@ const std::vector<State>& states() {
 
 struct Window {
     int width, height;
+    bool dark = false; // the dark look (--set theme=dark)
 };
-// Test names show the window's size (not its bytes).
-void PrintTo(const Window& w, std::ostream* os) { *os << w.width << "x" << w.height; }
+// Test names show the window's size and look (not its bytes).
+void PrintTo(const Window& w, std::ostream* os) { *os << w.width << "x" << w.height << (w.dark ? " dark" : ""); }
 
 class Audit : public ::testing::TestWithParam<Window> {};
 
@@ -215,6 +218,7 @@ class Audit : public ::testing::TestWithParam<Window> {};
 
 TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherOrLeaveTheScreen) {
     const Window w = GetParam();
+    engine::Settings::global().set("theme", w.dark ? "dark" : "light");
     for (const State& st : states()) {
         SCOPED_TRACE(st.name);
         SessionOptions o;
@@ -237,12 +241,17 @@ TEST_P(Audit, EveryTextIsLegibleAndNoWidgetsOfDifferentPanelsHalfCoverEachOtherO
         EXPECT_TRUE(a["under_banner"].empty()) << "under the banner: " << a["under_banner"].dump();
         EXPECT_TRUE(a["small_targets"].empty()) << "under 44 CSS px: " << a["small_targets"].dump();
     }
+    engine::Settings::global().erase("theme");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Audit,
                          ::testing::Values(Window{540, 960}, Window{960, 540}, Window{390, 844}, Window{844, 390},
-                                           Window{1170, 2532}, Window{2532, 1170}),
-                         [](const auto& case_info) { return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height); });
+                                           Window{1170, 2532}, Window{2532, 1170}, Window{390, 844, true}, Window{844, 390, true},
+                                           Window{1170, 2532, true}),
+                         [](const auto& case_info) {
+                             return std::to_string(case_info.param.width) + "x" + std::to_string(case_info.param.height) +
+                                    (case_info.param.dark ? "_dark" : "");
+                         });
 
 // The contrast rule itself: the WCAG ratios of known pairs, and the threshold by text size.
 TEST(AuditRule, ContrastRatiosAndThresholds) {

@@ -2,6 +2,7 @@
 // checksummed preference record.
 #include "game/board/board_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -83,6 +84,20 @@ std::optional<KeptBoard> read_slot(const engine::PrefStore& prefs, int slot, std
         }
         out->seconds_left = t;
     }
+    // A record written before redo lacks these: nothing to redo. An unreadable redo list is dropped (nothing to
+    // redo costs the player nothing); the counts are read into what a player could reach.
+    const int redos = prefs.get_int(key(slot, "Redos"));
+    for (int i = 0; redos > 0 && redos <= k_max_stored_moves && i < redos; ++i) {
+        const std::string k = keys::Kept_Board(slot, "Redo" + std::to_string(i));
+        const auto move = prefs.has_key(k) ? decode(prefs.get_int(k)) : std::nullopt;
+        if (!move) {
+            out->redo.clear();
+            break;
+        }
+        out->redo.push_back(*move);
+    }
+    out->played = std::clamp(prefs.get_int(key(slot, "Played")), 0, 1'000'000);
+    out->hints = std::clamp(prefs.get_int(key(slot, "Hints")), 0, 1'000'000);
     return out;
 }
 
@@ -117,6 +132,12 @@ void write_slot(engine::PrefStore& prefs, int slot, const KeptBoard& b) {
     prefs.set_int(key(slot, "Moves"), static_cast<int>(b.moves.size()));
     for (std::size_t i = 0; i < b.moves.size(); ++i)
         prefs.set_int(keys::Kept_Board(slot, "Move" + std::to_string(i)), encode(b.moves[i]));
+    // Beside the moves: what Redo plays again, the moves played and the hints asked.
+    prefs.set_int(key(slot, "Redos"), static_cast<int>(b.redo.size()));
+    for (std::size_t i = 0; i < b.redo.size(); ++i)
+        prefs.set_int(keys::Kept_Board(slot, "Redo" + std::to_string(i)), encode(b.redo[i]));
+    prefs.set_int(key(slot, "Played"), b.played);
+    prefs.set_int(key(slot, "Hints"), b.hints);
     // The level last: a record cut short by a crash mid-write is never taken for a whole one of another board.
     prefs.set_int(key(slot, "Level"), b.code.level);
     if (slot == k_linked) return;
@@ -145,8 +166,9 @@ void take_in_old_board(engine::PrefStore& prefs) {
 
 void save(engine::PrefStore& prefs, const PlaySession& s, PlaySession::Change change, bool linked) {
     if (!s.active()) return;
-    for (const Move& m : s.moves())
-        if (m.col < 0 || m.row < 0 || m.col > k_max_cell || m.row > k_max_cell) return; // a board the store cannot name
+    for (const auto* list : {&s.moves(), &s.redo_moves()})
+        for (const Move& m : *list)
+            if (m.col < 0 || m.row < 0 || m.col > k_max_cell || m.row > k_max_cell) return; // a board the store cannot name
     if (!linked) take_in_old_board(prefs);
     const int slot = linked ? k_linked : own_slot(prefs, s.code().level, s.timed());
     const bool kept = holds(prefs, slot, s);
@@ -161,7 +183,7 @@ void save(engine::PrefStore& prefs, const PlaySession& s, PlaySession::Change ch
         prefs.set_int(key(slot, "Time"), seconds_of(s));
         return;
     }
-    KeptBoard b{s.code(), s.timed(), s.moves(), std::nullopt};
+    KeptBoard b{s.code(), s.timed(), s.moves(), std::nullopt, s.redo_moves(), s.played(), s.hints_used()};
     if (s.timed()) b.seconds_left = seconds_of(s);
     write_slot(prefs, slot, b);
 }
@@ -169,7 +191,7 @@ void save(engine::PrefStore& prefs, const PlaySession& s, PlaySession::Change ch
 } // namespace
 
 PlaySession::TakenUp KeptBoard::taken_up() const {
-    PlaySession::TakenUp t{moves, std::nullopt};
+    PlaySession::TakenUp t{moves, std::nullopt, redo, played, hints};
     if (seconds_left) t.time_left = static_cast<float>(*seconds_left);
     return t;
 }

@@ -22,6 +22,9 @@ struct KeptBoard {
     bool timed = false;
     std::vector<Move> moves;         // as made, oldest first
     std::optional<int> seconds_left; // a timed board's clock, whole seconds rounded up (as the clock shows them)
+    std::vector<Move> redo;          // what Redo plays again, the next one last
+    int played = 0;                  // moves played, those undone included
+    int hints = 0;                   // hints asked on this board
 
     PlaySession::TakenUp taken_up() const;
 };

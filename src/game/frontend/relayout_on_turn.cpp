@@ -5,10 +5,14 @@
 #include "engine/ui_scale.h"
 #include "game/frontend/board_code_entry.h"
 #include "game/frontend/script_menu.h"
+#include "game/state/look.h"
 
 namespace game {
 
-void Relayout_On_Turn::start() { wide_ = engine::ui_wide(engine::Engine::current().screen_size()); }
+void Relayout_On_Turn::start() {
+    wide_ = engine::ui_wide(engine::Engine::current().screen_size());
+    dark_ = look::dark();
+}
 
 void Relayout_On_Turn::update() {
     auto& e = engine::Engine::current();
@@ -18,8 +22,11 @@ void Relayout_On_Turn::update() {
         take_up();
     }
     const bool wide = engine::ui_wide(e.screen_size());
-    if (wide == wide_ || e.scenes().load_pending()) return;
+    // The look changed (Settings, or the system's night look): the screen is built again in the new look, too.
+    const bool dark = look::dark();
+    if ((wide == wide_ && dark == dark_) || e.scenes().load_pending()) return;
     wide_ = wide;
+    dark_ = dark;
     const engine::Scene* here = e.scenes().active_scene();
     if (!here || here->build_index() < 0) return;
     Turn_Carry c;

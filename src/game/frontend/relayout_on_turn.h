@@ -1,4 +1,4 @@
-// Lays a menu screen out again when the window turns between portrait and landscape: the screen is built anew
+// Lays a menu screen out again when the window turns between portrait and landscape (or the look changes): the screen is built anew
 // for the new shape at the next frame (its state lives in the stored preferences and the run's record). What the
 // player had open is carried over the rebuild: the panels that were up, and a half-typed board code.
 #pragma once
@@ -28,6 +28,7 @@ private:
     void take_up();
     bool wide_ = false;
     bool taken_up_ = false;
+    bool dark_ = false;
 };
 
 } // namespace game

@@ -11,6 +11,7 @@
 #include "game/level/sound_manager.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
 
 namespace game {
 
@@ -36,7 +37,21 @@ void Script_LevelSelection::start() {
     }
 }
 
-void Script_LevelSelection::LevelStatus() { levels_of(*this).show_status(); }
+void Script_LevelSelection::LevelStatus() {
+    levels_of(*this).show_status();
+    // Each level's record: its "Record" child shows a tick once finished and a star once in the fewest moves, and
+    // a screen reader hears the same.
+    for (std::size_t i = 0; i < Level.size(); ++i) {
+        engine::Button* b = Level[i].get();
+        engine::GameObject* mark = b ? b->game_object().find_child("Record") : nullptr;
+        if (!mark) continue;
+        const records::LevelRecord r = records::level_record(engine::prefs(), static_cast<int>(i));
+        mark->set_active(r.finished());
+        if (auto* image = mark->get_component<engine::Image>()) image->sprite = r.in_fewest ? Record_Fewest : Record_Done;
+        const std::string name = "Level " + std::to_string(i + 1);
+        b->label = !r.finished() ? name : r.in_fewest ? name + ", finished in the fewest moves" : name + ", finished";
+    }
+}
 
 void Script_LevelSelection::Selected_Status() { levels_of(*this).show_selected(keys::MySelected_Level); }
 

@@ -30,6 +30,9 @@ public:
     bool Unlock_Limited = false;
     int No_Of_Levels = 0;
     int index = 0;
+    // The icons of a level's record mark (scene data): finished, and finished in the fewest moves.
+    int Record_Done = 0;
+    int Record_Fewest = 0;
 
     void start() override;
     void Set_Level(int Level_Id);

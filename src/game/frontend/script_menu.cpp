@@ -1,6 +1,9 @@
 // Main menu controller.
 #include "game/frontend/script_menu.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -16,6 +19,9 @@
 #include "game/board/board_store.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
+#include "game/state/look.h"
+#include "game/rules/daily.h"
 
 namespace game {
 using engine::Ref;
@@ -86,6 +92,70 @@ void Script_Menu::SettingsStatus() {
         Sound->pressed = keys::read_int(prefs, keys::Sound) == 0;
         if (auto* img = Sound->game_object().get_component<engine::Image>()) img->sprite = *Sound->pressed ? S_ON : S_OFF;
     }
+    auto caption = [](engine::Button* b, const std::string& text) {
+        if (!b) return;
+        b->label = text;
+        if (auto* c = b->game_object().find_child("Caption"))
+            if (auto* t = c->get_component<engine::Text>()) t->text = text;
+    };
+    static constexpr const char* k_motion[] = {"Less motion: System", "Less motion: On", "Less motion: Off"};
+    static constexpr const char* k_look[] = {"Look: System", "Look: Light", "Look: Dark"};
+    caption(Motion.get(), k_motion[static_cast<int>(look::motion_choice(prefs))]);
+    caption(Look.get(), k_look[static_cast<int>(look::theme_choice(prefs))]);
+}
+
+void Script_Menu::Statistics() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    const records::Totals totals = records::totals(prefs);
+    const int today = records::today();
+    const board::Streak streak = records::streak(prefs);
+    std::vector<std::string> lines{
+        "Levels finished: " + std::to_string(totals.finished),
+        "In the fewest moves: " + std::to_string(totals.in_fewest),
+        "Hints used: " + std::to_string(totals.hints),
+        "Today's streak: " + std::to_string(board::streak_on(streak, today)) + " \u00b7 longest " + std::to_string(streak.longest),
+    };
+    // The bars: the day's moves against the tallest of the fortnight; a day not finished is a low grey stub.
+    constexpr float k_chart_height = 200.0f, k_stub = 8.0f;
+    std::vector<std::optional<records::DayResult>> days;
+    int tallest = 1, finished = 0;
+    for (int k = 13; k >= 0; --k) {
+        days.push_back(records::day_result(prefs, today - k));
+        if (days.back()) tallest = std::max(tallest, days.back()->moves), ++finished;
+    }
+    lines.push_back("Last 14 days: " + std::to_string(finished) + " of today's boards finished");
+    for (std::size_t i = 0; i < Statistics_Lines.size() && i < lines.size(); ++i)
+        if (Statistics_Lines[i]) Statistics_Lines[i]->text = lines[i];
+    for (std::size_t i = 0; i < Statistics_Bars.size() && i < days.size(); ++i) {
+        engine::Image* bar = Statistics_Bars[i].get();
+        auto* rect = bar ? bar->game_object().get_component<engine::UiRect>() : nullptr;
+        if (!rect) continue;
+        const auto& day = days[i];
+        const float h = day ? std::max(k_stub * 2.0f, k_chart_height * static_cast<float>(day->moves) / static_cast<float>(tallest)) : k_stub;
+        rect->offset_max.y = rect->offset_min.y + h;
+        bar->colour = !day ? engine::Vec4(0.55f, 0.55f, 0.55f, 1.0f)
+                      : day->moves <= day->fewest ? engine::Vec4(1.0f, 0.8f, 0.2f, 1.0f)
+                                                  : engine::Vec4(0.35f, 0.75f, 0.4f, 1.0f);
+    }
+    show(Statistics_Panel, true);
+}
+
+void Script_Menu::StatisticsClose() {
+    play_ClickSound();
+    show(Statistics_Panel, false);
+}
+
+void Script_Menu::MotionHandler() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    look::set_motion_choice(prefs, static_cast<look::Choice>((static_cast<int>(look::motion_choice(prefs)) + 1) % 3));
+}
+
+void Script_Menu::LookHandler() {
+    play_ClickSound();
+    auto& prefs = engine::prefs();
+    look::set_theme_choice(prefs, static_cast<look::Theme>((static_cast<int>(look::theme_choice(prefs)) + 1) % 3));
 }
 
 void Script_Menu::ExitYes() {
@@ -145,6 +215,17 @@ void Script_Menu::Inventory() {
 void Script_Menu::InventoryClose() {
     play_ClickSound();
     show(_Inventory, false);
+}
+
+void Script_Menu::Today(int SceneId) {
+    if (!scene_exists(SceneId)) return;
+    auto& gm = Game_Manager::Instance();
+    const int day = records::today();
+    const board::BoardCode code = board::daily_board(day);
+    gm.Daily_Day = day;
+    // As a link opens a board: kept apart from the player's own boards, their level left as it was.
+    gm.Next_Board = Game_Manager::BoardAsk{code.level, code.seed, true};
+    LoadScene(SceneId);
 }
 
 void Script_Menu::LoadScene(int SceneId) {

@@ -50,6 +50,14 @@ public:
     engine::Ref<game::RewardedVideo> Ad_Script;
     engine::Ref<engine::Button> Music;
     engine::Ref<engine::Button> Sound;
+    // Less motion (System, On, Off) and the look (System, Light, Dark): each press takes the next choice.
+    engine::Ref<engine::Button> Motion;
+    engine::Ref<engine::Button> Look;
+    // The statistics panel: its lines (levels finished, in the fewest, hints, the streak, the chart's words) and
+    // the last 14 days' bars, oldest first; a finished day's bar grows with its moves, in the fewest it is gold.
+    engine::Ref<engine::GameObject> Statistics_Panel;
+    std::vector<engine::Ref<engine::Text>> Statistics_Lines;
+    std::vector<engine::Ref<engine::Image>> Statistics_Bars;
     int V_ON = 0, V_OFF = 0, S_ON = 0, S_OFF = 0; // sprites
 
     void start() override;
@@ -70,9 +78,15 @@ public:
     void Inventory();
     void InventoryClose();
     void LoadScene(int SceneId);
+    // Today's board (the same for every player on this date) in the gameplay scene `SceneId`.
+    void Today(int SceneId);
     void RateUsButton();
     void MusicHandler();
     void SoundHandler();
+    void MotionHandler();
+    void Statistics();
+    void StatisticsClose();
+    void LookHandler();
     void Ad_Handler(const std::string& Call);
     // The skip's offer: a video, then a new board of the stored level. Its board with moves made asks first.
     void New_Board();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/accessibility.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -18,6 +19,9 @@
 #include "game/level/sound_manager.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
+#include "engine/platform.h"
+#include "game/rules/daily.h"
 
 #include <cmath>
 
@@ -108,6 +112,8 @@ std::optional<board::BoardCode> levelManager::seed_board(board::PlaySession::Tak
     if (!seed) seed = static_cast<std::uint64_t>(engine::random().range(0, board::k_fresh_seeds));
     gm.Board_Visit = ask && ask->linked;
     engine::random().seed(*seed);
+    // Today's board stays today's through the shop, a new layout and a restart; any other board is not.
+    if (gm.Daily_Day && board::daily_board(*gm.Daily_Day) != board::BoardCode{level_id, *seed}) gm.Daily_Day.reset();
     return board::BoardCode{level_id, *seed};
 }
 
@@ -331,6 +337,7 @@ engine::Routine levelManager::GameOver_Delay(float Delay) {
 }
 
 void levelManager::LevelComplete() {
+    show_result();
     EnableObject(LevelComplete_Panel);
     // On a timed level the finished, eaten sandwich is its one task: the clock sees it next step.
     if (Tasks > 0 && Game_Manager::Instance().is_TimeBased) --Tasks;
@@ -338,6 +345,39 @@ void levelManager::LevelComplete() {
         is_Once_Ad = true;
         ads::level_complete_ads();
     }
+}
+
+void levelManager::show_result() {
+    auto& gm = Game_Manager::Instance();
+    const board::PlaySession& session = gm.Session;
+    const bool finished = session.active() && session.finished();
+    const int moves = session.played();
+    const int fewest = session.fewest().value_or(moves);
+    if (Moves_Text) {
+        Moves_Text->game_object().set_active(finished);
+        Moves_Text->text = std::to_string(moves) + (moves == 1 ? " move" : " moves") + " \u00b7 best " + std::to_string(fewest);
+    }
+    if (Fewest_Mark) Fewest_Mark->set_active(finished && session.in_fewest());
+    if (Share_Button) Share_Button->set_active(finished && gm.Daily_Day.has_value());
+    if (!finished || result_kept_) return;
+    result_kept_ = true;
+    auto& prefs = engine::prefs();
+    // A board a link opened for the visit keeps nothing for its level; today's board keeps the day and the streak.
+    if (!gm.Board_Visit) records::record_finish(prefs, session.code().level, moves, fewest, session.hints_used());
+    if (gm.Daily_Day) records::record_daily(prefs, *gm.Daily_Day, moves, fewest, session.hints_used());
+}
+
+void levelManager::Share() {
+    Play_Audio(ClickSound);
+    auto& gm = Game_Manager::Instance();
+    const board::PlaySession& session = gm.Session;
+    if (!gm.Daily_Day || !session.active() || !session.finished()) return;
+    const int day = *gm.Daily_Day;
+    const int moves = session.played();
+    const std::string line = board::share_line(board::date_of_day(day), moves, session.fewest().value_or(moves),
+                                               session.hints_used(), board::streak_on(records::streak(engine::prefs()), day));
+    gm.Shared_Line = engine::Engine::current().platform().share(line, board::format_board_code(session.code()));
+    engine::announce("Shared: " + line);
 }
 
 void levelManager::LevelComplete(float Delay) { start_routine(LevelComplete_Delay(Delay)); }
@@ -349,6 +389,8 @@ engine::Routine levelManager::LevelComplete_Delay(float Delay) {
 
 void levelManager::NextBtn() {
     Play_Audio(ClickSound);
+    // Today's board is over with its panel; like a linked board, what comes next is the player's own level.
+    Game_Manager::Instance().Daily_Day.reset();
     // After a linked board the stored level stays as it was: what comes next is the player's own level.
     if (Game_Manager::Instance().Board_Visit) return;
     engine::prefs().set_int(keys::MySelected_Level, nextlevel);

@@ -41,6 +41,10 @@ public:
     engine::Ref<engine::Text> Instructions_Text;
     engine::Ref<engine::Text> loading_status;
     engine::Ref<engine::Text> DisplayLevel_Text;
+    // On the success panel: "7 moves · best 6", the mark of a finish in the fewest, and today's board's Share.
+    engine::Ref<engine::Text> Moves_Text;
+    engine::Ref<engine::GameObject> Fewest_Mark;
+    engine::Ref<engine::GameObject> Share_Button;
     engine::Ref<engine::Image> Loading_Bar;
     engine::Ref<engine::Image> Loading_Spin;
     bool Is_Load_Bar = true;
@@ -112,6 +116,9 @@ public:
 
     // Next level, coins, the store page, banners.
     void NextBtn();
+    // Today's board finished: its line ("Snack Stack · 2027-01-03 · 7 moves (best 6) · ...") with the board, to the
+    // system's sharing. Nothing leaves the device but through this button.
+    void Share();
     void Reward(int Amount);
     void RateUs();
     void Show_Message(int Index);
@@ -142,6 +149,9 @@ private:
     // is taken up as the run left it, else the code to deal (with what a kept board gives to take up).
     std::optional<board::BoardCode> seed_board(board::PlaySession::TakenUp& taken_up);
     float budget() const; // a timed board's full clock on this level's layout
+    // The success panel's moves, the fewest and Share; the level's record and today's streak, once per board.
+    void show_result();
+    bool result_kept_ = false;
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
     float clock_told_ = 0.0f;            // the time left the clock last gave the session
     void show_level_number();

@@ -8,6 +8,9 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/ui_scale.h"
+#include "engine/prefs.h"
+#include "game/board/board_store.h"
+#include "game/state/records.h"
 #include "game/board/graph_information.h"
 #include "game/level/board_framing.h"
 #include "game/play/piece_names.h"
@@ -26,13 +29,16 @@ bool Hint_Behavior::usable() const {
 void Hint_Behavior::Hint() {
     if (!usable()) return;
     Clear();
-    const board::PlaySession& session = Sandwich_Behavior::session();
+    board::PlaySession& session = Sandwich_Behavior::session();
     version_ = session.version();
     move_ = session.hint();
     if (!move_) {
         show_no_way();
         return;
     }
+    // A hint shown counts against the board's record; the count is stored with the board.
+    session.note_hint(); // the session keeps itself in the store
+    records::note_hint(engine::prefs());
     shown_ = Shown::Move;
     cell_ = session.position().find_cell(move_->col, move_->row);
     const std::vector<engine::Transform*> stack = Play->stack_nodes(cell_);
@@ -87,6 +93,9 @@ void Hint_Behavior::update() {
     if (_Undo && Play && Play->bound())
         if (auto* b = _Undo->get_component<engine::Button>())
             b->interactable = !Sandwich_Behavior::session().moves().empty();
+    if (_Redo && Play && Play->bound())
+        if (auto* b = _Redo->get_component<engine::Button>())
+            b->interactable = !Sandwich_Behavior::session().redo_moves().empty();
     if (shown_ == Shown::Nothing) {
         check_for_a_way();
         if (shown_ == Shown::Nothing) return;

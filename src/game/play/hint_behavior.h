@@ -17,6 +17,7 @@ class Hint_Behavior : public engine::ComponentT<Hint_Behavior> {
 public:
     engine::Ref<Sandwich_Behavior> Play;
     engine::Ref<engine::GameObject> _Undo;       // pulses when there is no way on
+    engine::Ref<engine::GameObject> _Redo;       // greyed, as Undo is, while there is nothing to redo
     engine::Ref<engine::GameObject> Arrow;       // an image over the stack to move, pointing the way
     std::array<int, 4> Arrow_Sprites{};          // the arrow's sprite for each direction (up, right, down, left)
     engine::Ref<engine::GameObject> NoWay_Label; // "No way from here: undo"

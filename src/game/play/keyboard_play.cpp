@@ -71,6 +71,10 @@ void Keyboard_Play::update() {
             focus.focus_cell({back.col, back.row});
         }
     }
+    if (in.key_down(engine::Key::R) && Play) {
+        engine::ui_focus().drop_pick();
+        Play->Redo();
+    }
     if (in.key_down(engine::Key::H) && Hint) {
         Hint->Hint();
         if (const auto& m = Hint->shown_move()) {

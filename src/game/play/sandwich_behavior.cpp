@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/accessibility.h"
 #include "engine/animator.h"
@@ -21,6 +22,7 @@
 #include "game/level/level_manager.h"
 #include "game/play/piece_names.h"
 #include "game/state/game_manager.h"
+#include "game/state/look.h"
 
 namespace game {
 using engine::Ref;
@@ -31,6 +33,8 @@ using engine::Vec3;
 namespace {
 constexpr float kSwipeThreshold = 25.0f;
 constexpr float kStep = 0.1f; // seconds per jumping node
+// Less motion: the whole stack slides at once, straight, in this time (a move within 0.15 s), and lands turned.
+constexpr float kCalmSlide = 0.12f;
 
 void play_through_controller(const Ref<engine::AudioSource>& clip) {
     if (auto lm = levelManager::Instance) lm->Play_Audio(clip);
@@ -275,6 +279,7 @@ void Sandwich_Behavior::refuse(int from, int onto) {
     // Both tops are slices, or the session would not have refused: each wobbles.
     const Transform *moving_top = moving.back(), *target_top = target.back();
     engine::announce(piece_name(*moving_top) + " cannot land on " + piece_name(*target_top));
+    if (look::reduced_motion()) return; // the sound and the words say it; nothing wobbles
     if (board::kind_of_node(*moving_top) == board::Kind::Slice) {
         ToMove_Animator = Ref<engine::Animator>(animator_of(moving_top));
         if (ToMove_Animator) ToMove_Animator->set_enabled(true);
@@ -296,26 +301,32 @@ engine::Routine Sandwich_Behavior::jump_move(board::Applied applied, std::vector
     const std::string said = name_of(from.back()) + " onto " + name_of(onto.back());
     const Vec3 home = homes_[static_cast<std::size_t>(applied.onto)];
     auto& tweens = engine::Engine::current().tweens();
+    const bool calm = look::reduced_motion();
     for (std::size_t j = 0; j < from.size(); ++j) {
         const int n = from[from.size() - 1 - j];
         Ref<Transform> node = node_of_cell(n);
         if (!node) continue;
         const float level = static_cast<float>(onto.size() + j);
-        tweens.jump_local(*node, home + Vec3(0.0f, board::k_layer_height * level, 0.0f), 1.0f, 1, kStep);
+        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * level, 0.0f);
+        if (calm) tweens.jump_local(*node, to, 0.0f, 1, kCalmSlide);
+        else tweens.jump_local(*node, to, 1.0f, 1, kStep);
         play_through_controller(MoveSfx);
         Vibration::Vibrate(30);
-        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
+        if (calm) node->set_rotation(turned_over());
+        else tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
         turned_[static_cast<std::size_t>(n)] = 1;
-        co_await engine::wait_seconds(kStep);
+        if (!calm) co_await engine::wait_seconds(kStep);
     }
+    if (calm) co_await engine::wait_seconds(kCalmSlide);
     animating_ = false;
+    const bool redone = std::exchange(redoing_, false);
     if (sandwich) completion_test(applied.onto);
     lay_out();
     ++finished_moves_;
     ReSetTouch();
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
-        engine::announce(said + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        engine::announce((redone ? std::string("Move redone") : said) + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
         // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
     }
@@ -324,13 +335,20 @@ engine::Routine Sandwich_Behavior::jump_move(board::Applied applied, std::vector
 void Sandwich_Behavior::completion_test(int cell) {
     ready_ = true;
     play_through_controller(SandwichReadySfx);
-    for (auto* b : {&_Undo, &_Skip, &_Setting, &_Inventory})
+    for (auto* b : {&_Undo, &_Redo, &_Skip, &_Setting, &_Inventory})
         if (*b) (*b)->set_active(false);
     ready_cell_ = cell;
     SetReadySandwich();
     GetQuadrants();
     if (Plate) Plate->local_scale = Vec3(1.5f);
     if (_TapToEat) _TapToEat->set_active(true);
+}
+
+void Sandwich_Behavior::Redo() {
+    if (session().redo_moves().empty()) return;
+    // The session takes the next move to redo when it is made again, and keeps the rest to redo.
+    redoing_ = true;
+    if (Try_Move(session().redo_moves().back()).verdict != board::PlaySession::Verdict::Moved) redoing_ = false;
 }
 
 void Sandwich_Behavior::Undo() {
@@ -355,14 +373,21 @@ engine::Routine Sandwich_Behavior::jump_undo(board::Applied applied, std::vector
     const auto& onto = before[static_cast<std::size_t>(applied.onto)];
     const Vec3 home = homes_[static_cast<std::size_t>(applied.from)];
     auto& tweens = engine::Engine::current().tweens();
+    const bool calm = look::reduced_motion();
     for (int j = 0; j < applied.count && j < static_cast<int>(onto.size()); ++j) {
         Ref<Transform> node = node_of_cell(onto[onto.size() - 1 - static_cast<std::size_t>(j)]);
         if (!node) continue;
-        tweens.jump_local(*node, home + Vec3(0.0f, board::k_layer_height * static_cast<float>(j), 0.0f), 1.0f, 1, kStep);
-        tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
+        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * static_cast<float>(j), 0.0f);
+        if (calm) {
+            tweens.jump_local(*node, to, 0.0f, 1, kCalmSlide);
+        } else {
+            tweens.jump_local(*node, to, 1.0f, 1, kStep);
+            tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
+        }
         play_through_controller(MoveSfx);
-        co_await engine::wait_seconds(kStep);
+        if (!calm) co_await engine::wait_seconds(kStep);
     }
+    if (calm) co_await engine::wait_seconds(kCalmSlide);
     animating_ = false;
     lay_out();
     ReSetTouch();
@@ -397,7 +422,8 @@ bool Sandwich_Behavior::pointer_on_plate(Vec2 at) const {
 void Sandwich_Behavior::TapToEat() {
     ++TapCount;
     if (TapCount < 4) engine::announce("Bite " + std::to_string(TapCount) + " of 4");
-    if (Eat_Particle) Eat_Particle->play();
+    const bool calm = look::reduced_motion(); // the four bites stay; no crumbs fly and the plate stands still
+    if (Eat_Particle && !calm) Eat_Particle->play();
     auto lm = levelManager::Instance;
     if (TapCount >= 1 && TapCount <= 4) {
         std::vector<Ref<engine::GameObject>>* sets[] = {&Q1, &Q2, &Q3, &Q4};
@@ -409,7 +435,7 @@ void Sandwich_Behavior::TapToEat() {
     }
     if (TapCount == 4) {
         if (_TapToEat) _TapToEat->set_active(false);
-        if (Plate_Animator) Plate_Animator->set_enabled(true);
+        if (Plate_Animator && !calm) Plate_Animator->set_enabled(true);
         if (lm) {
             lm->start_routine(lm->LevelComplete_Delay(1.0f));
             lm->StopAllAudio();

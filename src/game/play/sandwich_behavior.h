@@ -30,6 +30,7 @@ public:
     bool Is_Once = true;
     engine::Ref<engine::GameObject> _TapToEat;
     engine::Ref<engine::GameObject> _Undo;
+    engine::Ref<engine::GameObject> _Redo;
     engine::Ref<engine::GameObject> _Skip;
     engine::Ref<engine::GameObject> _Setting;
     engine::Ref<engine::GameObject> _Inventory;
@@ -57,6 +58,8 @@ public:
     // an undo is under way, or once the sandwich is ready, nothing is asked: Ignored, Busy.
     board::PlaySession::Answer Try_Move(const board::Move& move);
     void Undo();
+    // Plays the last move undone again through Try_Move, as a move by the keys would.
+    void Redo();
     void SetReadySandwich();
     void TapToEat();
 
@@ -101,6 +104,7 @@ private:
     bool ready_ = false;
     bool bound_ = false;
     bool animating_ = false;
+    bool redoing_ = false;              // the move under way is a redo: it is said so
     int picked_ = -1;                   // the cell a swipe started on
     int ready_cell_ = -1;               // the cell of the finished sandwich
     std::uint64_t laid_out_version_ = 0; // the session position the nodes were last laid out for, plus one

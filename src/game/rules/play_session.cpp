@@ -2,6 +2,8 @@
 #include "game/rules/play_session.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "game/rules/solver.h"
 
@@ -30,6 +32,7 @@ bool PlaySession::lay(Position start) {
     const bool out_of_time = timed() && (!taken.time_left || *taken.time_left <= 0.0f);
     const bool replayed = play_from_start(out_of_time ? std::vector<Move>{} : taken.moves);
     if (!replayed || out_of_time) time_left_ = clock_.value_or(0.0f);
+    if (replayed && !out_of_time) restore_counts(taken.redo, taken.played, taken.hints);
     ++version_;
     changed(Change::Board);
     return replayed;
@@ -40,6 +43,8 @@ bool PlaySession::play_from_start(const std::vector<Move>& moves) {
         position_ = start_;
         moves_.clear();
         history_.clear();
+        redo_.clear();
+        played_ = 0;
         finished_ = false;
     };
     back_to_start();
@@ -54,6 +59,7 @@ bool PlaySession::play_from_start(const std::vector<Move>& moves) {
         history_.push_back(*applied);
         finished_ = is_sandwich(position_, applied->onto);
     }
+    played_ = static_cast<int>(moves_.size());
     return true;
 }
 
@@ -103,6 +109,9 @@ PlaySession::Answer PlaySession::try_move(int cell, Dir dir) {
     answer.applied = *applied;
     moves_.push_back(made);
     history_.push_back(*applied);
+    if (!redo_.empty() && redo_.back() == made) redo_.pop_back();
+    else redo_.clear();
+    ++played_;
     finished_ = answer.sandwich = is_sandwich(position_, applied->onto);
     ++version_;
     changed(Change::Board);
@@ -119,10 +128,31 @@ std::optional<Applied> PlaySession::undo(std::string* refused) {
         return std::nullopt;
     }
     history_.pop_back();
+    redo_.push_back(moves_.back());
     moves_.pop_back();
     ++version_;
     changed(Change::Board);
     return last;
+}
+
+PlaySession::Answer PlaySession::redo() {
+    if (!active_ || finished_ || redo_.empty()) return {};
+    return try_move(redo_.back());
+}
+
+void PlaySession::note_hint() {
+    ++hints_;
+    changed(Change::Board);
+}
+
+void PlaySession::restore_counts(const std::vector<Move>& redo, int played, int hints) {
+    if (!active_) return;
+    Position trial = position_;
+    bool plays = true;
+    for (auto it = redo.rbegin(); plays && it != redo.rend(); ++it) plays = apply(trial, *it).has_value();
+    redo_ = plays && !finished_ ? redo : std::vector<Move>{};
+    played_ = std::max(played, static_cast<int>(moves_.size()));
+    hints_ = std::max(hints, 0);
 }
 
 void PlaySession::restart() {
@@ -137,6 +167,23 @@ std::optional<Move> PlaySession::hint() const {
     if (!active_ || finished_) return std::nullopt;
     return next_move(position_);
 }
+
+std::optional<int> PlaySession::fewest() const {
+    if (!active_) return std::nullopt;
+    return fewest_moves(code_, start_);
+}
+
+std::optional<int> fewest_moves(const BoardCode& code, const Position& start) {
+    // A small cache: the success panel, the records and the daily board ask again for the board in play.
+    // The board is kept beside its answer: a code names one board in the game, but a tool may begin any board.
+    static std::map<std::pair<int, std::uint64_t>, std::pair<Position, std::optional<int>>> cache;
+    const std::pair<int, std::uint64_t> key{code.level, code.seed};
+    if (const auto it = cache.find(key); it != cache.end() && same_board(it->second.first, start)) return it->second.second;
+    if (cache.size() >= 256) cache.clear();
+    auto& entry = cache[key] = {start, fewest_moves(start)};
+    return entry.second;
+}
+
 
 bool PlaySession::replay(const std::vector<Move>& moves) {
     if (!active_) return false;

@@ -13,6 +13,16 @@
 
 namespace game::board {
 
+// A board taken up where it was left: its moves, and the time its clock had left; what Redo plays again, the moves
+// played and the hints asked.
+struct TakenUpBoard {
+    std::vector<Move> moves;
+    std::optional<float> time_left;
+    std::vector<Move> redo; // what Redo plays again, the next one last
+    int played = 0;         // moves played, those undone included
+    int hints = 0;          // hints asked on this board
+};
+
 // The one place a move is decided. The scene asks it and animates what it answers; the lab, the tests and the
 // store replay through it. It lives for the run, so the board outlasts the scene that shows it.
 class PlaySession {
@@ -44,11 +54,8 @@ public:
     // time left on its clock.
     enum class Change : std::uint8_t { Board, Clock };
     using Keeper = std::function<void(const PlaySession&, Change)>;
-    // A board taken up where it was left: its moves, and the time its clock had left.
-    struct TakenUp {
-        std::vector<Move> moves;
-        std::optional<float> time_left;
-    };
+    // A board taken up where it was left (below the class, so its defaults are known to `deal`'s).
+    using TakenUp = TakenUpBoard;
 
     // The board its code names, before its start is known (the scene's generator draws it): `code()` answers,
     // no move is taken until `lay`. `clock` is a timed board's full time; `taken_up` what `lay` plays again.
@@ -89,10 +96,26 @@ public:
     // Takes back the last move; none when there is none, or once the sandwich is done. Should the model refuse
     // (the position does not hold the last move), nothing changes and `refused` (when given) says why.
     std::optional<Applied> undo(std::string* refused = nullptr);
+    // Moves taken back that redo plays again, the next one last. A new move other than the next one clears them.
+    const std::vector<Move>& redo_moves() const { return redo_; }
+    // Plays the last move taken back again, as the player made it; Ignored when there is nothing to redo.
+    Answer redo();
+    // Moves played since the start or the last restart, those taken back included: what the player spent.
+    int played() const { return played_; }
+    // Hints asked on this board (a restart keeps them: the board has been shown).
+    int hints_used() const { return hints_; }
+    void note_hint();
+    // Puts back what the store kept beside the moves: the redo list (dropped unless each of its moves plays in
+    // turn from here), the moves played (never fewer than the moves on the board) and the hints.
+    void restore_counts(const std::vector<Move>& redo, int played, int hints);
     // The same board from its start, with a full clock.
     void restart();
     // The first move of a solution from here; none means there is no way from here.
     std::optional<Move> hint() const;
+    // The fewest moves that finish this board from its start (cached by the board's code); none before a board.
+    std::optional<int> fewest() const;
+    // Finished in the fewest moves: no move spent on a way back.
+    bool in_fewest() const { return finished_ && fewest() && played_ == *fewest(); }
 
     // Plays `moves` from the start. Stored moves come from outside: the first that is not a legal move, or one
     // after the sandwich, leaves the board at its start and returns false.
@@ -122,6 +145,9 @@ private:
     Position start_, position_;
     std::vector<Move> moves_;
     std::vector<Applied> history_;
+    std::vector<Move> redo_;
+    int played_ = 0;
+    int hints_ = 0;
     bool finished_ = false;
     std::uint64_t version_ = 0;
     std::optional<float> clock_;
@@ -132,6 +158,9 @@ private:
 
 // "slice onto slice", "no stack there", ...: the log's words for why a move was not made; "" for None.
 const char* why_text(PlaySession::Why why);
+
+// The fewest moves from `start`, the board `code` names: worked out once per code in a run.
+std::optional<int> fewest_moves(const BoardCode& code, const Position& start);
 
 // Two positions hold the same cells with the same stacks and links.
 bool same_board(const Position& a, const Position& b);

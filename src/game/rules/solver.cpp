@@ -393,6 +393,12 @@ std::optional<Move> next_move(const Position& position) {
     return result.moves.front();
 }
 
+std::optional<int> fewest_moves(const Position& position) {
+    const SolveResult result = solve(position);
+    if (!result.solved) return std::nullopt;
+    return static_cast<int>(result.moves.size());
+}
+
 namespace detail {
 SolveResult solve_wide_key(const Position& board, std::uint64_t max_states) {
     return run_search<WideMemo, ListLinks>(board, max_states);

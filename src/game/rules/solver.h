@@ -27,6 +27,11 @@ SolveResult solve(const Position& board, std::uint64_t max_states = 0);
 // The hint: the first move of a solution from here, or none when the position cannot be finished.
 std::optional<Move> next_move(const Position& position);
 
+// The fewest moves that finish the board from here; none when it cannot be finished. Every move empties one
+// cell onto another and the sandwich is the one stack left, so every finish takes exactly one move fewer than
+// there are stacks: the search proves that a finish exists, and its length is then the fewest.
+std::optional<int> fewest_moves(const Position& position);
+
 namespace detail {
 // The same search with the exact wide key and neighbour lists that the largest boards need, whatever the
 // board's size, so the tests can hold both ways of bookkeeping to the same verdicts.

@@ -22,7 +22,6 @@ namespace {
 
 // The full-screen holder of a blocking panel takes every press; the scrim under it does the dimming.
 const engine::Vec4 kDim{0.0f, 0.0f, 0.0f, 0.0f};
-const engine::Vec4 kCard{0.99f, 0.95f, 0.86f, 1.0f};
 
 GameObject& ad_manager(Scene& s) {
     auto& o = s.create(kAdManagerObject);
@@ -38,10 +37,10 @@ GameObject& ad_manager(Scene& s) {
 GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const char* message, const char* label_name,
                          engine::Text** label, const char* button_name, const ui::Wire& collect) {
     auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::dialog_box(s, "Card", backdrop, 864, 576, kCard);
-    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::kInk;
+    auto& card = ui::dialog_box(s, "Card", backdrop, 864, 576, ui::card());
+    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::ink();
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
-    (*label)->colour = ui::kInk;
+    (*label)->colour = ui::ink();
     const bool closes = name == std::string("RewardComplete_Simple"); // the special reward goes on to a level
     ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", collect);
     ui::modal(backdrop, closes ? collect : ui::Wire{});
@@ -63,8 +62,8 @@ void rewarded_video(Scene& s) {
                                  &special_text,
                                  "CollectSpecial", SNACK_WIRE(r, RewardedVideo, Collect, "Special"));
     auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::dialog_box(s, "Card", failed, 864, 420, kCard);
-    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::kInk;
+    auto& card = ui::dialog_box(s, "Card", failed, 864, 420, ui::card());
+    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::ink();
     Ref<GameObject> f(&failed);
     ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", ui::set_active(f, false));
     ui::modal(failed, ui::set_active(f, false));
@@ -81,8 +80,8 @@ void fetcher(Scene& s, GameObject& more_games) {
     auto& f = root.add_component<ServerIconAD>();
     f.fetchURL = ad_settings::fetchURL();
     auto& panel = ui::panel(s, "AdsPanel", root, engine::Vec2(0), engine::Vec2(1), kDim);
-    auto& card = ui::dialog_box(s, "Card", panel, 907, 960, kCard);
-    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).colour = ui::kInk;
+    auto& card = ui::dialog_box(s, "Card", panel, 907, 960, ui::card());
+    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).colour = ui::ink();
     for (int i = 0; i < kIconPlacements; ++i) {
         const float ax = i % 2 == 0 ? 0.3f : 0.7f, ay = i < 2 ? 0.62f : 0.3f;
         auto& slot = s.create("IconPlacement" + std::to_string(i), &card);

@@ -28,9 +28,6 @@ using engine::Vec4;
 
 namespace {
 
-constexpr Vec4 kBackground = ui::kCream;
-constexpr Vec4 kPanel = ui::kWoodPanel;
-constexpr Vec4 kInk = ui::kInk; // text straight on the cream background
 
 // A landscape window lays each screen out in two columns (see engine::ui_scale): `at` picks an element's
 // anchor point for the window the scene is built for.
@@ -44,7 +41,7 @@ void camera(Scene& s) {
     auto& cam = s.create("Main Camera");
     cam.tag = "MainCamera";
     cam.transform().local_position = {0, 0, -10};
-    cam.add_component<engine::Camera>().background = kBackground;
+    cam.add_component<engine::Camera>().background = ui::cream();
     // Every menu screen is built for its window's shape: a turn builds it again.
     cam.add_component<Relayout_On_Turn>();
 }
@@ -59,9 +56,9 @@ struct LoadingParts {
     engine::Image* spin;
 };
 LoadingParts loading_panel(Scene& s, GameObject& canvas, bool spinner) {
-    auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, kBackground);
+    auto& p = ui::panel(s, "Loading", canvas, {0, 0}, {1, 1}, ui::cream());
     auto& status = ui::label(s, "loading_status", p, 0.5f, 0.5f, 400, 120, "0%", 64.0f);
-    status.colour = kInk;
+    status.colour = ui::ink();
     auto& back = ui::panel(s, "BarBack", p, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1});
     auto& bar = ui::panel(s, "Loading_Bar", back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1});
     auto* bar_img = bar.get_component<engine::Image>();
@@ -109,7 +106,7 @@ GameObject& list_button(Scene& s, const std::string& name, GameObject& parent, f
     auto& marker = s.create("Marker", &b);
     marker.add_component<engine::UiRect>().set_stretch({0.1f, 0.05f}, {0.9f, 0.14f});
     auto& mi = marker.add_component<engine::Image>();
-    mi.colour = ui::kCream;
+    mi.colour = {0.98f, 0.91f, 0.78f, 1.0f}; // cream in either look: it lies on the button face
     mi.raycast_target = false;
     marker.set_active(false);
     ui::label(s, "Caption", b, 0.5f, 0.5f, w, h, caption, 48.0f);
@@ -160,9 +157,13 @@ void build_menu_scene(Scene& s) {
     menu.add_component<engine::UiRect>().set_stretch();
     // Portrait: one column. Landscape: the title and the way into play on the left, the rest on the right.
     Spot p = at({0.5f, 0.82f}, {0.25f, 0.8f});
-    ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = kInk;
+    ui::label(s, "Title", menu, p.x, p.y, 900, 200, "Snack Stack", 110.0f).colour = ui::ink();
+    auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
     p = at({0.5f, 0.6f}, {0.25f, 0.55f});
     ui::button(s, "Play", menu, p.x, p.y, 520, 160, "Play", SNACK_WIRE(r, Script_Menu, LoadScene, 5), sprite::Play);
+    p = at({0.5f, 0.705f}, {0.75f, 0.745f});
+    said_as(ui::button(s, "Today", menu, p.x, p.y, 520, 110, "Today's board", SNACK_WIRE(r, Script_Menu, Today, 3)),
+            "Today's board");
     p = at({0.5f, 0.5f}, {0.25f, 0.38f});
     ui::button(s, "Levels", menu, p.x, p.y, 520, 140, "Levels", SNACK_WIRE(r, Script_Menu, LoadScene, 2));
     p = at({0.5f, 0.41f}, {0.25f, 0.22f});
@@ -180,13 +181,14 @@ void build_menu_scene(Scene& s) {
     speaker_state.On = sprite::SoundOn;
     speaker_state.Off = sprite::SoundOff;
     p = at({0.12f, 0.95f}, {0.05f, 0.9f});
-    auto said_as = [](GameObject& b, const char* label) { b.get_component<engine::Button>()->label = label; };
     said_as(ui::button(s, "Rate", menu, p.x, p.y, 140, 140, "", SNACK_WIRE(r, Script_Menu, RateUsButton), sprite::Star),
             "Rate us");
     p = at({0.5f, 0.95f}, {0.75f, 0.88f});
     coin_balance(s, menu, p);
     p = at({0.25f, 0.13f}, {0.62f, 0.22f});
     ui::button(s, "PrivacyButton", menu, p.x, p.y, 300, 110, "Privacy", SNACK_WIRE(r, Script_Menu, Policy));
+    p = at({0.75f, 0.13f}, {0.88f, 0.22f});
+    ui::button(s, "StatisticsButton", menu, p.x, p.y, 300, 110, "Statistics", SNACK_WIRE(r, Script_Menu, Statistics));
     const float reward_y = wide() ? 0.43f : 0.2f;
     const float reward_x[3] = {wide() ? 0.6f : 0.2f, wide() ? 0.75f : 0.5f, wide() ? 0.9f : 0.8f};
     // The captions are short for the picture; a screen reader says what the video pays.
@@ -202,13 +204,19 @@ void build_menu_scene(Scene& s) {
     // The menu lies beneath the consent panel, so it is there once the question is answered.
     m.menu = Ref<GameObject>(menu);
 
-    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 576, kPanel);
-    ui::label(s, "Title", settings, 0.5f, 0.85f, 600, 100, "Settings", 64.0f);
-    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
+    auto& settings = ui::dialog_box(s, "settings", canvas, 864, 820, ui::wood_panel());
+    ui::label(s, "Title", settings, 0.5f, 0.89f, 600, 100, "Settings", 64.0f);
+    auto& mb = ui::button(s, "Music", settings, 0.3f, 0.65f, 200, 200, "", SNACK_WIRE(r, Script_Menu, MusicHandler),
                           sprite::MusicOn);
-    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.5f, 200, 200, "", SNACK_WIRE(r, Script_Menu, SoundHandler),
+    auto& sb = ui::button(s, "Sound", settings, 0.7f, 0.65f, 200, 200, "", SNACK_WIRE(r, Script_Menu, SoundHandler),
                           sprite::SoundOn);
-    ui::button(s, "Close", settings, 0.5f, 0.15f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, SettingClose));
+    m.Motion = Ref<engine::Button>(*ui::button(s, "Motion", settings, 0.5f, 0.41f, 640, 100, "Less motion: System",
+                                               SNACK_WIRE(r, Script_Menu, MotionHandler))
+                                        .get_component<engine::Button>());
+    m.Look = Ref<engine::Button>(*ui::button(s, "Look", settings, 0.5f, 0.27f, 640, 100, "Look: System",
+                                             SNACK_WIRE(r, Script_Menu, LookHandler))
+                                      .get_component<engine::Button>());
+    ui::button(s, "Close", settings, 0.5f, 0.1f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, SettingClose));
     ui::modal(settings, SNACK_WIRE(r, Script_Menu, SettingClose));
     settings.set_active(false);
     m.settings = Ref<GameObject>(settings);
@@ -216,7 +224,7 @@ void build_menu_scene(Scene& s) {
     m.Sound = Ref<engine::Button>(*sb.get_component<engine::Button>());
 
     // The ads answer given at the first start can be changed here, as often as the player likes.
-    auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, kPanel);
+    auto& privacy = ui::dialog_box(s, "Privacy", canvas, 907, 768, ui::wood_panel());
     ui::label(s, "Text", privacy, 0.5f, 0.72f, 820, 240,
               "We keep your progress on this device. Ads may use your consent choice.", 44.0f);
     m.Consent_Text = Ref<engine::Text>(ui::label(s, "Consent_Text", privacy, 0.5f, 0.46f, 820, 80, "", 42.0f));
@@ -228,7 +236,33 @@ void build_menu_scene(Scene& s) {
     privacy.set_active(false);
     m.Privacy = Ref<GameObject>(privacy);
 
-    auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, kPanel);
+    // Statistics: four lines, the chart's words, and the last 14 days' boards as bars on a base line.
+    auto& stats = ui::dialog_box(s, "Statistics", canvas, 907, 845, ui::wood_panel());
+    ui::label(s, "Title", stats, 0.5f, 0.9f, 700, 90, "Statistics", 64.0f);
+    for (int i = 0; i < 5; ++i) {
+        auto& line = ui::label(s, "Line" + std::to_string(i), stats, 0.5f, 0.79f - 0.07f * static_cast<float>(i), 820, 56, "", 40.0f);
+        ui::spoken(line.game_object(), true);
+        m.Statistics_Lines.emplace_back(line);
+    }
+    auto& base = s.create("ChartBase", &stats);
+    base.add_component<engine::UiRect>().set_box(0.5f, 0.2f, 760, 4);
+    base.add_component<engine::Image>().raycast_target = false;
+    for (int k = 0; k < 14; ++k) {
+        auto& bar = s.create("Day" + std::to_string(k), &stats);
+        auto& rect = bar.add_component<engine::UiRect>();
+        rect.anchor_min = rect.anchor_max = {0.1f + 0.8f * (static_cast<float>(k) + 0.5f) / 14.0f, 0.205f};
+        rect.offset_min = {-19.0f, 0.0f};
+        rect.offset_max = {19.0f, 8.0f};
+        auto& image = bar.add_component<engine::Image>();
+        image.raycast_target = false;
+        m.Statistics_Bars.emplace_back(image);
+    }
+    ui::button(s, "StatisticsClose", stats, 0.5f, 0.09f, 260, 110, "Close", SNACK_WIRE(r, Script_Menu, StatisticsClose));
+    ui::modal(stats, SNACK_WIRE(r, Script_Menu, StatisticsClose));
+    stats.set_active(false);
+    m.Statistics_Panel = Ref<GameObject>(stats);
+
+    auto& inventory = ui::dialog_box(s, "_Inventory", canvas, 907, 768, ui::wood_panel());
     ui::label(s, "Text", inventory, 0.5f, 0.66f, 820, 300, "Your ingredient looks live in the shop.", 44.0f);
     ui::button(s, "OpenShop", inventory, 0.3f, 0.2f, 300, 120, "Shop",
                SNACK_WIRE_STATIC(Script_ItemSelection, SetReturnScene, 0))
@@ -240,7 +274,7 @@ void build_menu_scene(Scene& s) {
     m._Inventory = Ref<GameObject>(inventory);
 
     // A video's new board drops the stored level's board: with moves made there, the player is asked first.
-    auto& new_board = ui::dialog_box(s, "NewBoard", canvas, 907, 768, kPanel);
+    auto& new_board = ui::dialog_box(s, "NewBoard", canvas, 907, 768, ui::wood_panel());
     ui::label(s, "Title", new_board, 0.5f, 0.82f, 800, 110, "A new board?", 64.0f);
     ui::label(s, "Text", new_board, 0.5f, 0.58f, 820, 200, "The moves made on this level's board are dropped.", 44.0f);
     ui::button(s, "Sure", new_board, 0.3f, 0.2f, 300, 120, "New board", SNACK_WIRE(r, Script_Menu, New_Board_Sure));
@@ -251,7 +285,7 @@ void build_menu_scene(Scene& s) {
     m.NewBoard = Ref<GameObject>(new_board);
 
     // At most 880 high: the least height a landscape window's canvas has above the banner's strip.
-    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, kPanel);
+    auto& consent = ui::dialog_box(s, "Concent", canvas, 950, 880, ui::wood_panel());
     ui::label(s, "Text", consent, 0.5f, 0.7f, 840, 300,
               "May we show ads chosen for you? You can play either way.", 48.0f);
     ui::button(s, "Agree", consent, 0.5f, 0.36f, 560, 140, "Yes, personalise",
@@ -262,7 +296,7 @@ void build_menu_scene(Scene& s) {
     consent.set_active(false);
     m.Concent = Ref<GameObject>(consent);
 
-    auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, kPanel);
+    auto& exit = ui::dialog_box(s, "Exit", canvas, 864, 460, ui::wood_panel());
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
     auto& stay = ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
@@ -286,12 +320,12 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     // Portrait: the field over the keypad. Landscape: the field, its error and the panel's two buttons on the left,
     // the keypad on the right, so the panel fits a phone's height above the banner's strip.
     const bool side = wide();
-    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, side ? 1800 : 900, side ? 860 : 1240, kPanel);
+    auto& panel = ui::dialog_box(s, "Code_Panel", canvas, side ? 1800 : 900, side ? 860 : 1240, ui::wood_panel());
     ui::label(s, "Title", panel, side ? 0.25f : 0.5f, side ? 0.88f : 0.93f, 800, 100, "Play a code", 64.0f);
-    auto& field_back = side ? ui::panel(s, "FieldBack", panel, {0.04f, 0.6f}, {0.46f, 0.76f}, {0.98f, 0.95f, 0.86f, 1.0f})
-                            : ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, {0.98f, 0.95f, 0.86f, 1.0f});
+    auto& field_back = side ? ui::panel(s, "FieldBack", panel, {0.04f, 0.6f}, {0.46f, 0.76f}, ui::card())
+                            : ui::panel(s, "FieldBack", panel, {0.1f, 0.76f}, {0.9f, 0.86f}, ui::card());
     auto& field = ui::label(s, "Code_Field", field_back, 0.5f, 0.5f, 700, 110, "level-seed", 60.0f);
-    field.colour = kInk;
+    field.colour = ui::ink();
     entry.Code_Field = Ref<engine::Text>(field);
     ui::spoken(field.game_object(), true, "Code: ");
     auto& error = ui::label(s, "Code_Error", panel, side ? 0.25f : 0.5f, side ? 0.47f : 0.71f, side ? 780 : 840, 70, "", 38.0f);
@@ -326,13 +360,15 @@ void build_level_selection_scene(Scene& s) {
     auto& canvas = ui::canvas(s, "Canvas");
     auto& c = s.create("Script_LevelSelection").add_component<Script_LevelSelection>();
     Ref<Script_LevelSelection> r(c);
+    c.Record_Done = sprite::Selected;
+    c.Record_Fewest = sprite::Star;
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     // Finishing a level only stores the next one, so a lock would hide levels a player has already
     // reached through the next button: this screen opens every level.
     c.Unlock_Levels = true;
     // Portrait: title, the tray, then the page buttons. Landscape: the tray on the left, the rest beside it.
     Spot p = at({0.5f, 0.88f}, {0.72f, 0.82f}); // landscape: clear of the back button in the corner
-    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Choose a level", 80.0f).colour = ui::ink();
     const int trays = (kLevelButtons + kLevelsPerTray - 1) / kLevelsPerTray;
     auto& dots = canvas.add_component<PageDots>();
     dots.Lit = ui::kButtonFace;
@@ -347,6 +383,14 @@ void build_level_selection_scene(Scene& s) {
             auto& b = list_button(s, "Level" + std::to_string(level + 1), tray, ax, ay, 230, 170, std::to_string(level + 1),
                                   SNACK_WIRE_VALUES(r, Script_LevelSelection, Set_Level, level));
             b.get_component<engine::Button>()->label = "Level " + std::to_string(level + 1);
+            // The level's record at a glance, in the corner: a tick once finished, a star once in the fewest.
+            auto& record = s.create("Record", &b);
+            record.add_component<engine::UiRect>().set_box(0.86f, 0.8f, 60, 60);
+            auto& ri = record.add_component<engine::Image>();
+            ri.sprite = sprite::Selected;
+            ri.colour = {1.0f, 0.88f, 0.35f, 1.0f};
+            ri.raycast_target = false;
+            record.set_active(false);
             c.Level.emplace_back(*b.get_component<engine::Button>());
         }
         tray.set_active(t == 0);
@@ -383,7 +427,7 @@ void build_mode_selection_scene(Scene& s) {
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     // Nothing else unlocks a mode, so the screen opens both: the timed mode is a choice, not a prize.
     c.UnLock_Modes = true;
-    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, 0.5f, 0.85f, 800, 140, "Choose a mode", 80.0f).colour = ui::ink();
     const char* names[] = {"Classic", "Against the clock"};
     for (int i = 0; i < 2; ++i) {
         auto& b = list_button(s, "Mode" + std::to_string(i), canvas, 0.5f, (wide() ? 0.6f : 0.62f) - (wide() ? 0.2f : 0.17f) * static_cast<float>(i), 640, 180,
@@ -404,7 +448,7 @@ void build_shop_scene(Scene& s) {
     c.clickSound = Ref<engine::AudioSource>(click_source(s));
     c.Item_Price = 1200;
     Spot p = at({0.5f, 0.9f}, {0.35f, 0.9f});
-    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Ingredient shop", 80.0f).colour = kInk;
+    ui::label(s, "Title", canvas, p.x, p.y, 800, 140, "Ingredient shop", 80.0f).colour = ui::ink();
     const char* looks[mesh::kLookCount] = {"Tomato", "Cheese", "Lettuce", "Ham", "Cucumber", "Egg", "Onion", "Bacon"};
     for (int i = 0; i < mesh::kLookCount; ++i) {
         // Portrait: two columns of four. Landscape: three columns on the left, the purchase on the right.
@@ -444,7 +488,7 @@ void build_shop_scene(Scene& s) {
     wt.font_size = 52.0f;
     p = at({0.5f, 0.05f}, {0.83f, 0.25f});
     auto& note = ui::label(s, "Notification", canvas, p.x, p.y, wide() ? 640 : 800, 90, "You can unlock a new look!", 44.0f);
-    note.colour = kInk;
+    note.colour = ui::ink();
     c.Notification = Ref<GameObject>(note.game_object());
     // The shop has no loading screen of its own: back goes straight to where it was opened from.
     auto& link = s.create("SceneLink").add_component<SceneLink>();

@@ -170,7 +170,14 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
                             SNACK_WIRE(pr, Sandwich_Behavior, Undo));
     play._Undo = Ref<GameObject>(undo);
     landscape(undo, 0.09f, 0.2f, 200, 150);
+    // Redo beside Undo and the hint: it plays the last move undone again.
+    auto& redo = ui::button(s, "_Redo", canvas, 0.56f, 0.08f, 200, 150, "Redo",
+                            SNACK_WIRE(pr, Sandwich_Behavior, Redo));
+    play._Redo = Ref<GameObject>(redo);
+    landscape(redo, 0.09f, 0.35f, 200, 150);
     build_hint(s, canvas, play, undo);
+    for (auto& o : s.objects())
+        if (auto* h = o->get_component<Hint_Behavior>()) h->_Redo = Ref<GameObject>(redo);
     auto& skip = ui::button(s, "_Skip", canvas, 0.8f, 0.08f, 200, 150, "New board", SNACK_WIRE(lr, levelManager, New_Board));
     play._Skip = Ref<GameObject>(skip);
     landscape(skip, 0.9f, 0.2f, 200, 150);
@@ -193,7 +200,7 @@ GameObject& build_play(Scene& s, levelManager& lm, int here) {
         play.Churp.emplace_back(bite);
     }
 
-    auto& complete = ui::dialog_box(s, "LevelComplete_Panel", canvas, 907, 845, {0.14f, 0.45f, 0.24f, 1.0f});
+    auto& complete = ui::dialog_box(s, "LevelComplete_Panel", canvas, 907, 845, ui::success());
     ui::label(s, "Title", complete, 0.5f, 0.82f, 800, 120, "Delicious!", 80.0f);
     ui::modal(complete);
     complete.set_active(false);
@@ -276,7 +283,16 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
 
     // Success: next level (with the level's coins), or the store page.
     auto& complete = *lm.LevelComplete_Panel;
-    ui::spoken(ui::label(s, "Coins", complete, 0.5f, 0.55f, 700, 100, "+25 coins", 52.0f).game_object(), true);
+    ui::spoken(ui::label(s, "Coins", complete, 0.5f, 0.515f, 700, 80, "+25 coins", 52.0f).game_object(), true);
+    // The moves spent and the board's fewest, a mark for a finish in the fewest, and today's board's Share.
+    lm.Moves_Text = Ref<engine::Text>(ui::label(s, "Moves", complete, 0.5f, 0.695f, 800, 80, "", 56.0f));
+    auto& fewest = ui::label(s, "Fewest", complete, 0.5f, 0.605f, 800, 70, "In the fewest moves!", 46.0f);
+    fewest.colour = {1.0f, 0.93f, 0.55f, 1.0f};
+    lm.Fewest_Mark = Ref<GameObject>(fewest.game_object());
+    fewest.game_object().set_active(false);
+    auto& share = ui::button(s, "Share", complete, 0.5f, 0.385f, 270, 110, "Share", SNACK_WIRE(lr, levelManager, Share));
+    share.set_active(false);
+    lm.Share_Button = Ref<GameObject>(share);
     auto& next = ui::button(s, "Next", complete, 0.83f, 0.22f, 270, 130, "Next",
                             SNACK_WIRE(lr, levelManager, NextBtn));
     auto* nb = next.get_component<engine::Button>();
@@ -375,9 +391,9 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     lm.Tasks = o.timed ? 1 : 0;
 
     // The loading screen covers everything while the next scene loads.
-    auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, {0.98f, 0.91f, 0.78f, 1.0f});
+    auto& loading = ui::panel(s, "Loading_Panel", canvas, {0, 0}, {1, 1}, ui::cream());
     lm.loading_status = Ref<engine::Text>(ui::label(s, "loading_status", loading, 0.5f, 0.5f, 400, 120, "0%", 64.0f));
-    lm.loading_status->colour = ui::kInk;
+    lm.loading_status->colour = ui::ink();
     auto& bar_back = ui::panel(s, "BarBack", loading, {0.15f, 0.4f}, {0.85f, 0.43f}, {0.3f, 0.2f, 0.1f, 1.0f});
     auto& bar = ui::panel(s, "Loading_Bar", bar_back, {0, 0}, {1, 1}, {0.96f, 0.55f, 0.18f, 1.0f});
     bar.get_component<engine::Image>()->fill_amount = 0.0f;
@@ -408,7 +424,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     auto& cam = cam_obj.add_component<engine::Camera>();
     cam.orthographic = true;
     cam.orthographic_size = 5.0f;
-    cam.background = {0.98f, 0.91f, 0.78f, 1.0f};
+    cam.background = ui::cream();
     auto& left = s.create("leftSide");
     auto& right = s.create("rightSide");
     auto& fit = cam_obj.add_component<CameraPropertiesCheck>();
@@ -417,7 +433,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     fit.rightSide = Ref<engine::Transform>(right.transform());
 
     auto& table = s.create("Table");
-    table.visual = {mesh::Table, {0.55f, 0.36f, 0.22f, 1.0f}};
+    table.visual = {mesh::Table, ui::table()};
     table.transform().local_position = {0.0f, -0.2f, 0.0f};
 
     // Templates sit under an inactive holder: never started, only copied.
@@ -461,7 +477,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
 
     auto& cells = s.create("BoardCells").add_component<BoardCells>();
     cells.Mesh = mesh::Cell;
-    cells.Colour = {0.93f, 0.84f, 0.68f, 1.0f};
+    cells.Colour = ui::tiles();
 
     auto& canvas = build_play(s, lm, options.build_index);
     for (auto& o : s.objects())
@@ -474,7 +490,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     framing.Fit = Ref<CameraPropertiesCheck>(fit);
     for (auto& o : s.objects())
         if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) framing.Centred = play->Plate;
-    for (const std::string name : {"_Undo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
+    for (const std::string name : {"_Undo", "_Redo", "Hint", "_Skip", "_Setting", "_Inventory", "Help", "LevelPlate", "timer_display"})
         for (auto& o : s.objects())
             if (o->name == name) framing.Hud.emplace_back(o.get());
 }

@@ -37,11 +37,16 @@ std::string call_text(std::string_view cls, std::string_view op, const A&... arg
 }
 
 // The palette every screen draws with: white text on the button face and the dark panels, the ink on the
-// cream background and cards. Each pair keeps at least 4.5 : 1 contrast.
+// cream background and cards. Each pair keeps at least 4.5 : 1 contrast, in the light look and in the dark one
+// (game/state/look.h), which a scene takes when it is built.
 inline constexpr engine::Vec4 kButtonFace{0.79f, 0.28f, 0.08f, 1.0f};
-inline constexpr engine::Vec4 kCream{0.98f, 0.91f, 0.78f, 1.0f};
-inline constexpr engine::Vec4 kInk{0.33f, 0.17f, 0.06f, 1.0f};
-inline constexpr engine::Vec4 kWoodPanel{0.45f, 0.28f, 0.16f, 1.0f};
+engine::Vec4 cream();      // the screens' background; a night blue in the dark look
+engine::Vec4 ink();        // text straight on that background; a warm white in the dark look
+engine::Vec4 wood_panel(); // dialogs and the HUD's plates
+engine::Vec4 card();       // the ad cards (ink on them)
+engine::Vec4 success();    // the success panel
+engine::Vec4 table();      // the board's table and its cells
+engine::Vec4 tiles();
 
 // The bottom strip where the banner lies when it fills: every screen's canvas keeps it free of widgets (and the
 // camera fit keeps the board above it), so a press there is never meant for the game.
@@ -59,7 +64,7 @@ engine::GameObject& dialog_box(engine::Scene& s, const std::string& name, engine
 // A plate under texts on the board or the background: a plain panel of w x h reference pixels centred at
 // (ax, ay) of the parent that takes no presses (the board beneath still takes its swipes).
 engine::GameObject& plate(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
-                          float h, engine::Vec4 colour = kWoodPanel);
+                          float h, engine::Vec4 colour = wood_panel());
 // A label centred at (ax, ay) of the parent, w x h pixels.
 engine::Text& label(engine::Scene& s, const std::string& name, engine::GameObject& parent, float ax, float ay, float w,
                     float h, const std::string& text, float size = 48.0f);

@@ -53,6 +53,10 @@ public:
     // The board in play was opened by a link (a link, the command line, a typed code): it is kept apart from the
     // player's own boards, and what follows it (Next, the menu) goes on with the player's own level.
     bool Board_Visit = false;
+    // The board in play is today's board, of this day (a day number): its finish keeps the streak.
+    std::optional<int> Daily_Day;
+    // The last line the player shared or copied (what was handed to the system), for the lab and the tests.
+    std::string Shared_Line;
 
     // What the game's classes keep for the run, one block for each class, under the class's own names. Each
     // class reaches its values through static references of the same names (`Script_ItemSelection::ReturnScene`

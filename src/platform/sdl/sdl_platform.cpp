@@ -205,6 +205,7 @@ std::optional<engine::Key> key_of(SDL_Keycode sym) {
     case SDLK_u: return Key::U;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_h: return Key::H;
+    case SDLK_r: return Key::R;
     case SDLK_KP_0: return Key::Digit0;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return Key::Dash;
@@ -415,6 +416,12 @@ std::vector<std::string> SdlPlatform::take_failed_links() {
         openers_.erase(openers_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return std::exchange(failed_links_, {});
+}
+
+std::string SdlPlatform::share(std::string_view line, std::string_view board_code) {
+    const std::string text = std::string(line) + " " + std::string(board_code);
+    if (SDL_SetClipboardText(text.c_str()) != 0) Log::warning(std::string("share: the clipboard refused the line (") + SDL_GetError() + ")");
+    return text;
 }
 
 bool SdlPlatform::start_audio(engine::AudioMixer& mixer) {

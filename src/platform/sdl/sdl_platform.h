@@ -58,6 +58,8 @@ public:
     void poll_events(std::vector<engine::InputEvent>& out) override;
     glm::ivec2 screen_size() const override { return drawable_; } // drawable pixels, not window units
     void open_url(std::string_view url) override;
+    // The line and the board's code, onto the clipboard.
+    std::string share(std::string_view line, std::string_view board_code) override;
     void quit() override { quit_ = true; }
     bool quit_requested() const override { return quit_; }
 

@@ -15,6 +15,8 @@ std::optional<engine::Key> dom_key(std::string_view key) {
         case 'U': return Key::U;
         case 'h':
         case 'H': return Key::H;
+        case 'r':
+        case 'R': return Key::R;
         default: return std::nullopt;
         }
     }

@@ -162,6 +162,23 @@ EM_JS(int, snack_enable_completion_status, (), {
 
 EM_JS(void, snack_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
+// The shared line with the board's link: this page's own address (no query, no other hash) with #board=<code>.
+// The share sheet where there is one, else the clipboard; the text is written to `out` either way.
+EM_JS(int, snack_share, (const char* line, const char* code, char* out, int cap), {
+    var link = location.origin + location.pathname + "#board=" + encodeURIComponent(UTF8ToString(code));
+    var text = UTF8ToString(line) + " " + link;
+    try {
+        var copy = function() {
+            if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(function() {});
+        };
+        // A sheet the player closed is their answer; a browser that refuses the sheet gets the clipboard.
+        if (navigator.share) navigator.share({ text: text }).catch(function(e) { if (!e || e.name != "AbortError") copy(); });
+        else copy();
+    } catch (e) {}
+    stringToUTF8(text, out, cap);
+    return lengthBytesUTF8(text);
+});
+
 // Quit: an installed app's window closes; a page goes back to where the player came from, and a tab with nowhere
 // to go back to (which a script may not close) leaves for an empty page rather than staying on the game.
 EM_JS(void, snack_quit_page, (), {
@@ -191,6 +208,10 @@ EM_JS(void, snack_vibrate, (const int* pattern, int count), {
     var p = [];
     for (var i = 0; i < count; i++) p.push(HEAP32[(pattern >> 2) + i]);
     try { navigator.vibrate(p.length == 1 ? p[0] : p); } catch (e) {}
+});
+
+EM_JS(int, snack_media_matches, (const char* query), {
+    try { return window.matchMedia && window.matchMedia(UTF8ToString(query)).matches ? 1 : 0; } catch (e) { return 0; }
 });
 
 EM_JS(int, snack_location, (char* out, int cap), {
@@ -447,6 +468,13 @@ void WebPlatform::open_url(std::string_view url) {
     snack_open_window(u.c_str());
 }
 
+std::string WebPlatform::share(std::string_view line, std::string_view board_code) {
+    const std::string l(line), code(board_code);
+    std::string buf(4096, '\0');
+    const int n = snack_share(l.c_str(), code.c_str(), buf.data(), static_cast<int>(buf.size()));
+    return n > 0 && n < static_cast<int>(buf.size()) ? std::string(buf.data(), static_cast<std::size_t>(n)) : l + " " + code;
+}
+
 render::GlLoader WebPlatform::gl_loader() { return &web_gl_proc; }
 
 void WebPlatform::start_audio(engine::AudioMixer& mixer) {
@@ -460,6 +488,8 @@ bool WebPlatform::take_input() { return std::exchange(input_, false); }
 bool WebPlatform::take_flush_request() { return std::exchange(flush_requested_, false); }
 bool WebPlatform::take_redraw_request() { return std::exchange(redraw_requested_, false); }
 bool WebPlatform::take_link_request() { return std::exchange(link_requested_, false); }
+
+bool WebPlatform::media_matches(const char* query) { return snack_media_matches(query) == 1; }
 
 PageOptions WebPlatform::page_options(int max_level) {
     std::string buf(4096, '\0');

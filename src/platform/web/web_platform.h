@@ -51,6 +51,9 @@ public:
     static void stop_loop();
     // http, https and market only, in a new browsing context without a handle back to this page.
     void open_url(std::string_view url) override;
+    // The line and the page's own address with #board=<code>: the Web Share API where the browser has one,
+    // else the clipboard.
+    std::string share(std::string_view line, std::string_view board_code) override;
 
     static render::GlLoader gl_loader();
     // Whether GL can say a program is built without waiting for it (KHR_parallel_shader_compile, enabled by open).
@@ -72,6 +75,8 @@ public:
 
     // What the page address asks for: a board (a level up to `max_level`), a seed, settings.
     static PageOptions page_options(int max_level);
+    // The page's media query holds ("(prefers-reduced-motion: reduce)", "(prefers-color-scheme: dark)").
+    static bool media_matches(const char* query);
     static std::shared_ptr<KeyValueStorage> local_storage();
 
     // Called from the page's event handlers.

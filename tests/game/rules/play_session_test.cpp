@@ -3,6 +3,7 @@
 
 #include "game/rules/generator.h"
 #include "game/rules/play_session.h"
+#include "game/rules/solver.h"
 
 using namespace game::board;
 
@@ -107,6 +108,100 @@ TEST(PlaySession, StoredMovesReplayOnlyWhenEveryOneIsAMove) {
         EXPECT_TRUE(s.moves().empty());
         EXPECT_TRUE(same_board(s.position(), s.start()));
     }
+}
+
+namespace {
+struct Lcg : Draw {
+    std::uint64_t state = 12345;
+    int range(int min, int max) override {
+        if (max <= min) return min;
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return min + static_cast<int>((state >> 33) % static_cast<std::uint64_t>(max - min));
+    }
+};
+// A board of six stacks and one of its solutions (five moves).
+Position five_stacks(std::vector<Move>& solution) {
+    Lcg draw;
+    const Generated g = generate(2, 3, layout_cells({"###", "###"}), draw);
+    const SolveResult sol = solve(g.position);
+    EXPECT_TRUE(sol.solved);
+    EXPECT_EQ(sol.moves.size(), 5u);
+    solution = sol.moves;
+    return g.position;
+}
+} // namespace
+
+TEST(PlaySession, RedoPlaysTheUndoneMovesAgainUntilANewMoveIsMade) {
+    std::vector<Move> sol;
+    const Position p = five_stacks(sol);
+    ASSERT_EQ(sol.size(), 5u);
+    PlaySession s;
+    s.begin({5, 3}, p);
+    EXPECT_EQ(s.redo().verdict, V::Ignored) << "nothing undone yet";
+    ASSERT_EQ(s.try_move(sol[0]).verdict, V::Moved);
+    ASSERT_EQ(s.try_move(sol[1]).verdict, V::Moved);
+    const Position two = s.position();
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(s.redo_moves().size(), 2u);
+    EXPECT_EQ(s.played(), 2) << "undone moves were still played";
+    ASSERT_EQ(s.redo().verdict, V::Moved);
+    ASSERT_EQ(s.redo().verdict, V::Moved);
+    EXPECT_TRUE(same_board(s.position(), two)) << "two redos bring back the position of two moves";
+    EXPECT_EQ(s.moves(), (std::vector<Move>{sol[0], sol[1]}));
+    EXPECT_TRUE(s.redo_moves().empty());
+    EXPECT_EQ(s.played(), 4);
+
+    // Making the next redo move by hand keeps the rest; any other move clears them.
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    ASSERT_EQ(s.try_move(sol[0]).verdict, V::Moved);
+    EXPECT_EQ(s.redo_moves(), (std::vector<Move>{sol[1]}));
+    ASSERT_TRUE(s.undo());
+    std::optional<Move> other;
+    for (const Move& m : legal_moves(s.position()))
+        if (!(m == sol[0])) other = m;
+    ASSERT_TRUE(other);
+    ASSERT_EQ(s.try_move(*other).verdict, V::Moved);
+    EXPECT_TRUE(s.redo_moves().empty()) << "a new move clears what can be redone";
+    EXPECT_EQ(s.redo().verdict, V::Ignored);
+
+    // The finishing move can be redone; restart clears what can be redone and the moves played.
+    s.restart();
+    EXPECT_EQ(s.played(), 0);
+    for (const Move& m : sol) ASSERT_EQ(s.try_move(m).verdict, V::Moved);
+    EXPECT_TRUE(s.finished());
+    s.restart();
+    ASSERT_EQ(s.try_move(sol[0]).verdict, V::Moved);
+    ASSERT_TRUE(s.undo());
+    s.restart();
+    EXPECT_TRUE(s.redo_moves().empty());
+    for (const Move& m : sol) ASSERT_EQ(s.try_move(m).verdict, V::Moved);
+    EXPECT_TRUE(s.finished());
+    EXPECT_FALSE(s.undo()) << "the finished sandwich is never undone, so never redone";
+    EXPECT_EQ(s.redo().verdict, V::Ignored);
+}
+
+TEST(PlaySession, StoredRedoMovesAndCountsComeBackOnlyWhenTheyPlay) {
+    std::vector<Move> sol;
+    const Position p = five_stacks(sol);
+    ASSERT_EQ(sol.size(), 5u);
+    PlaySession s;
+    s.begin({5, 3}, p);
+    ASSERT_TRUE(s.replay({sol[0]}));
+    s.restore_counts({sol[4], sol[3], sol[2], sol[1]}, 9, 2);
+    EXPECT_EQ(s.redo_moves().size(), 4u) << "the rest of the solution plays in turn from here";
+    EXPECT_EQ(s.played(), 9);
+    EXPECT_EQ(s.hints_used(), 2);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(s.redo().verdict, V::Moved);
+    EXPECT_TRUE(s.finished());
+
+    s.begin({5, 3}, p);
+    ASSERT_TRUE(s.replay({sol[0]}));
+    s.restore_counts({sol[0]}, -4, -1); // from a cell already left, and counts no board has
+    EXPECT_TRUE(s.redo_moves().empty());
+    EXPECT_EQ(s.played(), 1) << "never fewer than the moves on the board";
+    EXPECT_EQ(s.hints_used(), 0);
 }
 
 namespace game::board {
