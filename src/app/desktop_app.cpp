@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -104,6 +105,11 @@ bool DesktopApp::start(std::string* error) {
         log_sink_ = Log::add_sink(FileSink{out});
     }
     for (const std::string& s : options_.settings) engine::Settings::global().set_assignment(s);
+    // Blocks of 128 KB and more (the font's file and atlas, its texture's levels, the driver's buffers) are mapped
+    // for themselves and given back whole when freed. By default the allocator raises that bound to the size of
+    // each such block freed, so the later ones of the start-up's many freed once used stay in the heap for good:
+    // about 1.7 MB of the game's memory at its first frame. Set before any other thread exists.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The display first, before any other thread exists: SDL's video start (loading the X libraries,
     // the connection's round trips) takes about 8 ms longer on two cores once the worker threads run.
     if (!platform_.start_video(error)) return false;

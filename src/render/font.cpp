@@ -165,6 +165,8 @@ bool Font::read_record(std::string_view bytes) {
     const auto* texels = reinterpret_cast<const std::uint8_t*>(v.data());
     atlas_.assign(texels, texels + v.size());
     glyphs_ = std::move(glyphs);
+    // With the font's own bytes at hand the kerning comes from them (kerning()): the record's table is not kept.
+    if (!data_.empty()) kern.clear();
     kern_ = std::move(kern);
     kern_scale_ = kern_scale;
     auto it = glyphs_.find(0xFFFD);

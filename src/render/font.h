@@ -84,6 +84,9 @@ public:
     int atlas_width() const { return atlas_w_; }
     int atlas_height() const { return atlas_h_; }
     const std::vector<std::uint8_t>& atlas() const { return atlas_; } // one byte a texel, rows top first
+    // Lets the texels go once a texture holds them: atlas() is empty after this; its size, the letters and the
+    // layout stay.
+    void drop_atlas_texels() { std::vector<std::uint8_t>().swap(atlas_); }
 
     float measure(std::string_view utf8, float px) const;
     // Breaks at spaces (and at explicit newlines) so that each line is at most `max_width` wide

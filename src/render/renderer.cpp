@@ -291,12 +291,15 @@ void Renderer::set_font(std::unique_ptr<Font> font, RgbaLevels texture) {
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        font_->drop_atlas_texels();
         return;
     }
     // White letters whose alpha is the distance field: the same texture state as the icons.
     if (texture.width != font_->atlas_width() || texture.height != font_->atlas_height() || texture.rgba.empty())
         texture = white_with_alpha(font_->atlas(), font_->atlas_width(), font_->atlas_height());
     upload_ui_texture(font_tex_, texture.rgba, texture.width, texture.height, &texture.levels);
+    // The texture holds the texels now; the font keeps what lays text out.
+    font_->drop_atlas_texels();
 }
 
 void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgba, int width, int height,
