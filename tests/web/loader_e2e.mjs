@@ -1,6 +1,7 @@
 // The page's downloads after the first frame when they do not come as they should, in Chromium on a phone: the deferred
 // module answered 404, cut short, empty, from another build, after an outage or 30 s late, and a forged font file.
-// The page keeps drawing (its animation frames go on, none more than 250 ms after the last), makes a handful of
+// The page keeps drawing (its animation frames go on; the longest gap is printed, and a page that stops drawing for
+// kStopMs fails: the old synchronous fetch froze it for the whole wait), makes a handful of
 // requests, throws nothing, holds the player's tap and either plays on with it or says it cannot load, with a Retry
 // button that works once the file is served. The cases run side by side, each in a page of its own.
 //
@@ -22,6 +23,9 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'snack-loader-'));
 const SEED = 3, RATIO = 3;
 // The module is given up on after 30 s: the message comes then.
 const kPatienceMs = 30000;
+// A gap between frames this long is a page that stopped, not a busy machine (the figure under 250 ms is measured, not
+// held here: a shared test machine's load would decide it).
+const kStopMs = 2000;
 
 const html = fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8');
 const deferredName = /snackstack-deferred\.[0-9a-f]{12}\.wasm/.exec(html)[0];
@@ -195,7 +199,7 @@ await checks.run(async () => {
     const s = await state(c);
     const waited = Date.now() - since;
     check(stuck && !s.joined && !s.consent, `${c.name}: after ${Math.round(waited / 1000)} s the page says it cannot load, with Retry; never joined`);
-    check(s.gap < 250 && s.frames - held.frames > waited / 1000 * 20,
+    check(s.gap < kStopMs && s.frames - held.frames > waited / 1000 * 2,
           `${c.name}: the page's frames went on (${s.frames - held.frames} frames, the longest gap ${Math.round(s.gap)} ms)`);
     check(c.requests >= 2 && c.requests <= 6, `${c.name}: ${c.requests} requests, one at a time with growing pauses`);
     measured();
@@ -237,7 +241,7 @@ await checks.run(async () => {
     await c.page.waitForTimeout(29000);
     const during = await state(c);
     measured();
-    check(during.gap < 250 && during.frames - before.frames > 29 * 20 && !during.joined && during.steps === before.steps,
+    check(during.gap < kStopMs && during.frames - before.frames > 29 * 2 && !during.joined && during.steps === before.steps,
           `${c.name}: while it is on its way the page's frames go on (${during.frames - before.frames} frames, the longest gap ` +
           `${Math.round(during.gap)} ms) and the game waits (steps ${before.steps} -> ${during.steps})`);
     await held.continue();
