@@ -91,8 +91,8 @@ def hidden(path):
     return any(part.startswith('.') for part in path.split('/') if part)
 
 
-class Deadline:
-    """One time limit for a whole exchange: every read and write of the connection waits at most the time left
+class DeadlineIO(io.RawIOBase):
+    """The connection with one time limit for a whole exchange: every read and write waits at most the time left
     (and at most `silence` for a read), so a client that sends or takes a byte now and then is cut at the limit."""
 
     def __init__(self, sock, seconds, silence):
@@ -104,30 +104,20 @@ class Deadline:
             raise TimeoutError('the request took longer than its time limit')
         self.sock.settimeout(left if most is None else min(left, most))
 
-
-class DeadlineReader(io.RawIOBase):
-    def __init__(self, deadline):
-        self.deadline = deadline
-
     def readable(self):
         return True
-
-    def readinto(self, buffer):
-        self.deadline.wait(self.deadline.silence)
-        return self.deadline.sock.recv_into(buffer)
-
-
-class DeadlineWriter(io.RawIOBase):
-    def __init__(self, deadline):
-        self.deadline = deadline
 
     def writable(self):
         return True
 
+    def readinto(self, buffer):
+        self.wait(self.silence)
+        return self.sock.recv_into(buffer)
+
     def write(self, data):
         # sendall's timeout is for the whole call: the time left.
-        self.deadline.wait()
-        self.deadline.sock.sendall(data)
+        self.wait()
+        self.sock.sendall(data)
         return len(data)
 
 
@@ -151,9 +141,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
-        limit = Deadline(self.connection, self.deadline, self.timeout)
-        self.rfile = io.BufferedReader(DeadlineReader(limit))
-        self.wfile = DeadlineWriter(limit)
+        limit = DeadlineIO(self.connection, self.deadline, self.timeout)
+        self.rfile = io.BufferedReader(limit)
+        self.wfile = limit
 
     def log_message(self, fmt, *args):
         if not self.quiet:
