@@ -77,12 +77,12 @@ std::uint64_t identity(const GameObject& o) { return std::uint64_t{o.slot()} << 
 // Whether a reader reaches a shown text now: within the holder of the input, else outside every overlay and panel.
 bool reachable(const Spoken& sp, const GameObject* holder) {
     const GameObject& o = sp.game_object();
-    bool in_panel = false, in_overlay = false;
+    if (holder) return within(&o, *holder);
     for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        if (auto* m = t->game_object().get_component<ModalPanel>(); m && m->enabled()) in_panel = true;
-        if (auto* c = t->game_object().get_component<Canvas>(); c && c->sort_order >= Canvas::kOverlayOrder) in_overlay = true;
+        if (auto* m = t->game_object().get_component<ModalPanel>(); m && m->enabled()) return false;
+        if (auto* c = t->game_object().get_component<Canvas>(); c && c->sort_order >= Canvas::kOverlayOrder) return false;
     }
-    return holder ? within(&o, *holder) : !(in_panel || in_overlay);
+    return true;
 }
 
 // The spoken texts showing, reachable or not.
@@ -152,32 +152,23 @@ AccessibleTree Accessibility::tree() const {
     // In the keyboard's Tab order (reading order) where it has them; buttons it leaves out (unusable ones, those of
     // a full-screen overlay) follow in drawing order.
     const std::vector<Button*> order = ui_focus_order();
+    const auto is = [](const AccessibleButton& a, const Button& b) { return a.slot == b.slot() && a.generation == b.generation(); };
     std::vector<AccessibleButton> sorted;
     sorted.reserve(t.buttons.size());
     for (const Button* b : order)
         for (const AccessibleButton& a : t.buttons)
-            if (a.slot == b->slot() && a.generation == b->generation()) sorted.push_back(a);
+            if (is(a, *b)) sorted.push_back(a);
     for (const AccessibleButton& a : t.buttons)
-        if (std::none_of(order.begin(), order.end(), [&](const Button* b) { return a.slot == b->slot() && a.generation == b->generation(); }))
-            sorted.push_back(a);
+        if (std::none_of(order.begin(), order.end(), [&](const Button* b) { return is(a, *b); })) sorted.push_back(a);
     t.buttons = std::move(sorted);
     // The focus starts where the keyboard's ring does: the panel's first button, never an ad's click-through.
-    {
-        const ModalPanel* m = holder ? holder->get_component<ModalPanel>() : nullptr;
-        const Button* start = m && m->first_focus ? m->first_focus.get() : nullptr;
-        AccessibleButton* first = nullptr;
-        for (AccessibleButton& a : t.buttons) {
-            const bool is_start = start ? (a.slot == start->slot() && a.generation == start->generation()) : false;
-            if (is_start) first = &a;
-        }
-        if (!first && t.modal)
-            for (AccessibleButton& a : t.buttons)
-                if (a.may_start) {
-                    first = &a;
-                    break;
-                }
-        if (first) first->first = true;
-    }
+    const ModalPanel* m = holder ? holder->get_component<ModalPanel>() : nullptr;
+    const Button* start = m ? m->first_focus.get() : nullptr;
+    auto first = t.buttons.end();
+    if (start) first = std::find_if(t.buttons.begin(), t.buttons.end(), [&](const AccessibleButton& a) { return is(a, *start); });
+    if (first == t.buttons.end() && t.modal)
+        first = std::find_if(t.buttons.begin(), t.buttons.end(), [](const AccessibleButton& a) { return a.may_start; });
+    if (first != t.buttons.end()) first->first = true;
     for (const Spoken* sp : spoken_now(holder))
         if (std::string w = sp->text(); !w.empty()) {
             const auto* r = sp->game_object().get_component<UiRect>();

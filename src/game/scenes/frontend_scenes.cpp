@@ -279,8 +279,7 @@ void build_menu_scene(Scene& s) {
     ui::label(s, "Text", new_board, 0.5f, 0.58f, 820, 200, "The moves made on this level's board are dropped.", 44.0f);
     ui::button(s, "Sure", new_board, 0.3f, 0.2f, 300, 120, "New board", SNACK_WIRE(r, Script_Menu, New_Board_Sure));
     auto& keep = ui::button(s, "Keep", new_board, 0.7f, 0.2f, 300, 120, "Keep it", SNACK_WIRE(r, Script_Menu, New_Board_Keep));
-    ui::modal(new_board, SNACK_WIRE(r, Script_Menu, New_Board_Keep));
-    new_board.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(keep.get_component<engine::Button>());
+    ui::modal(new_board, SNACK_WIRE(r, Script_Menu, New_Board_Keep), keep);
     new_board.set_active(false);
     m.NewBoard = Ref<GameObject>(new_board);
 
@@ -300,9 +299,8 @@ void build_menu_scene(Scene& s) {
     ui::label(s, "Text", exit, 0.5f, 0.7f, 700, 120, "Leave the deli?", 56.0f);
     ui::button(s, "ExitYes", exit, 0.3f, 0.25f, 260, 120, "Quit", SNACK_WIRE(r, Script_Menu, ExitYes));
     auto& stay = ui::button(s, "ExitNo", exit, 0.7f, 0.25f, 260, 120, "Stay", SNACK_WIRE(r, Script_Menu, ExitNo));
-    ui::modal(exit, SNACK_WIRE(r, Script_Menu, ExitNo));
     // Escape then Enter must not quit: the ring starts on Stay.
-    exit.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(stay.get_component<engine::Button>());
+    ui::modal(exit, SNACK_WIRE(r, Script_Menu, ExitNo), stay);
     exit.set_active(false);
     m.Exit = Ref<GameObject>(exit);
 
@@ -348,9 +346,8 @@ void build_code_entry(Scene& s, GameObject& canvas, Script_LevelSelection& selec
     auto& enter = ui::button(s, "Key_enter", panel, side ? 0.34f : 0.65f, side ? 0.19f : 0.09f, 380, 120, "Enter",
                              SNACK_WIRE(e, Board_Code_Entry, Enter));
     ui::button(s, "Close", panel, side ? 0.13f : 0.25f, side ? 0.19f : 0.09f, 260, 120, "Close", SNACK_WIRE(e, Board_Code_Entry, Close));
-    ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close));
     // Opened by the keys, the ring starts on Enter: the digits typed go to the field, and Enter opens the code.
-    panel.get_component<engine::ModalPanel>()->first_focus = Ref<engine::Button>(enter.get_component<engine::Button>());
+    ui::modal(panel, SNACK_WIRE(e, Board_Code_Entry, Close), enter);
     panel.set_active(false);
     entry.Code_Panel = Ref<GameObject>(panel);
 }

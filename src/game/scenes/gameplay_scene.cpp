@@ -313,8 +313,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
     auto& over = dialog(s, "GameOver_Panel", canvas, "Out of time!", "", {0.55f, 0.2f, 0.2f, 1.0f});
     auto& retry = wire(over, "Retry", 0.7f, 0.22f, "Retry", again);
     wire(over, "Home", 0.3f, 0.22f, "Home", SNACK_WIRE(lr, levelManager, LoadScene, 0));
-    ui::modal(over);
-    over.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(retry.get_component<engine::Button>());
+    ui::modal(over, {}, retry);
     lm.GameOver_Panel = Ref<GameObject>(over);
 
     // The skip's new board drops this one: with moves made, the player is asked first.
@@ -322,8 +321,7 @@ void build_level_ui(Scene& s, levelManager& lm, GameObject& canvas, const Gamepl
                              {0.15f, 0.2f, 0.3f, 1.0f});
     wire(new_board, "Sure", 0.3f, 0.22f, "New board", SNACK_WIRE(lr, levelManager, New_Board_Sure));
     auto& keep = wire(new_board, "Keep", 0.7f, 0.22f, "Keep it", SNACK_WIRE(lr, levelManager, New_Board_Keep));
-    ui::modal(new_board, SNACK_WIRE(lr, levelManager, New_Board_Keep));
-    new_board.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(keep.get_component<engine::Button>());
+    ui::modal(new_board, SNACK_WIRE(lr, levelManager, New_Board_Keep), keep);
     lm.NewBoard_Panel = Ref<GameObject>(new_board);
 
     auto& pause = dialog(s, "Pause_Panel", canvas, "Paused", "", {0.15f, 0.2f, 0.3f, 1.0f});

@@ -89,6 +89,11 @@ void modal(GameObject& panel, Wire close) {
     m.close = std::move(close.fn);
 }
 
+void modal(GameObject& panel, Wire close, GameObject& first) {
+    modal(panel, std::move(close));
+    panel.get_component<engine::ModalPanel>()->first_focus = engine::Ref<engine::Button>(first.get_component<engine::Button>());
+}
+
 Wire set_active(engine::Ref<GameObject> object, bool on) {
     return {call_text(object ? object->name : "", "SetActive", on), [object, on] {
                 if (object) object->set_active(on);

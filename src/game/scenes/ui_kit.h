@@ -78,6 +78,8 @@ engine::GameObject& button(engine::Scene& s, const std::string& name, engine::Ga
 // Marks a panel as blocking: while it is up it holds the input, and Escape runs `close`; a panel without
 // a close stays up on Escape.
 void modal(engine::GameObject& panel, Wire close = {});
+// The same, with the keyboard's ring starting on the button `first` as the panel comes up.
+void modal(engine::GameObject& panel, Wire close, engine::GameObject& first);
 
 // What a screen reader hears of a shown text (its object's texts after `prefix`): said as it comes up and when its
 // words change, or, not `said`, only listed for a reader to find.
