@@ -8,32 +8,27 @@
 
 namespace lab {
 
-std::optional<std::int64_t> Args::integer(const std::string& name) {
-    auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
-    std::int64_t v = 0;
+namespace {
+// The option's value as a whole number of type T, or none; a malformed value records an error naming `range`.
+template <class T>
+std::optional<T> whole_number(Args& args, const std::string& name, const char* range) {
+    auto it = args.options.find(name);
+    if (it == args.options.end()) return std::nullopt;
+    T v = 0;
     const std::string& s = it->second;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size()) {
-        errors.push_back(std::string("--").append(name).append(" needs a whole number, got '").append(printable(s)).append("'"));
+        args.errors.push_back("--" + name + " needs a whole number" + range + ", got '" + printable(s) + "'");
         return std::nullopt;
     }
     return v;
 }
+} // namespace
+
+std::optional<std::int64_t> Args::integer(const std::string& name) { return whole_number<std::int64_t>(*this, name, ""); }
 
 std::optional<std::uint64_t> Args::unsigned_integer(const std::string& name) {
-    auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
-    std::uint64_t v = 0;
-    const std::string& s = it->second;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) {
-        errors.push_back(std::string("--").append(name).append(" needs a whole number from 0 to 18446744073709551615, got '")
-                             .append(printable(s))
-                             .append("'"));
-        return std::nullopt;
-    }
-    return v;
+    return whole_number<std::uint64_t>(*this, name, " from 0 to 18446744073709551615");
 }
 
 const std::vector<engine::CommandLineOption>& lab_options() {

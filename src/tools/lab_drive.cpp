@@ -259,6 +259,14 @@ bool Driver::tap(const std::string& name) {
     return false;
 }
 
+bool Driver::close_tutorial() {
+    auto lm = game::levelManager::Instance;
+    if (!lm || !lm->Tutorial_Panel || !lm->Tutorial_Panel->active_self()) return true;
+    const bool clicked = click("levelManager.Tutorial_Ok()");
+    s_.app().frame();
+    return clicked;
+}
+
 namespace {
 bool read_float(std::istringstream& in, float& v) { return static_cast<bool>(in >> v); }
 bool at_end(std::istringstream& in) {

@@ -32,6 +32,9 @@ public:
     bool click(const std::string& name);
     // Presses and releases the pointer at the centre of the named active button (a real tap).
     bool tap(const std::string& name);
+    // Closes the level's tutorial panel if it is up: a click on its OK, then a frame. False only if it was up and
+    // its OK could not be clicked.
+    bool close_tutorial();
     // Steps frames in real time, 60 a second, until no web request is open. False after `limit` seconds,
     // with `error` naming the requests still open.
     bool wait_web(double limit, std::string& error);

@@ -39,10 +39,7 @@ PlayResult autoplay(Session& s, Driver& d) {
     auto* play = play_component();
     if (!play) return r.failure = "the scene has no play component", r;
     // A player first closes the tutorial if it is up.
-    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
-        if (!d.click("levelManager.Tutorial_Ok()")) return r.failure = "cannot close the tutorial", r;
-        s.app().frame();
-    }
+    if (!d.close_tutorial()) return r.failure = "cannot close the tutorial", r;
     const game::board::SolveResult sol = game::board::solve(s.position());
     if (!sol.solved) return r.failure = "unsolvable", r;
     for (const game::board::Move& m : sol.moves) {

@@ -149,10 +149,7 @@ ViewAudit audit_views(const std::vector<std::pair<int, std::uint64_t>>& boards, 
         Driver d(s);
         auto plays = s.engine().find_objects_of_type<game::Sandwich_Behavior>();
         if (plays.empty()) continue;
-        if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
-            d.click("levelManager.Tutorial_Ok()");
-            s.app().frame();
-        }
+        d.close_tutorial();
         s.app().frame();
         ++a.boards;
         Board b{s, d, *plays.front(), a, game::board::format_board_code({level, seed})};

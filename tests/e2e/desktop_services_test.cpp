@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/app_args.h"
@@ -14,6 +15,16 @@
 
 namespace {
 namespace fs = std::filesystem;
+
+// Whether the opener of that process ended well, polled until it has ended; none if it runs past 5 s (a hang).
+std::optional<bool> wait_opener(int pid) {
+    std::optional<bool> done;
+    for (int i = 0; i < 500 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        done = platform::opener_done(pid);
+    }
+    return done;
+}
 
 TEST(AppArgs, ParsesTheOptions) {
     auto r = app::parse_app_args({"--level", "12", "--seed", "7", "--width", "600", "--height", "1000", "--data-dir", "/tmp/x",
@@ -142,12 +153,7 @@ TEST(UrlOpener, HandsTheLinkOverAsOneArgument) {
     const std::string url = "https://example.org/a?b=1&c=$(touch " + (dir / "pwned").string() + ");d='x'";
     const int pid = platform::spawn_opener(script.string(), url);
     ASSERT_GT(pid, 0);
-    std::optional<bool> done;
-    for (int i = 0; i < 500 && !done; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        done = platform::opener_done(pid);
-    }
-    EXPECT_EQ(done, std::optional<bool>(true)) << "the opener ended well";
+    EXPECT_EQ(wait_opener(pid), std::optional<bool>(true)) << "the opener ended well";
     std::ifstream in(out);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, "1|" + url);
@@ -161,12 +167,7 @@ TEST(UrlOpener, SaysWhetherTheLinkOpened) {
                                    std::pair{"/nonexistent/opener", false}}) {
         const int pid = platform::spawn_opener(program, "https://example.org");
         ASSERT_GT(pid, 0) << program;
-        std::optional<bool> done;
-        for (int i = 0; i < 500 && !done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            done = platform::opener_done(pid);
-        }
-        EXPECT_EQ(done, std::optional<bool>(opened)) << program;
+        EXPECT_EQ(wait_opener(pid), std::optional<bool>(opened)) << program;
     }
 }
 

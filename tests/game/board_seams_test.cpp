@@ -45,16 +45,9 @@ lab::SessionOptions options(std::optional<int> level, std::optional<std::uint64_
     return o;
 }
 
-void close_tutorial(lab::Session& s, lab::Driver& d) {
-    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
-        d.click("levelManager.Tutorial_Ok()");
-        s.app().frame();
-    }
-}
-
 // The first `n` moves of a solution, swiped as a player would; the store is written at the frame's end.
 std::vector<Move> play_moves(lab::Session& s, lab::Driver& d, int n) {
-    close_tutorial(s, d);
+    d.close_tutorial();
     const SolveResult sol = solve(s.position());
     EXPECT_TRUE(sol.solved && static_cast<int>(sol.moves.size()) > n);
     std::vector<Move> made;
@@ -69,7 +62,7 @@ std::vector<Move> play_moves(lab::Session& s, lab::Driver& d, int n) {
 
 // The rest of a solution from here, swiped: true once the sandwich is ready.
 bool make_the_sandwich(lab::Session& s, lab::Driver& d) {
-    close_tutorial(s, d);
+    d.close_tutorial();
     const SolveResult sol = solve(s.position());
     for (const Move& m : sol.moves) {
         if (!d.swipe(m.col, m.row, dir_name(m.dir), 60)) return false;
@@ -269,7 +262,7 @@ TEST(BoardSeams, AVisitBeforeAnyMoveWritesNothingStored) {
             o.level_from = game::RunLevel::ThisRunOnly;
             lab::Session s(o);
             lab::Driver d(s);
-            close_tutorial(s, d);
+            d.close_tutorial();
             for (int i = 0; i < 30; ++i) s.app().frame();
             auto& prefs = s.engine().prefs();
             EXPECT_EQ(game::keys::read_int(prefs, game::keys::AddOns), game::levelManager::Instance->AddOns);
@@ -495,7 +488,7 @@ TEST(BoardSeams, RedoAfterUndoBringsBackTheSamePositionAcrossEverySeam) {
         // A new run on the stored board: one move left to redo.
         lab::Session s(options(std::nullopt, std::nullopt, dir.path.string()));
         lab::Driver d(s);
-        close_tutorial(s, d);
+        d.close_tutorial();
         expect_board(s, {30, 9}, {made[0], made[1]});
         ASSERT_EQ(Sandwich_Behavior::session().redo_moves(), (std::vector<Move>{made[2]}));
         EXPECT_EQ(Sandwich_Behavior::session().played(), 4) << "undone and redone moves were played";

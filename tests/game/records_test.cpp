@@ -30,13 +30,6 @@ lab::SessionOptions options(int scene, std::optional<int> level, std::optional<s
     return o;
 }
 
-void close_tutorial(lab::Session& s, lab::Driver& d) {
-    if (auto lm = game::levelManager::Instance; lm && lm->Tutorial_Panel && lm->Tutorial_Panel->active_self()) {
-        d.click("levelManager.Tutorial_Ok()");
-        s.app().frame();
-    }
-}
-
 bool panel_up() {
     auto lm = game::levelManager::Instance;
     return lm && lm->LevelComplete_Panel && lm->LevelComplete_Panel->active_self();
@@ -44,7 +37,7 @@ bool panel_up() {
 
 // The solution swiped, its first move undone and redone on the way; then the four bites and the panel.
 void play_with_a_redo(lab::Session& s, lab::Driver& d) {
-    close_tutorial(s, d);
+    d.close_tutorial();
     const SolveResult sol = solve(s.position());
     ASSERT_TRUE(sol.solved);
     for (std::size_t k = 0; k < sol.moves.size(); ++k) {
