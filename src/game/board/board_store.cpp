@@ -30,6 +30,19 @@ std::optional<Move> decode(int value) {
 }
 
 std::string key(int slot, const char* field) { return keys::Kept_Board(slot, field); }
+// The i-th of a list of moves (`list`: "Move" or "Redo") under the slot's prefix.
+std::string move_key(int slot, const char* list, int i) { return keys::Kept_Board(slot, list + std::to_string(i)); }
+
+// The move under `k`, none when the key is missing or holds no move.
+std::optional<Move> read_move(const engine::PrefStore& prefs, const std::string& k) {
+    return prefs.has_key(k) ? decode(prefs.get_int(k)) : std::nullopt;
+}
+
+// The seed's halves as the store's two integer keys hold them.
+int seed_low(std::uint64_t seed) { return static_cast<int>(static_cast<std::uint32_t>(seed)); }
+int seed_high(std::uint64_t seed) { return static_cast<int>(static_cast<std::uint32_t>(seed >> 32)); }
+// The mode key's value: classic 0, timed 1.
+int mode_value(bool timed) { return timed ? 1 : 0; }
 
 // Whether the slot is in use: its level key holds a level (a value out of range is a broken record, in use).
 bool in_use(const engine::PrefStore& prefs, int slot) {
@@ -37,10 +50,10 @@ bool in_use(const engine::PrefStore& prefs, int slot) {
     return prefs.has_key(level) && prefs.get_int(level) != -1;
 }
 
-// One record as its keys hold it: the level key under `level_key`, the moves under move_key(i).
+// One record as its keys hold it: the level key under `level_key`, the moves under key_of(i).
 template <class MoveKey>
 std::optional<KeptBoard> read_record(const engine::PrefStore& prefs, const std::string& level_key, const std::string& low,
-                                     const std::string& high, const std::string& count_key, MoveKey move_key,
+                                     const std::string& high, const std::string& count_key, MoveKey key_of,
                                      std::string* problem) {
     auto fail = [&](const std::string& why) -> std::optional<KeptBoard> {
         if (problem) *problem = why;
@@ -57,8 +70,7 @@ std::optional<KeptBoard> read_record(const engine::PrefStore& prefs, const std::
     const int count = prefs.get_int(count_key);
     if (count < 0 || count > k_max_stored_moves) return fail(std::to_string(count) + " moves");
     for (int i = 0; i < count; ++i) {
-        const std::string k = move_key(i);
-        const auto move = prefs.has_key(k) ? decode(prefs.get_int(k)) : std::nullopt;
+        const auto move = read_move(prefs, key_of(i));
         if (!move) return fail("move " + std::to_string(i + 1) + " unreadable");
         out.moves.push_back(*move);
     }
@@ -67,7 +79,7 @@ std::optional<KeptBoard> read_record(const engine::PrefStore& prefs, const std::
 
 std::optional<KeptBoard> read_slot(const engine::PrefStore& prefs, int slot, std::string* problem) {
     auto out = read_record(prefs, key(slot, "Level"), key(slot, "Seed_Low"), key(slot, "Seed_High"), key(slot, "Moves"),
-                           [slot](int i) { return keys::Kept_Board(slot, "Move" + std::to_string(i)); }, problem);
+                           [slot](int i) { return move_key(slot, "Move", i); }, problem);
     if (!out) return out;
     const std::string mode = key(slot, "Mode"), time = key(slot, "Time");
     const int m = prefs.has_key(mode) ? prefs.get_int(mode) : -1;
@@ -88,8 +100,7 @@ std::optional<KeptBoard> read_slot(const engine::PrefStore& prefs, int slot, std
     // redo costs the player nothing); the counts are read into what a player could reach.
     const int redos = prefs.get_int(key(slot, "Redos"));
     for (int i = 0; redos > 0 && redos <= k_max_stored_moves && i < redos; ++i) {
-        const std::string k = keys::Kept_Board(slot, "Redo" + std::to_string(i));
-        const auto move = prefs.has_key(k) ? decode(prefs.get_int(k)) : std::nullopt;
+        const auto move = read_move(prefs, move_key(slot, "Redo", i));
         if (!move) {
             out->redo.clear();
             break;
@@ -103,9 +114,9 @@ std::optional<KeptBoard> read_slot(const engine::PrefStore& prefs, int slot, std
 
 bool holds(const engine::PrefStore& prefs, int slot, const PlaySession& s) {
     return in_use(prefs, slot) && prefs.get_int(key(slot, "Level")) == s.code().level &&
-           prefs.get_int(key(slot, "Mode")) == (s.timed() ? 1 : 0) &&
-           prefs.get_int(key(slot, "Seed_Low")) == static_cast<int>(static_cast<std::uint32_t>(s.code().seed)) &&
-           prefs.get_int(key(slot, "Seed_High")) == static_cast<int>(static_cast<std::uint32_t>(s.code().seed >> 32));
+           prefs.get_int(key(slot, "Mode")) == mode_value(s.timed()) &&
+           prefs.get_int(key(slot, "Seed_Low")) == seed_low(s.code().seed) &&
+           prefs.get_int(key(slot, "Seed_High")) == seed_high(s.code().seed);
 }
 
 // The own slot of `level` in that mode, else a free one, else the one played longest ago.
@@ -116,7 +127,7 @@ int own_slot(const engine::PrefStore& prefs, int level, bool timed) {
             if (free < 0) free = slot;
             continue;
         }
-        if (prefs.get_int(key(slot, "Level")) == level && prefs.get_int(key(slot, "Mode")) == (timed ? 1 : 0)) return slot;
+        if (prefs.get_int(key(slot, "Level")) == level && prefs.get_int(key(slot, "Mode")) == mode_value(timed)) return slot;
         if (prefs.get_int(key(slot, "Used")) < prefs.get_int(key(oldest, "Used"))) oldest = slot;
     }
     return free >= 0 ? free : oldest;
@@ -125,17 +136,17 @@ int own_slot(const engine::PrefStore& prefs, int level, bool timed) {
 int seconds_of(const PlaySession& s) { return static_cast<int>(std::ceil(s.time_left())); }
 
 void write_slot(engine::PrefStore& prefs, int slot, const KeptBoard& b) {
-    prefs.set_int(key(slot, "Seed_Low"), static_cast<int>(static_cast<std::uint32_t>(b.code.seed)));
-    prefs.set_int(key(slot, "Seed_High"), static_cast<int>(static_cast<std::uint32_t>(b.code.seed >> 32)));
-    prefs.set_int(key(slot, "Mode"), b.timed ? 1 : 0);
+    prefs.set_int(key(slot, "Seed_Low"), seed_low(b.code.seed));
+    prefs.set_int(key(slot, "Seed_High"), seed_high(b.code.seed));
+    prefs.set_int(key(slot, "Mode"), mode_value(b.timed));
     if (b.seconds_left) prefs.set_int(key(slot, "Time"), *b.seconds_left);
     prefs.set_int(key(slot, "Moves"), static_cast<int>(b.moves.size()));
     for (std::size_t i = 0; i < b.moves.size(); ++i)
-        prefs.set_int(keys::Kept_Board(slot, "Move" + std::to_string(i)), encode(b.moves[i]));
+        prefs.set_int(move_key(slot, "Move", static_cast<int>(i)), encode(b.moves[i]));
     // Beside the moves: what Redo plays again, the moves played and the hints asked.
     prefs.set_int(key(slot, "Redos"), static_cast<int>(b.redo.size()));
     for (std::size_t i = 0; i < b.redo.size(); ++i)
-        prefs.set_int(keys::Kept_Board(slot, "Redo" + std::to_string(i)), encode(b.redo[i]));
+        prefs.set_int(move_key(slot, "Redo", static_cast<int>(i)), encode(b.redo[i]));
     prefs.set_int(key(slot, "Played"), b.played);
     prefs.set_int(key(slot, "Hints"), b.hints);
     // The level last: a record cut short by a crash mid-write is never taken for a whole one of another board.
@@ -202,7 +213,7 @@ std::optional<KeptBoard> kept_board(engine::PrefStore& prefs, int level, bool ti
         if (!in_use(prefs, slot) || prefs.get_int(key(slot, "Level")) != level) continue;
         // The other mode's board of this level is not this one (a mode that is neither is a broken record).
         const int mode = prefs.get_int(key(slot, "Mode"));
-        if (prefs.has_key(key(slot, "Mode")) && (mode == 0 || mode == 1) && mode != (timed ? 1 : 0)) continue;
+        if (prefs.has_key(key(slot, "Mode")) && (mode == 0 || mode == 1) && mode != mode_value(timed)) continue;
         std::string why;
         auto b = read_slot(prefs, slot, &why);
         if (b && b->timed == timed) return b;

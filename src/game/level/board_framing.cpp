@@ -40,8 +40,6 @@ Box screen_box(const engine::Camera& cam, const std::vector<Vec3>& points, float
     return b;
 }
 
-} // namespace
-
 const board::PlaySession& session() { return Game_Manager::Instance().Session; }
 
 // Each cell's stack height in pieces, when the session's board is the one framed.
@@ -52,6 +50,8 @@ std::vector<int> heights(std::size_t cells) {
     for (std::size_t i = 0; i < cells; ++i) out[i] = static_cast<int>(s.position().cells[i].stack.size());
     return out;
 }
+
+} // namespace
 
 void Board_Framing::update() {
     const glm::ivec2 screen = engine::Engine::current().screen_size();
