@@ -54,12 +54,16 @@ TEST(AdEventQueue, HandlersAttachAndDetachWhileAnotherThreadRaises) {
         witness_sum += v;
         ++witness_calls;
     });
+    // The raiser raises at least once, and the attaching starts only after its first raise, so the two overlap
+    // however the threads are scheduled (a loaded machine may start the raiser after the loop below has ended).
     std::thread raiser([&] {
-        for (int i = 1; i <= 20000 && !stop; ++i) {
+        for (int i = 1; i <= 20000; ++i) {
             event.raise(i);
             raised = i;
+            if (stop) break;
         }
     });
+    while (raised.load() == 0) std::this_thread::yield();
     for (int i = 0; i < kHandlers; ++i) {
         auto id = event.attach([&calls, i](int) { ++calls[static_cast<std::size_t>(i)]; });
         if (i % 3 != 0) event.detach(id);
