@@ -369,13 +369,13 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
         lab::Driver d(s);
         made = play_moves(s, d, 2);
         ASSERT_TRUE(gm.is_TimeBased);
-        gm.Level_Time = 20.4f;
+        gm.Session.set_time_left(20.4f);
         s.app().frame();
-        const float left = gm.Level_Time;
+        const float left = gm.Level_Time();
         EXPECT_EQ(clock_text(), "00:21");
         ASSERT_TRUE(shop_and_back(s, d));
         // What the clock still counts is the few frames the level shows (0.1 s at the most here).
-        EXPECT_NEAR(gm.Level_Time, left, 0.1f) << "the shop and back";
+        EXPECT_NEAR(gm.Level_Time(), left, 0.1f) << "the shop and back";
         EXPECT_EQ(clock_text(), "00:21");
         expect_board(s, {12, 5}, made);
         // Home, then the timed mode again.
@@ -383,7 +383,7 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
         for (int i = 0; i < 600 && game::levelManager::Instance; ++i) s.app().frame();
         s.engine().scenes().load_now(4);
         s.app().frames(2);
-        EXPECT_NEAR(gm.Level_Time, left, 0.2f) << "the menu and back";
+        EXPECT_NEAR(gm.Level_Time(), left, 0.2f) << "the menu and back";
         EXPECT_EQ(clock_text(), "00:21");
         expect_board(s, {12, 5}, made);
         s.app().frame();
@@ -392,7 +392,7 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
     o.level.reset();
     o.seed.reset();
     lab::Session s(o);
-    EXPECT_EQ(gm.Level_Time, 21.0f);
+    EXPECT_EQ(gm.Level_Time(), 21.0f);
     EXPECT_EQ(clock_text(), "00:21");
     expect_board(s, {12, 5}, made);
 }
