@@ -7,6 +7,8 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
+#include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
 #include "game/level/scene_loading.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
@@ -182,6 +184,58 @@ TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
     EXPECT_EQ(Game_Manager::Instance().Session.code().seed, seed);
     EXPECT_EQ(lm().level_id, 12);
     EXPECT_NEAR(Game_Manager::Instance().Level_Time(), static_cast<float>(budget_seconds(lm().GraphNo)), 0.1f) << "a full clock";
+}
+
+namespace {
+// How each node of the board lies: where it stands and which way up.
+std::vector<std::pair<engine::Vec3, engine::Quat>> board_look() {
+    std::vector<std::pair<engine::Vec3, engine::Quat>> out;
+    for (auto* node : game::board::board_nodes(*game::Graph_Creation::Current)) out.emplace_back(node->local_position, node->rotation());
+    return out;
+}
+void expect_same_look(const std::vector<std::pair<engine::Vec3, engine::Quat>>& a,
+                      const std::vector<std::pair<engine::Vec3, engine::Quat>>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_LT(glm::distance(a[i].first, b[i].first), 1e-3f) << what << ": node " << i << " stands elsewhere";
+        EXPECT_NEAR(std::abs(glm::dot(a[i].second, b[i].second)), 1.0f, 1e-3f) << what << ": node " << i << " lies another way up";
+    }
+}
+} // namespace
+
+// A board taken back to its start in the scene that shows it (Restart, under its loading screen, and "Out of
+// time!", behind its panel) looks exactly as the fresh board did: no piece that was carried, and carried back by an
+// undo, stays turned over on its home cell.
+TEST_F(Flow, ARestartedBoardLooksExactlyAsAFreshOne) {
+    for (const char* route : {"Restart", "Out of time"}) {
+        open(12, 4, 7);
+        d->click("levelManager.Tutorial_Ok()");
+        frames(1);
+        const auto fresh = board_look();
+        auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+        auto swipe_first_legal = [&] {
+            const auto legal = legal_moves(s->position());
+            ASSERT_FALSE(legal.empty());
+            ASSERT_TRUE(d->swipe(legal.front().col, legal.front().row, dir_name(legal.front().dir), 60));
+            while (!play->Is_InputEnabled) frames(1);
+        };
+        swipe_first_legal();
+        ASSERT_TRUE(d->click("_Undo"));
+        while (!play->Is_InputEnabled) frames(1);
+        swipe_first_legal();
+        if (std::string(route) == "Restart") {
+            ASSERT_TRUE(d->click("levelManager.Pause()"));
+            ASSERT_TRUE(d->click("Restart"));
+            frames(2);
+            ASSERT_TRUE(shown(lm().Loading_Panel)) << "still the same scene";
+        } else {
+            Game_Manager::Instance().Session.set_time_left(0.01f);
+            s->app().seconds(2.5);
+            ASSERT_TRUE(shown(lm().GameOver_Panel));
+        }
+        EXPECT_TRUE(Game_Manager::Instance().Session.moves().empty()) << route;
+        expect_same_look(board_look(), fresh, route);
+    }
 }
 
 // The clock is the board's: the level counts down the time its session keeps, and every reading of it (the labels,
