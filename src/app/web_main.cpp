@@ -12,6 +12,7 @@
 #include "engine/accessibility.h"
 #include "engine/draw_scale.h"
 #include "engine/engine.h"
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/prefs.h"
@@ -220,6 +221,7 @@ public:
             platform_, game::make_build_table(),
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
+        platform_.tab_leaves = [this](bool backwards) { return engine_ && engine_->focus().tab_leaves(backwards); };
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
         linked_board_ = page.board.has_value();
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
