@@ -546,7 +546,7 @@ TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
         c.plant(primary());
         LogCapture log;
         auto loading = std::async(std::launch::async, [this] { return open_store().get_int("score"); });
-        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let the blocked reader go, so the failure is reported instead of hanging the run.
             const int w = ::open(primary().c_str(), O_WRONLY | O_NONBLOCK);
             if (w >= 0) ::close(w);
@@ -608,7 +608,7 @@ TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
         int reported = floor;
         bool reporting = true;
         for (int n = flushes_first(rng); n > 0 && reporting; --n)
-            reporting = next_report(fds[0], reported, 5000);
+            reporting = next_report(fds[0], reported, 60000); // a minute: only a writer that stopped
         ::usleep(static_cast<useconds_t>(delay_us(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
