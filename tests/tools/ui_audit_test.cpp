@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <sstream>
 
 #include "engine/camera.h"
@@ -351,11 +350,10 @@ TEST(AuditLook, ALookChangedOnAScreenPaintsItAsAScreenBuiltInThatLook) {
                     EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
                 return scene_colours(s);
             };
-            // Told apart as sets: a menu built again keeps its rewarded videos' panels beside the first build's.
+            // Object by object: a menu built again holds what the first build does (its kept panels once).
             const std::vector<std::string> built = colours_of(to_dark, false), switched = colours_of(to_dark, true);
-            const std::set<std::string> want(built.begin(), built.end()), got(switched.begin(), switched.end());
-            for (const std::string& line : got) EXPECT_TRUE(want.count(line)) << "painted as no screen of that look: " << line;
-            for (const std::string& line : want) EXPECT_TRUE(got.count(line)) << "missing: " << line;
+            ASSERT_EQ(switched.size(), built.size());
+            for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(switched[i], built[i]) << "painted as no screen of that look";
         }
     }
     engine::Settings::global().erase("system.dark");

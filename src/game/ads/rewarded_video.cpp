@@ -34,8 +34,19 @@ AdHandlers& RewardedVideo::handlers() {
     return h;
 }
 
+void RewardedVideo::awake() {
+    if (!instance) {
+        instance = Ref<RewardedVideo>(this);
+        engine::Engine::current().scenes().keep_across_loads(game_object());
+        return;
+    }
+    // A later copy, with its panels, never runs: switched off now (out of the menu's tag lookup), gone at the end
+    // of the frame.
+    game_object().set_active(false);
+    engine::destroy(game_object());
+}
+
 void RewardedVideo::start() {
-    engine::Engine::current().scenes().keep_across_loads(game_object());
     if (FirstTimeFlag) return;
     FirstTimeFlag = true;
     RewardedInterstitialFinal = RewardedVideoUnitID;

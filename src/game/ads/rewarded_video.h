@@ -32,6 +32,9 @@ public:
     static inline constinit bool& FirstTimeFlag = Game_Manager::Instance().rewarded_video.FirstTimeFlag;
     static inline constinit bool& load_pending = Game_Manager::Instance().rewarded_video.load_pending;
     static inline constinit int& failed_loads = Game_Manager::Instance().rewarded_video.failed_loads;
+    // The one offers object of the run, kept across scene loads: the first to wake. Every menu build makes another,
+    // which gives way as it wakes, so the menu's buttons and the offers find this one.
+    static inline constinit engine::Ref<RewardedVideo>& instance = Game_Manager::Instance().rewarded_video.instance;
     int MyBalance = 0;
     int TempBalance = 0;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSources;
@@ -44,6 +47,7 @@ public:
     static inline constinit auto& LevelNext = Game_Manager::Instance().rewarded_video.LevelNext;
     static inline constinit auto& LevelLoadScene = Game_Manager::Instance().rewarded_video.LevelLoadScene;
 
+    void awake() override;
     void start() override;
 
     void ShowRewardedAd();

@@ -21,6 +21,7 @@ namespace game {
 class Graph_Creation;
 class levelManager;
 class MobAdsNetwork;
+class RewardedVideo;
 class ServerIconAD;
 
 class Game_Manager {
@@ -92,6 +93,7 @@ public:
         std::function<bool(int)> LoadingScreen;
         bool (*LevelNext)() = nullptr;
         bool (*LevelLoadScene)(int scene) = nullptr;
+        engine::Ref<RewardedVideo> instance;
     } rewarded_video;
     struct {
         engine::Ref<ServerIconAD> serverAdInstance;

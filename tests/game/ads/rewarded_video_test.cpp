@@ -275,7 +275,7 @@ TEST_F(RewardTest, SecondAndThirdMenuVisitsKeepOffersPanelsAndTheMoreGamesPanelW
         engine().scenes().load_now(0);
         frames(3);
     }
-    EXPECT_EQ(engine().find_with_tag("RewardedVideo").size(), 3u) << "every visit's offers object stays";
+    EXPECT_EQ(engine().find_with_tag("RewardedVideo").size(), 1u) << "later visits' offers objects give way to the first";
     EXPECT_EQ(offer_requests(), 1) << "later offers objects load no video of their own";
     ASSERT_TRUE(click("FreeCoins"));
     watch(true);
@@ -297,4 +297,45 @@ TEST_F(RewardTest, SecondAndThirdMenuVisitsKeepOffersPanelsAndTheMoreGamesPanelW
     ASSERT_TRUE(click("CancelMoreGames"));
     EXPECT_FALSE(active("AdsPanel"));
     EXPECT_TRUE(active("moreGamesButton"));
+}
+
+// Every menu build makes an offers object; only the first one lives on. However often the player goes to a level,
+// the shop or the level list and back, the kept scene holds one offers object with its panels, nothing piles up,
+// and the offers the menu shows then still pay, with the paying object's panels.
+TEST_F(RewardTest, ManyMenuVisitsKeepOneOffersObjectAndItsVideosStillPay) {
+    open_menu(0, 2);
+    ASSERT_TRUE(run_until([&] { return video_ready(); }, 3.0));
+    auto objects = [&] {
+        std::size_t n = 0;
+        for (engine::Scene* s : engine().scenes().loaded_scenes()) n += s->objects().size();
+        return n;
+    };
+    auto visit = [&](int scene) {
+        engine().scenes().load_now(scene);
+        frames(3);
+        engine().scenes().load_now(0);
+        frames(3);
+    };
+    const int trips[] = {3, 6, 2};
+    for (int scene : trips) visit(scene); // the first of each kind may leave what lives for the run
+    seconds(3.0);                          // and the banner comes up once, for the run
+    const std::size_t settled = objects();
+    for (int round = 0; round < 5; ++round)
+        for (int scene : trips) {
+            visit(scene);
+            ASSERT_EQ(engine().find_objects_of_type<RewardedVideo>().size(), 1u) << "round " << round << ", scene " << scene;
+            ASSERT_EQ(objects(), settled) << "round " << round << ", scene " << scene;
+        }
+    EXPECT_EQ(offer_requests(), 1) << "the offers objects of later visits load no video of their own";
+    ASSERT_TRUE(click("FreeCoins"));
+    watch(true);
+    EXPECT_EQ(balance(), 100);
+    ASSERT_TRUE(active("RewardComplete_Simple"));
+    EXPECT_EQ(text("RewardText_Simple"), "100");
+    ASSERT_TRUE(click("CollectSimple"));
+    EXPECT_FALSE(active("RewardComplete_Simple"));
+    ASSERT_TRUE(click("FreeCoins"));
+    EXPECT_TRUE(active("AdFailed_Available")) << "the next video is still loading";
+    ASSERT_TRUE(click("AdFailedOk"));
+    EXPECT_FALSE(active("AdFailed_Available"));
 }
