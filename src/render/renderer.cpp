@@ -237,8 +237,8 @@ GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const
 bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
-    // The models' program waits for the first picture with a camera: the menu a new player starts on has
-    // none. The split UI programs wait for the second picture (or warm_up()).
+    // The models' programs wait for the first picture with models: the menu a new player starts on has none (its
+    // camera draws nothing). The split UI programs wait for the second picture (or warm_up()).
     if (late_program_check_) first_ui_ = start_program(kUiVs, kUiFs, kUiAttributes, kUiDefines[kAllKinds]);
     else if (!ui_program_ready(kAllKinds, error)) return false;
 
@@ -424,7 +424,8 @@ void Renderer::draw(const SceneView& view, glm::ivec2 target) {
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(view.background.x, view.background.y, view.background.z, 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (view.has_camera) draw_models(view);
+    // A camera over no models (the menu's) draws nothing of its own: the models' programs wait for a picture with some.
+    if (view.has_camera && (!view.meshes.empty() || (particle_mesh && !view.particles.empty()))) draw_models(view);
     draw_ui(view);
 }
 
