@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <future>
 
 #include <malloc.h>
@@ -18,6 +17,7 @@
 #include "app/desktop_notice.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/safe_file.h"
 #include "engine/settings.h"
 #include "game/scenes/build_table.h"
 #include "game/scenes/mesh_library.h"
@@ -41,11 +41,19 @@ constexpr int kGameplayScene = 3;
 constexpr int kMenuScene = 0;
 constexpr int kIconSize = 128;
 
+// The --log file, opened as the game's other files are: appended to, created when missing, never through a
+// link, and only when it is a regular file (a FIFO would block the start, a device take the lines).
+struct LogFile {
+    int fd = -1;
+    ~LogFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 struct FileSink {
-    std::shared_ptr<std::ofstream> out;
+    std::shared_ptr<LogFile> file;
     void operator()(const engine::LogRecord& r) const {
-        *out << "[" << engine::log_level_name(r.level) << "] " << r.text << "\n";
-        out->flush();
+        std::string why;
+        engine::safe_file::write_all(file->fd, "[" + std::string(engine::log_level_name(r.level)) + "] " + r.text + "\n", why);
     }
 };
 } // namespace
@@ -91,12 +99,16 @@ DesktopApp::~DesktopApp() {
 
 bool DesktopApp::start(std::string* error) {
     if (!options_.log_file.empty()) {
-        auto out = std::make_shared<std::ofstream>(options_.log_file, std::ios::app);
-        if (!*out) {
-            if (error) *error = "cannot write the log file '" + options_.log_file + "'";
+        auto file = std::make_shared<LogFile>();
+        std::uintmax_t size = 0;
+        std::string why;
+        bool not_regular = false;
+        file->fd = engine::safe_file::open_append(options_.log_file, size, why, not_regular);
+        if (file->fd < 0) {
+            if (error) *error = "cannot write the log file '" + options_.log_file + "': " + why;
             return false;
         }
-        log_sink_ = Log::add_sink(FileSink{out});
+        log_sink_ = Log::add_sink(FileSink{file});
     }
     for (const std::string& s : options_.settings) engine::Settings::global().set_assignment(s);
     // Blocks of 128 KB and more (the font's file and atlas, its texture's levels, the driver's buffers) are mapped

@@ -12,6 +12,7 @@
 #include "engine/accessibility.h"
 #include "engine/draw_scale.h"
 #include "engine/engine.h"
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/prefs.h"
@@ -27,6 +28,7 @@
 #include "game/state/start_run.h"
 #include "platform/web/atlas_file.h"
 #include "platform/web/embedded_font.h"
+#include "platform/web/page_heading.h"
 #include "platform/web/site_font.h"
 #include "platform/web/storage_analytics.h"
 #include "platform/web/web_access.h"
@@ -219,6 +221,7 @@ public:
             platform_, game::make_build_table(),
             std::make_unique<platform::StoragePrefBackend>(platform::WebPlatform::local_storage()));
         engine_->set_render([this] { render_step(); });
+        platform_.tab_leaves = [this](bool backwards) { return engine_ && engine_->focus().tab_leaves(backwards); };
         // The lab's and the desktop's start of a run, so a level and a seed give the board the lab reports.
         linked_board_ = page.board.has_value();
         game::start_run(*engine_, page.board ? kGameplayScene : kMenuScene,
@@ -482,49 +485,13 @@ private:
     }
 
     // The screen's title (the menu's, or that of the panel up) is drawn by the page, as text of the page (its
-    // heading), where nothing but the scrim of a panel is drawn over it (the scrim's colour is laid over the
-    // heading's); else by the game. The topmost title of one line is taken out of `view` when the page draws it; what
-    // the page is to show is kept for the drawing (send_page_heading).
+    // heading), where it can (platform::take_page_heading); else by the game. What the page is to show is kept for
+    // the drawing (send_page_heading).
     void take_page_heading(render::SceneView& view) {
-        heading_ = {};
-        const render::Font* font = renderer_.font();
-        if (!font || !font->loaded() || view.screen.x <= 0 || view.screen.y <= 0) return;
-        auto title = std::find_if(view.ui.rbegin(), view.ui.rend(), [](const render::UiItem& it) {
-            return it.kind == render::UiItem::Kind::Text && it.object && it.object->name == "Title" &&
-                   it.colour.w >= 1.0f;
-        });
-        if (title == view.ui.rend()) return;
-        std::vector<render::Font::Line> lines;
-        const engine::ScreenRect box = title->text_rect;
-        const float px = render::fitted_text_px(*font, title->text, title->font_px, box.w, box.h, &lines);
-        if (lines.size() != 1) return;
-        engine::Vec3 colour(title->colour);
-        float shadow = 0.28f;
-        for (auto it = title.base(); it != view.ui.end(); ++it) {
-            if (it->scrim) {
-                colour = glm::mix(colour, engine::Vec3(it->colour), it->colour.w);
-                shadow *= 1.0f - it->colour.w;
-                continue;
-            }
-            const engine::ScreenRect& o = it->rect;
-            if (o.x < box.x + box.w && box.x < o.x + o.w && o.y < box.y + box.h && box.y < o.y + o.h) return;
-        }
-        // Screen pixels (y up) to the page's CSS pixels (y down); the renderer centres the line's ink band (0.72 of
-        // the ascent, which is 0.797 of the font's height) in the box.
-        const float k = static_cast<float>(1.0 / platform_.css_to_px());
-        const float centre_y = box.y + box.h * 0.5f;
-        heading_.shown = true;
-        heading_.text = title->text;
-        heading_.x = (box.x + box.w * 0.5f) * k;
-        heading_.baseline = (static_cast<float>(view.screen.y) - (centre_y - 0.287f * px)) * k;
-        heading_.px = px * k;
-        heading_.colour = colour;
-        heading_.shadow = shadow;
-        heading_.offset = std::max(1.0f, 2.5f * view.ui_scale) * k;
-        view.ui.erase(std::next(title).base());
+        heading_ = platform::take_page_heading(view, renderer_.font(), static_cast<float>(1.0 / platform_.css_to_px()));
     }
     void send_page_heading() {
-        const PageHeading& h = heading_;
+        const platform::PageHeading& h = heading_;
         snack_page_heading(h.shown, h.text.c_str(), h.x, h.baseline, h.px, h.colour.x, h.colour.y, h.colour.z, h.shadow, h.offset);
     }
 
@@ -544,7 +511,7 @@ private:
         take_page_heading(view);
         // Its letters or none: a picture is not drawn with blanks where the rest of the first atlas goes.
         if (waits_for_letters(view)) return;
-        const std::uint64_t sig = view.signature();
+        const std::uint64_t sig = heading_.signature(view.signature());
         // The canvas keeps its last picture: an unchanged scene is not drawn again.
         if (!force_draw_ && sig == last_signature_) return;
         // Asked as late as can be, so the browser's GL has built the program meanwhile.
@@ -571,13 +538,7 @@ private:
     engine::DrawScale draw_scale_{engine::DrawScale::steps_for(emscripten_get_device_pixel_ratio())};
     std::unique_ptr<engine::Engine> engine_;
     std::uint64_t last_signature_ = 0;
-    struct PageHeading {
-        bool shown = false;
-        std::string text;
-        float x = 0, baseline = 0, px = 0, shadow = 0, offset = 0;
-        engine::Vec3 colour{0.0f};
-    };
-    PageHeading heading_;
+    platform::PageHeading heading_;
     bool sharp_now_ = false; // this step draws the still picture at full scale
     bool force_draw_ = true;
     bool drew_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "engine/focus.h"
 
@@ -13,10 +14,42 @@ Accessibility& Engine::accessibility() { return static_cast<Accessibility&>(*acc
 
 namespace {
 
-void collect_texts(const GameObject& o, std::string& out) {
+struct TextPiece {
+    const std::string* text;
+    ScreenRect rect;
+};
+
+void gather_texts(const GameObject& o, std::vector<TextPiece>& out) {
     if (!o.active_in_hierarchy()) return;
-    if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty()) out += (out.empty() ? "" : " ") + t->text;
-    for (auto* child : o.transform().children()) collect_texts(child->game_object(), out);
+    if (auto* t = o.get_component<Text>(); t && t->enabled() && !t->text.empty()) {
+        const UiRect* r = o.get_component<UiRect>();
+        out.push_back({&t->text, r ? r->rect() : ScreenRect{}});
+    }
+    for (auto* child : o.transform().children()) gather_texts(child->game_object(), out);
+}
+
+// The shown texts of `o` and its children, read as the eye reads them: lines from the top, each from the left (a
+// text belongs to the first line, in tree order, whose height holds its middle), so "Unlock 100" is not heard as
+// "100 Unlock" when the word is the number's child.
+void collect_texts(const GameObject& o, std::string& out) {
+    std::vector<TextPiece> pieces;
+    gather_texts(o, pieces);
+    std::vector<std::vector<TextPiece>> lines;
+    for (const TextPiece& p : pieces) {
+        const float middle = p.rect.y + p.rect.h * 0.5f;
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const std::vector<TextPiece>& l) {
+            return middle >= l.front().rect.y && middle <= l.front().rect.y + l.front().rect.h;
+        });
+        if (line == lines.end()) lines.push_back({p});
+        else line->push_back(p);
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        return a.front().rect.y + a.front().rect.h > b.front().rect.y + b.front().rect.h;
+    });
+    for (auto& line : lines) {
+        std::stable_sort(line.begin(), line.end(), [](const TextPiece& a, const TextPiece& b) { return a.rect.x < b.rect.x; });
+        for (const TextPiece& p : line) out += (out.empty() ? "" : " ") + *p.text;
+    }
 }
 
 // "_TapToEat" -> "Tap to eat", "SettingsButton" -> "Settings": a name a scene gave without a label still reads.

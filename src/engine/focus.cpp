@@ -320,6 +320,12 @@ bool Focus::tab(bool backwards) {
     return true;
 }
 
+bool Focus::tab_leaves(bool backwards) const {
+    if (!visible_ || kind_ != Kind::Button || ui_topmost_blocking_panel() || Engine::current().input().blocked) return false;
+    const auto order = ui_focus_order();
+    return !order.empty() && button_.get() == (backwards ? order.front() : order.back());
+}
+
 bool Focus::arrow(StepDir dir) {
     update();
     const bool was_visible = visible_;

@@ -56,6 +56,10 @@ public:
     // The keys' actions; each shows the ring and says whether it did anything.
     bool press();
     bool tab(bool backwards);
+    // Whether Tab (Shift+Tab when `backwards`) would go round the end of the screen's buttons now: the ring shows on
+    // the last (the first) of them and no panel holds it. A page hosting the game lets such a Tab move the page's
+    // own focus on instead, so a keyboard is never kept inside the game.
+    bool tab_leaves(bool backwards) const;
     bool arrow(StepDir dir);
     bool drop_pick();
 

@@ -413,6 +413,8 @@ void PrefStore::set_int(std::string_view key, int value) { set_value(key, static
 
 void PrefStore::set_float(std::string_view key, float value) { set_value(key, value); }
 
+void PrefStore::set_int_soon(std::string_view key, int value) { set_value(key, static_cast<std::int32_t>(value), true); }
+
 void PrefStore::set_int_for_run(std::string_view key, int value) {
     run_only_.insert_or_assign(std::string(key), PrefValue(static_cast<std::int32_t>(value)));
 }
@@ -421,7 +423,7 @@ void PrefStore::set_float_for_run(std::string_view key, float value) {
     run_only_.insert_or_assign(std::string(key), PrefValue(value));
 }
 
-void PrefStore::set_value(std::string_view key, PrefValue value) {
+void PrefStore::set_value(std::string_view key, PrefValue value, bool soon) {
     // Stored again: what the run reads is what is kept.
     if (!run_only_.empty())
         if (const auto r = run_only_.find(key); r != run_only_.end()) run_only_.erase(r);
@@ -432,7 +434,8 @@ void PrefStore::set_value(std::string_view key, PrefValue value) {
         if (same_value(it->second, value)) return;
         it->second = value;
     }
-    dirty_ = true;
+    if (soon) waiting_ = true;
+    else dirty_ = true;
 }
 
 bool PrefStore::flush() {
@@ -443,7 +446,8 @@ bool PrefStore::flush() {
                       (failed_flushes_ == 1 ? "" : "s"));
         failed_flushes_ = 0;
         failure_.clear();
-        dirty_ = false;
+        dirty_ = waiting_ = false;
+        waiting_since_.reset();
         return true;
     }
     // Each try names a fresh temporary file, so the reasons never read the same twice: only the first is logged.
@@ -455,7 +459,12 @@ bool PrefStore::flush() {
 }
 
 bool PrefStore::flush_when_due(double now) {
-    if (!dirty_) return true;
+    if (!dirty()) return true;
+    if (!dirty_) {
+        // Only values that may wait: they go kSoonPause after the first of them was seen.
+        if (!waiting_since_) waiting_since_ = now;
+        if (now < *waiting_since_ + kSoonPause) return true;
+    }
     if (failed_flushes_ > 0 && now < retry_at_) return false;
     if (flush()) return true;
     double pause = 1.0;

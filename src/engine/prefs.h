@@ -95,23 +95,30 @@ public:
     // Setting a key to the value and type it already holds is not a change.
     void set_int(std::string_view key, int value);
     void set_float(std::string_view key, float value);
+    // As set_int, for a value that changes every second or so and may be a few seconds old after a killed app
+    // (a clock's time left): its change alone makes no save due at once. It is saved with the next save of any
+    // other change, by flush_if_dirty (quit, pause, focus loss), and at the latest kSoonPause seconds of
+    // flush_when_due after the first such change.
+    void set_int_soon(std::string_view key, int value);
+    static constexpr double kSoonPause = 5.0;
     // For this run only: later reads see `value`, but it is never saved (the stored value, or its absence, stays
     // as it was) and the store is not made dirty. A later set_int/set_float of the key stores it again.
     void set_int_for_run(std::string_view key, int value);
     void set_float_for_run(std::string_view key, float value);
 
-    // True when a value changed since the last successful flush.
-    bool dirty() const { return dirty_; }
+    // True when a value changed since the last successful flush (one set to be saved soon included).
+    bool dirty() const { return dirty_ || waiting_; }
     // Saves every value through the backend, dirty or not. On failure the values stay in
     // memory, the store stays dirty, and the next flush tries again.
     bool flush();
     // What the engine calls on quit, pause and focus loss. True when there was nothing to save
     // or the save worked.
-    bool flush_if_dirty() { return !dirty_ || flush(); }
+    bool flush_if_dirty() { return !dirty() || flush(); }
     // What the engine calls at the end of every frame, `now` in seconds of real time: as
     // flush_if_dirty, but after a failed save the next try waits a pause that doubles from one
     // second up to kMaxRetryPause, so a store that cannot be written costs a try every few
-    // seconds, not every frame. False while it waits.
+    // seconds, not every frame. False while it waits. Values set to be saved soon, and nothing
+    // else, wait their pause first (true meanwhile: nothing is due).
     bool flush_when_due(double now);
     static constexpr double kMaxRetryPause = 5.0;
     // Saves that failed in a row, and why the first of them failed (empty once a save works).
@@ -123,13 +130,16 @@ public:
     PrefBackend& backend() { return *backend_; }
 
 private:
-    void set_value(std::string_view key, PrefValue value);
+    void set_value(std::string_view key, PrefValue value, bool soon = false);
 
     std::unique_ptr<PrefBackend> backend_;
     PrefMap values_;
     // The values set for the run only; a read finds them before values_.
     PrefMap run_only_;
     bool dirty_ = false;
+    // Values set to be saved soon changed since the last save, first seen by flush_when_due at this time.
+    bool waiting_ = false;
+    std::optional<double> waiting_since_;
     // A failing disk would otherwise log every try: the first failure is logged, the rest are counted and
     // the count logged when a save works again.
     int failed_flushes_ = 0;

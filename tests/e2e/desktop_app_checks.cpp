@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "app/desktop_app.h"
 #include "app/desktop_notice.h"
@@ -322,6 +327,46 @@ TEST(DesktopNoDisplay, ExitsNonZeroSayingThereIsNoDisplay) {
 
 // However fast the machine, frames come at most 60 a second.
 // --scene opens any build index first, the ads test panel included; an index the game lacks is refused.
+// The --log file is opened as the game's own files are: never written through a link, and refused unless it is a
+// regular file (opening a FIFO would stop the start for good). The start then ends saying which file and why.
+TEST_F(Desktop, ALogPathThatIsNoRegularFileIsRefusedAndNothingIsWrittenThroughIt) {
+    fs::create_directories(dir_);
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "precious\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"link", [&](const fs::path& p) { fs::create_symlink(victim, p); }},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path log = dir_ / (std::string(c.name) + ".log");
+        ASSERT_NO_FATAL_FAILURE(c.plant(log));
+        app::AppOptions o;
+        o.scene = 0;
+        o.data_dir = (dir_ / "data").string();
+        o.log_file = log.string();
+        app::DesktopApp game(o);
+        std::string error;
+        auto starting = std::async(std::launch::async, [&] { return game.start(&error); });
+        if (starting.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Let a start blocked on the FIFO go, so the failure is reported instead of hanging the run.
+            const int r = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+            starting.wait();
+            if (r >= 0) ::close(r);
+            ADD_FAILURE() << "the start blocked on the log file";
+            continue;
+        }
+        EXPECT_FALSE(starting.get());
+        EXPECT_NE(error.find("cannot write the log file '" + log.string() + "'"), std::string::npos) << error;
+        EXPECT_EQ(e2e::read_file(victim.string()), "precious\n");
+    }
+}
+
 TEST_F(Desktop, SceneOptionOpensEveryBuildIndexAndRefusesOthers) {
     for (int index = 0; index <= 7; ++index) {
         const fs::path log = dir_ / ("scene" + std::to_string(index) + ".log");

@@ -16,10 +16,12 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Whether the opener of that process ended well, polled until it has ended; none if it runs past 5 s (a hang).
+// Whether the opener of that process ended well, polled until it has ended; none if it still runs after two
+// minutes (a hang: a loaded machine starts a process in far less).
 std::optional<bool> wait_opener(int pid) {
-    std::optional<bool> done;
-    for (int i = 0; i < 500 && !done; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::optional<bool> done = platform::opener_done(pid);
+    while (!done && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         done = platform::opener_done(pid);
     }

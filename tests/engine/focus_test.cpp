@@ -172,6 +172,33 @@ TEST_F(FocusFixture, TabWalksTheButtonsInReadingOrderAndEnterPressesTheOneWithTh
     EXPECT_FLOAT_EQ(focus().ring()->x, app.engine().find("BottomRight")->get_component<engine::UiRect>()->rect().x);
 }
 
+// A Tab that would go round the end of the screen's buttons is one a hosting page may take to move its own focus on;
+// a panel keeps Tab inside it, and a ring not shown yet is shown first.
+TEST_F(FocusFixture, TabLeavesOnlyPastTheEndsOfTheScreensButtons) {
+    button("First", *canvas, 0.3f, 0.8f);
+    button("Middle", *canvas, 0.7f, 0.8f);
+    button("Last", *canvas, 0.5f, 0.2f);
+    auto& p = panel("Dialog");
+    button("Ok", p, 0.5f, 0.2f);
+    p.set_active(false);
+    app.frame();
+    EXPECT_FALSE(focus().tab_leaves(false) || focus().tab_leaves(true)) << "no ring yet";
+    const struct {
+        const char* on;
+        bool forwards, backwards;
+    } cases[] = {{"First", false, true}, {"Middle", false, false}, {"Last", true, false}};
+    for (const auto& c : cases) {
+        key(Key::Tab);
+        ASSERT_EQ(on(), c.on);
+        EXPECT_EQ(focus().tab_leaves(false), c.forwards) << c.on;
+        EXPECT_EQ(focus().tab_leaves(true), c.backwards) << c.on;
+    }
+    p.set_active(true);
+    app.frame();
+    ASSERT_EQ(on(), "Ok");
+    EXPECT_FALSE(focus().tab_leaves(false) || focus().tab_leaves(true)) << "a panel keeps Tab inside it";
+}
+
 TEST_F(FocusFixture, ArrowsGoToTheNearestButtonThatWay) {
     button("A", *canvas, 0.2f, 0.8f);
     button("B", *canvas, 0.5f, 0.8f);

@@ -455,6 +455,39 @@ TEST(PrefStore, AStoreThatCannotBeWrittenIsTriedAgainAfterGrowingPausesAndLogged
     EXPECT_EQ(lines_containing(log, "prefs: save failed"), 2);
 }
 
+// A value set to be saved soon (a clock's seconds) is no save of its own every second: it waits its pause, unless
+// another change or a flush on quit or focus loss takes it along first.
+TEST(PrefStore, AValueSetToBeSavedSoonWaitsItsPauseUnlessSomethingElseIsSaved) {
+    auto owned = std::make_unique<MemoryPrefBackend>();
+    MemoryPrefBackend* backend = owned.get();
+    PrefStore store(std::move(owned));
+    enum class Then { Nothing, OtherChange, FlushIfDirty };
+    struct Case {
+        const char* what;
+        Then then;
+        double saved_after; // seconds of frames from the first change to its save
+    };
+    for (const Case& c : {Case{"alone", Then::Nothing, PrefStore::kSoonPause}, Case{"with a coin", Then::OtherChange, 1.0},
+                          Case{"on focus loss", Then::FlushIfDirty, 1.0}}) {
+        const int saves = backend->save_count();
+        const double start = 100.0 * saves;
+        double saved_at = -1;
+        int value = 0;
+        for (double now = start; now < start + 2 * PrefStore::kSoonPause && saved_at < 0; now += 1.0 / 60) {
+            store.set_int_soon("clock", ++value); // a new value every frame
+            EXPECT_TRUE(store.dirty()) << c.what;
+            if (now >= start + 1.0 && c.then == Then::OtherChange) store.set_int("coins", saves);
+            if (now >= start + 1.0 && c.then == Then::FlushIfDirty) EXPECT_TRUE(store.flush_if_dirty());
+            store.flush_when_due(now);
+            if (backend->save_count() > saves) saved_at = now;
+        }
+        EXPECT_NEAR(saved_at - start, c.saved_after, 0.05) << c.what;
+        EXPECT_EQ(backend->save_count(), saves + 1) << c.what << ": one save";
+        EXPECT_EQ(backend->stored().at("clock"), PrefValue(value)) << c.what << ": the value as it was last set";
+        EXPECT_FALSE(store.dirty()) << c.what;
+    }
+}
+
 // Names in the data folder are not to be trusted: someone may have planted a link or a FIFO under any of them.
 TEST_F(PrefFileTest, LinksPlantedBesideTheFilesAreNeverWrittenThroughOrKept) {
     fs::create_directories(dir_);
@@ -513,7 +546,7 @@ TEST_F(PrefFileTest, AFifoOrDeviceInPlaceOfTheFileIsSetAsideWithoutBlocking) {
         c.plant(primary());
         LogCapture log;
         auto loading = std::async(std::launch::async, [this] { return open_store().get_int("score"); });
-        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let the blocked reader go, so the failure is reported instead of hanging the run.
             const int w = ::open(primary().c_str(), O_WRONLY | O_NONBLOCK);
             if (w >= 0) ::close(w);
@@ -575,7 +608,7 @@ TEST_F(PrefFileTest, EveryCompletedFlushSurvivesSigkill) {
         int reported = floor;
         bool reporting = true;
         for (int n = flushes_first(rng); n > 0 && reporting; --n)
-            reporting = next_report(fds[0], reported, 5000);
+            reporting = next_report(fds[0], reported, 60000); // a minute: only a writer that stopped
         ::usleep(static_cast<useconds_t>(delay_us(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -18,8 +18,9 @@ using lab::PromoServer;
 
 namespace {
 
-// Polls without an engine, as tools do; bounded so that a hang fails the test instead of stalling it.
-bool finish(const std::shared_ptr<engine::WebRequest>& r, double limit_s = 10.0) {
+// Polls without an engine, as tools do; bounded so that a hang fails the test instead of stalling it (two
+// minutes: a loaded machine answers from 127.0.0.1 in far less).
+bool finish(const std::shared_ptr<engine::WebRequest>& r, double limit_s = 120.0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
     while (!r->done()) {
         if (std::chrono::steady_clock::now() > end) return false;

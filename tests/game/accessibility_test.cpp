@@ -220,8 +220,12 @@ TEST_F(AccessFixture, TheTextsASightedPlayerReadsAreSaidOrFound) {
     open(6);
     s->engine().prefs().set_int(game::keys::MyBalance, 500);
     run("frames 5\n");
-    lines(d->dump());
-    run("a11y-press 100 Unlock\nframes 2\n");
+    j = d->dump();
+    lines(j);
+    // Named in the order its words show: the word, then the price beside it.
+    EXPECT_TRUE(button(j["a11y"], "Unlock 100").is_object()) << j["a11y"]["buttons"];
+    EXPECT_TRUE(button(j["a11y"], "Cheese Unlock: 100").is_object()) << j["a11y"]["buttons"];
+    run("a11y-press Unlock 100\nframes 2\n");
     j = d->dump();
     const auto bought = lines(j);
     ASSERT_FALSE(bought.empty());

@@ -369,13 +369,13 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
         lab::Driver d(s);
         made = play_moves(s, d, 2);
         ASSERT_TRUE(gm.is_TimeBased);
-        gm.Level_Time = 20.4f;
+        gm.Session.set_time_left(20.4f);
         s.app().frame();
-        const float left = gm.Level_Time;
+        const float left = gm.Level_Time();
         EXPECT_EQ(clock_text(), "00:21");
         ASSERT_TRUE(shop_and_back(s, d));
         // What the clock still counts is the few frames the level shows (0.1 s at the most here).
-        EXPECT_NEAR(gm.Level_Time, left, 0.1f) << "the shop and back";
+        EXPECT_NEAR(gm.Level_Time(), left, 0.1f) << "the shop and back";
         EXPECT_EQ(clock_text(), "00:21");
         expect_board(s, {12, 5}, made);
         // Home, then the timed mode again.
@@ -383,7 +383,7 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
         for (int i = 0; i < 600 && game::levelManager::Instance; ++i) s.app().frame();
         s.engine().scenes().load_now(4);
         s.app().frames(2);
-        EXPECT_NEAR(gm.Level_Time, left, 0.2f) << "the menu and back";
+        EXPECT_NEAR(gm.Level_Time(), left, 0.2f) << "the menu and back";
         EXPECT_EQ(clock_text(), "00:21");
         expect_board(s, {12, 5}, made);
         s.app().frame();
@@ -392,9 +392,37 @@ TEST(BoardSeams, ATimedBoardKeepsTheTimeItHadLeft) {
     o.level.reset();
     o.seed.reset();
     lab::Session s(o);
-    EXPECT_EQ(gm.Level_Time, 21.0f);
+    EXPECT_EQ(gm.Level_Time(), 21.0f);
     EXPECT_EQ(clock_text(), "00:21");
     expect_board(s, {12, 5}, made);
+}
+
+// A timed board's clock is no reason to write the store every second: over most of a minute of play its time left
+// is saved every few seconds at the most, and the stored time is never more than those few seconds behind the clock
+// (all a killed app can give back).
+TEST(BoardSeams, ATimedBoardsClockIsStoredEveryFewSecondsNotEverySecond) {
+    lab::SessionOptions o = options(12, 5);
+    o.scene = 4;
+    lab::Session s(o);
+    lab::Driver d(s);
+    play_moves(s, d, 1);
+    auto* backend = dynamic_cast<engine::MemoryPrefBackend*>(&s.engine().prefs().backend());
+    ASSERT_NE(backend, nullptr);
+    const PlaySession& session = Sandwich_Behavior::session();
+    ASSERT_TRUE(session.timed());
+    const int saves = backend->save_count();
+    const int seconds = 45; // of the level's 60
+    double behind = 0;
+    for (int second = 0; second < seconds; ++second) {
+        s.app().seconds(1.0);
+        engine::PrefStore disk(std::make_unique<engine::MemoryPrefBackend>(backend->stored()));
+        const auto kept = kept_board(disk, 12, true);
+        ASSERT_TRUE(kept && kept->seconds_left) << second;
+        behind = std::max(behind, *kept->seconds_left - static_cast<double>(session.time_left()));
+    }
+    EXPECT_GT(session.time_left(), 0.0f);
+    EXPECT_LE(backend->save_count() - saves, seconds / engine::PrefStore::kSoonPause + 1);
+    EXPECT_LE(behind, engine::PrefStore::kSoonPause + 1.0) << "the stored time, whole seconds rounded up";
 }
 
 // The two modes keep their boards apart: a classic board is never played against the clock, nor a timed one

@@ -602,6 +602,36 @@ TEST(FrontTurn, ATurnKeepsOpenPanelsAndTypedText) {
     }
 }
 
+// ... and the page of levels the player had turned to.
+TEST(FrontTurn, ATurnKeepsThePageOfLevels) {
+    lab::SessionOptions o;
+    o.scene = 2;
+    o.width = 390;
+    o.height = 844;
+    lab::Session s(o);
+    lab::Driver d(s);
+    s.app().frames(5);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(d.click("Script_LevelSelection.Next()"));
+        s.app().frames(1);
+    }
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int t = 0; t < 16; ++t)
+            if (auto* tray = s.engine().find("Tray" + std::to_string(t))) out.push_back(tray->name);
+        return out;
+    };
+    ASSERT_EQ(shown(), std::vector<std::string>{"Tray2"});
+    for (glm::ivec2 size : {glm::ivec2{844, 390}, glm::ivec2{390, 844}}) {
+        s.app().platform().set_screen_size(size);
+        s.app().frames(3);
+        EXPECT_EQ(shown(), std::vector<std::string>{"Tray2"}) << "after the turn to " << size.x << "x" << size.y;
+    }
+    ASSERT_TRUE(d.click("Script_LevelSelection.Next()")) << "and the pages go on from there";
+    s.app().frames(1);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Tray3"});
+}
+
 // The ads answer can be changed later from the privacy panel, both ways: the stored answer, the line the panel
 // shows, the partners' switches and the next ad requests follow it.
 TEST_F(Front, TheAdsConsentCanBeChangedFromThePrivacyPanel) {

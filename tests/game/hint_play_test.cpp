@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/settings.h"
 #include "engine/ui.h"
 #include "game/board/graph_creation.h"
 #include "game/board/board_reader.h"
@@ -124,6 +125,44 @@ TEST_F(HintFixture, NoWaySaysUndoAndPulsesUndoUntilTheUndo) {
     EXPECT_FLOAT_EQ(undo_rect().w, normal.w);
     ASSERT_TRUE(press_hint());
     EXPECT_TRUE(hint_dump().is_object()) << "back at the start there is a way again";
+}
+
+// Less motion: the hint's stack, and Undo when there is no way on, are marked by a still enlargement, not a pulse.
+TEST_F(HintFixture, UnderLessMotionTheHintIsAStillMark) {
+    engine::Settings::global().set("reduced_motion", "1");
+    struct Case {
+        const char* what;
+        int level;
+        std::uint64_t seed;
+        bool dead_end; // level 0 seed 3: the top slice onto the item leaves the other slice cut off
+    };
+    for (const Case& c : {Case{"a move", 60, 3, false}, Case{"no way", 0, 3, true}}) {
+        open(c.level, c.seed);
+        const float normal = undo_rect().w;
+        if (c.dead_end) {
+            ASSERT_TRUE(d->swipe(2, 0, "left", 60));
+            settle();
+        }
+        ASSERT_TRUE(press_hint());
+        ASSERT_NE(hint->shown(), Hint_Behavior::Shown::Nothing) << c.what;
+        // The size of what marks the hint: the hinted stack's first piece, or Undo.
+        auto mark = [&]() -> float {
+            if (c.dead_end) return undo_rect().w / normal;
+            const auto stack = play->stack_nodes(hint->shown_cell());
+            return !stack.empty() && stack.front()->child_count() > 0 ? stack.front()->child(0)->local_scale.x : 0.0f;
+        };
+        s->app().frame();
+        const float first = mark();
+        float least = first, most = first;
+        for (int i = 0; i < 60; ++i) {
+            s->app().frame();
+            least = std::min(least, mark());
+            most = std::max(most, mark());
+        }
+        EXPECT_GT(least, 1.05f) << c.what << ": marked";
+        EXPECT_FLOAT_EQ(least, most) << c.what << ": still";
+    }
+    engine::Settings::global().erase("reduced_motion");
 }
 
 TEST_F(HintFixture, InertUnderAPanelDuringAMoveAndOnceTheSandwichIsReady) {

@@ -7,6 +7,8 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
+#include "game/board/board_reader.h"
+#include "game/board/graph_creation.h"
 #include "game/level/scene_loading.h"
 #include "game/level/level_manager.h"
 #include "game/play/sandwich_behavior.h"
@@ -170,7 +172,7 @@ TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
     ASSERT_TRUE(d->swipe(legal.front().col, legal.front().row, dir_name(legal.front().dir), 60));
     while (!play->Is_InputEnabled) frames(1);
     ASSERT_FALSE(same_board(s->position(), start));
-    Game_Manager::Instance().Level_Time = 0.01f;
+    Game_Manager::Instance().Session.set_time_left(0.01f);
     s->app().seconds(2.5);
     ASSERT_TRUE(shown(lm().GameOver_Panel));
     auto old = levelManager::Instance;
@@ -181,7 +183,93 @@ TEST_F(Flow, RetryAfterOutOfTimeBringsBackTheSameBoardFromItsStart) {
     EXPECT_TRUE(same_board(s->position(), start)) << "the same board, from its start";
     EXPECT_EQ(Game_Manager::Instance().Session.code().seed, seed);
     EXPECT_EQ(lm().level_id, 12);
-    EXPECT_NEAR(Game_Manager::Instance().Level_Time, static_cast<float>(budget_seconds(lm().GraphNo)), 0.1f) << "a full clock";
+    EXPECT_NEAR(Game_Manager::Instance().Level_Time(), static_cast<float>(budget_seconds(lm().GraphNo)), 0.1f) << "a full clock";
+}
+
+namespace {
+// How each node of the board lies: where it stands and which way up.
+std::vector<std::pair<engine::Vec3, engine::Quat>> board_look() {
+    std::vector<std::pair<engine::Vec3, engine::Quat>> out;
+    for (auto* node : game::board::board_nodes(*game::Graph_Creation::Current)) out.emplace_back(node->local_position, node->rotation());
+    return out;
+}
+void expect_same_look(const std::vector<std::pair<engine::Vec3, engine::Quat>>& a,
+                      const std::vector<std::pair<engine::Vec3, engine::Quat>>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_LT(glm::distance(a[i].first, b[i].first), 1e-3f) << what << ": node " << i << " stands elsewhere";
+        EXPECT_NEAR(std::abs(glm::dot(a[i].second, b[i].second)), 1.0f, 1e-3f) << what << ": node " << i << " lies another way up";
+    }
+}
+} // namespace
+
+// A board taken back to its start in the scene that shows it (Restart, under its loading screen, and "Out of
+// time!", behind its panel) looks exactly as the fresh board did: no piece that was carried, and carried back by an
+// undo, stays turned over on its home cell.
+TEST_F(Flow, ARestartedBoardLooksExactlyAsAFreshOne) {
+    for (const char* route : {"Restart", "Out of time"}) {
+        open(12, 4, 7);
+        d->click("levelManager.Tutorial_Ok()");
+        frames(1);
+        const auto fresh = board_look();
+        auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+        auto swipe_first_legal = [&] {
+            const auto legal = legal_moves(s->position());
+            ASSERT_FALSE(legal.empty());
+            ASSERT_TRUE(d->swipe(legal.front().col, legal.front().row, dir_name(legal.front().dir), 60));
+            while (!play->Is_InputEnabled) frames(1);
+        };
+        swipe_first_legal();
+        ASSERT_TRUE(d->click("_Undo"));
+        while (!play->Is_InputEnabled) frames(1);
+        swipe_first_legal();
+        if (std::string(route) == "Restart") {
+            ASSERT_TRUE(d->click("levelManager.Pause()"));
+            ASSERT_TRUE(d->click("Restart"));
+            frames(2);
+            ASSERT_TRUE(shown(lm().Loading_Panel)) << "still the same scene";
+        } else {
+            Game_Manager::Instance().Session.set_time_left(0.01f);
+            s->app().seconds(2.5);
+            ASSERT_TRUE(shown(lm().GameOver_Panel));
+        }
+        EXPECT_TRUE(Game_Manager::Instance().Session.moves().empty()) << route;
+        expect_same_look(board_look(), fresh, route);
+    }
+}
+
+// The clock is the board's: the level counts down the time its session keeps, and every reading of it (the labels,
+// the run's record) is that one value: while it runs, after a move, after a time set on the board, and after
+// "Out of time!", which takes the board back to its start with a full clock.
+TEST_F(Flow, TheLevelsClockIsTheBoardsOwnAtEveryStep) {
+    open(12, 4, 7);
+    d->click("levelManager.Tutorial_Ok()");
+    auto& gm = Game_Manager::Instance();
+    const PlaySession& session = gm.Session;
+    auto agree = [&](const char* when, bool labels = true) {
+        EXPECT_EQ(gm.Level_Time(), session.time_left()) << when;
+        const game::ClockFace face = game::clock_face(session.time_left());
+        if (labels) EXPECT_EQ(lm().min->text + ":" + lm().sec->text, face.min + ":" + face.sec) << when;
+    };
+    frames(30);
+    EXPECT_LT(session.time_left(), session.clock()) << "the board's clock runs";
+    agree("counting");
+    auto* play = s->engine().find_objects_of_type<game::Sandwich_Behavior>().front();
+    const auto legal = legal_moves(s->position());
+    ASSERT_FALSE(legal.empty());
+    ASSERT_TRUE(d->swipe(legal.front().col, legal.front().row, dir_name(legal.front().dir), 60));
+    while (!play->Is_InputEnabled) frames(1);
+    agree("after a move");
+    gm.Session.set_time_left(20.4f);
+    frames(1);
+    agree("set on the board");
+    EXPECT_EQ(lm().sec->text, "21");
+    gm.Session.set_time_left(0.01f);
+    s->app().seconds(2.5);
+    ASSERT_TRUE(shown(lm().GameOver_Panel));
+    EXPECT_EQ(session.time_left(), session.clock()) << "the board is back at its start with a full clock";
+    agree("out of time", false); // the labels keep their last text, "00:00"
+    EXPECT_EQ(lm().min->text + ":" + lm().sec->text, "00:00");
 }
 
 // The last move with half a second left: the sandwich is ready in time, so the clock stands still while it is
@@ -194,14 +282,14 @@ TEST_F(Flow, ASandwichMadeInTimeIsASuccessHoweverLongTheEatingTakes) {
     const auto sol = solve(s->position());
     ASSERT_TRUE(sol.solved);
     for (std::size_t i = 0; i < sol.moves.size(); ++i) {
-        if (i + 1 == sol.moves.size()) gm.Level_Time = 0.5f;
+        if (i + 1 == sol.moves.size()) gm.Session.set_time_left(0.5f);
         const Move& m = sol.moves[i];
         ASSERT_TRUE(d->swipe(m.col, m.row, dir_name(m.dir), 60));
         while (!play->Is_InputEnabled) frames(1);
     }
     ASSERT_TRUE(play->sandwich_ready());
     s->app().seconds(4.0); // the player takes their time to eat
-    EXPECT_GT(gm.Level_Time, 0.0f) << "the clock stood still at the ready sandwich";
+    EXPECT_GT(gm.Level_Time(), 0.0f) << "the clock stood still at the ready sandwich";
     EXPECT_EQ(lm().sec->text, "01");
     EXPECT_FALSE(shown(lm().Msgs[0])) << "no time is up";
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(d->tap("_TapToEat"));
@@ -293,6 +381,7 @@ TEST_F(Flow, ClockLabelsRoundTheSecondsAndShowTwoDigits) {
     open(0, 4);
     auto& gm = Game_Manager::Instance();
     s->engine().time().time_scale = 0.0f; // a step then subtracts nothing
+    const float full = gm.Session.clock();
     struct Case {
         float left;
         const char* min;
@@ -301,8 +390,12 @@ TEST_F(Flow, ClockLabelsRoundTheSecondsAndShowTwoDigits) {
     // Whole seconds rounded up: never "00:60", and "00:00" only once no time is left.
     for (const Case& c : {Case{125.0f, "02", "05"}, Case{60.0f, "01", "00"}, Case{59.6f, "01", "00"}, Case{59.0f, "00", "59"},
                           Case{2.5f, "00", "03"}, Case{0.2f, "00", "01"}, Case{0.0f, "00", "00"}, Case{-0.5f, "00", "00"}}) {
+        EXPECT_EQ(game::clock_face(c.left).min, c.min) << c.left;
+        EXPECT_EQ(game::clock_face(c.left).sec, c.sec) << c.left;
+        // On the level's labels, for the times its board's clock can hold.
+        if (c.left > full) continue;
         gm.is_TimeBased = true;
-        gm.Level_Time = c.left;
+        gm.Session.set_time_left(c.left);
         lm().Tasks = 1;
         lm().TimeBased_Calculation();
         EXPECT_EQ(lm().min->text, c.min) << c.left;
@@ -315,11 +408,11 @@ TEST_F(Flow, OneBigStepShowsHurryUpAndTimeUpThenTheFailurePanel) {
     auto& gm = Game_Manager::Instance();
     ASSERT_TRUE(gm.is_TimeBased);
     EXPECT_TRUE(shown(lm().timer_display));
-    const float budget = gm.Level_Time;
+    const float budget = gm.Level_Time();
     frames(30);
-    EXPECT_EQ(gm.Level_Time, budget) << "the clock waits while the tutorial is up";
+    EXPECT_EQ(gm.Level_Time(), budget) << "the clock waits while the tutorial is up";
     ASSERT_TRUE(d->click("levelManager.Tutorial_Ok()"));
-    gm.Level_Time = 31.0f;
+    gm.Session.set_time_left(31.0f);
     s->engine().time().time_scale = 400.0f; // one frame of 0.1 s counts 40 s
     s->app().frame(0.1);
     // Both banners come in the same step; the later one replaces the first on screen.
@@ -340,7 +433,7 @@ TEST_F(Flow, TimedLevelEndsInOneFlowWhenTheSandwichIsEaten) {
     open(20, 4);
     auto& gm = Game_Manager::Instance();
     EXPECT_EQ(lm().Level_Data->Level_Time, static_cast<float>(game::board::budget_seconds(lm().GraphNo)));
-    EXPECT_GT(gm.Level_Time, 0.0f);
+    EXPECT_GT(gm.Level_Time(), 0.0f);
     solve_and_eat();
     EXPECT_TRUE(gm.is_TimeBased) << "the clock runs until the sandwich is eaten";
     frames(62);
@@ -366,10 +459,10 @@ TEST_F(Flow, TheClockShowsTheBudgetAtOnceAndBannersReplaceEachOther) {
     EXPECT_EQ(lm().sec->text, budget % 60 < 10 ? "0" + std::to_string(budget % 60) : std::to_string(budget % 60));
     d->click("levelManager.Tutorial_Ok()");
     auto& gm = Game_Manager::Instance();
-    gm.Level_Time = 30.5f;
+    gm.Session.set_time_left(30.5f);
     frames(60);
     EXPECT_TRUE(shown(lm().Msgs[2])) << "hurry up";
-    gm.Level_Time = 0.01f;
+    gm.Session.set_time_left(0.01f);
     frames(1);
     EXPECT_TRUE(shown(lm().Msgs[0])) << "time is up";
     EXPECT_FALSE(shown(lm().Msgs[2])) << "no hurry-up drawn over time is up";

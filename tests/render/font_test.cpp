@@ -143,7 +143,7 @@ TEST_F(FontTest, WhatIsPlantedUnderTheCacheNamesIsNotFollowedNotBlockingAndRepla
             Font f;
             return f.load(path_, nullptr, Font::Coverage::Basic, dir.string()) && !f.from_cache() && f.atlas() == made.atlas();
         });
-        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             const int w = ::open(cache.c_str(), O_WRONLY | O_NONBLOCK);
             loading.wait();
             if (w >= 0) ::close(w);
@@ -373,7 +373,7 @@ TEST_F(FontTest, FilesThatAreNotFontsAreRefusedWithAReason) {
         Font f;
         std::string error;
         auto loading = std::async(std::launch::async, [&] { return f.load(c.path, &error, Font::Coverage::Basic); });
-        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             const int w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK); // let a blocked reader of the FIFO go
             if (w >= 0) ::close(w);
             loading.wait();

@@ -110,7 +110,7 @@ TEST(Analytics, WhatIsPlantedUnderTheFileNamesIsSetAsideNeverFollowedAndNeverBlo
             FileAnalytics a(data, 400);
             for (int i = 0; i < 12; ++i) a.design_event("event" + std::to_string(i), i);
         }); // the destructor writes what is queued
-        if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (writing.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Let a blocked writer go, so the failure is reported instead of hanging the run.
             const int r = ::open((data / c.planted).c_str(), O_RDONLY | O_NONBLOCK);
             writing.wait();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
+#include "engine/camera.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
 #include "game/ads/mob_ads_network.h"
@@ -299,4 +301,54 @@ TEST(AuditInterstitial, IsOpaqueOverTheSuccessPanel) {
     ASSERT_TRUE(ad) << "the level's interstitial is up";
     EXPECT_GE(ad->colour.w, 1.0f);
     EXPECT_TRUE(lm().LevelComplete_Panel->active_self()) << "over the success panel";
+}
+
+namespace {
+// Every colour a scene paints, object by object in their order: a camera's background, images, texts and models.
+std::vector<std::string> scene_colours(Session& s) {
+    std::vector<std::string> out;
+    auto put = [](std::ostringstream& line, const char* what, engine::Vec4 c) {
+        line << ' ' << what << '=' << c.x << ',' << c.y << ',' << c.z << ',' << c.w;
+    };
+    for (const auto& o : s.engine().scenes().active_scene()->objects()) {
+        std::ostringstream line;
+        line << o->name;
+        if (const auto* cam = o->get_component<engine::Camera>()) put(line, "background", cam->background);
+        if (const auto* image = o->get_component<engine::Image>()) put(line, "image", image->colour);
+        if (const auto* text = o->get_component<engine::Text>()) put(line, "text", text->colour);
+        if (o->visual.mesh) put(line, "model", o->visual.colour);
+        out.push_back(line.str());
+    }
+    return out;
+}
+} // namespace
+
+// The look changed while a level runs (the system's night look, or Settings): the board's table, cells, plate and
+// background and the HUD's plates take the new look at once, as a level built in that look has them, and the
+// audit passes on it.
+TEST(AuditLook, ALookChangedWhileALevelRunsPaintsItAsALevelBuiltInThatLook) {
+    for (const bool to_dark : {true, false}) {
+        SCOPED_TRACE(to_dark ? "to the dark look" : "to the light look");
+        SessionOptions o;
+        o.level = 160;
+        o.seed = 3;
+        o.width = 390;
+        o.height = 844;
+        auto colours_of = [&](bool dark, bool switched) {
+            engine::Settings::global().set("system.dark", dark != switched ? "1" : "0");
+            Session s(o);
+            Driver d(s);
+            close_tutorial(s, d);
+            if (switched) engine::Settings::global().set("system.dark", dark ? "1" : "0");
+            s.app().frames(2);
+            const json a = ui_audit(render::collect_view(s.engine()), 1.0f);
+            for (const json& t : a["texts"])
+                EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
+            return scene_colours(s);
+        };
+        const std::vector<std::string> built = colours_of(to_dark, false), switched = colours_of(to_dark, true);
+        ASSERT_EQ(switched.size(), built.size());
+        for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(switched[i], built[i]);
+    }
+    engine::Settings::global().erase("system.dark");
 }

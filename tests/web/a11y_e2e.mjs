@@ -7,7 +7,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checks, startServer, launchBrowser, phoneContext, gameSteps } from './web_harness.mjs';
+import { check, checks, startServer, launchBrowser, phoneContext, gameSteps, prefsRecord } from './web_harness.mjs';
 
 const [labPath, siteDir, outDir] = process.argv.slice(2);
 const SEED = 3;
@@ -242,6 +242,39 @@ await checks.run(async () => {
   await kpage.screenshot({ path: path.join(outDir, '07-keyboard-success.png') });
   fs.writeFileSync(path.join(outDir, 'heard-keyboard.txt'), (await lines()).join('\n') + '\n');
   await keys.close();
+
+  // ---- Tab from the canvas: the ring walks the menu's buttons, and past the last one the page's focus moves on (into
+  // the accessible layer), so a keyboard is never kept in the canvas; Shift+Tab walks back the same way ----
+  const tabs = await phoneContext(browser);
+  const tpage = await tabs.newPage();
+  tpage.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
+  await tpage.goto(server.url);
+  await tpage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  await tpage.evaluate((r) => localStorage.setItem('snackstack-prefs', r), prefsRecord('snackstack-prefs 1\ni Concent 1\ni ConsentSet 1\n'));
+  await tpage.goto(`${server.url}?seed=${SEED}`);
+  await tpage.waitForFunction(() => window.snackFrames >= 1 && !!document.getElementById('a11y'), null, { timeout: 30000 });
+  await tpage.getByRole('button', { name: 'Levels', exact: true }).waitFor({ state: 'attached', timeout: 20000 });
+  const inLayer = () => tpage.evaluate(() => document.getElementById('a11y').contains(document.activeElement));
+  const tab = async (shift) => {
+    await tpage.keyboard.down(shift ? 'Shift' : 'Tab');
+    if (shift) await tpage.keyboard.down('Tab');
+    await gameSteps(tpage, 1);
+    await tpage.keyboard.up('Tab');
+    if (shift) await tpage.keyboard.up('Shift');
+    await gameSteps(tpage, 1);
+  };
+  let walked = 0;
+  while (walked < 20 && !(await inLayer())) { await tab(false); walked++; }
+  check(walked > 2 && await inLayer(), `Tab walks the menu's buttons on the canvas, then leaves it for the page's elements (${walked} presses)`);
+  // Afresh: Shift+Tab puts the ring on the last button, walks back to the first, and the next one leaves.
+  await tpage.reload();
+  await tpage.waitForFunction(() => window.snackFrames >= 1 && !!document.getElementById('a11y'), null, { timeout: 30000 });
+  await tpage.getByRole('button', { name: 'Levels', exact: true }).waitFor({ state: 'attached', timeout: 20000 });
+  const onBody = () => tpage.evaluate(() => document.activeElement === document.body);
+  let back = 0;
+  while (back < 20 && (await onBody())) { await tab(true); back++; }
+  check(back === walked && !(await onBody()), `Shift+Tab walks them back and leaves past the first (${back} presses, ${walked} forwards)`);
+  await tabs.close();
 
   fs.writeFileSync(path.join(outDir, 'console.log'), logs.join('\n') + '\n');
   const errors = logs.filter((l) => l.startsWith('pageerror') || l.startsWith('error'));

@@ -51,10 +51,10 @@ try {
   try {
     const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     // A first visit upright, on its side and in a desktop window; a return with the record the first visit stored;
-    // an address with a seed and settings (one refused); a damaged record set aside; a player back after some play
-    // (consent answered, sound and music off, coins, levels and a look unlocked), upright and on its side; a first
-    // visit and a return on a page slowed forty times (what a start spread over more time runs: the log's sweep...);
-    // a player who left a board unfinished.
+    // an address with a seed and settings (one refused, one percent-encoded); a damaged record set aside; a player
+    // back after some play (consent answered, sound and music off, coins, levels and a look unlocked), upright and on
+    // its side; a first visit and a return on a page slowed forty times (what a start spread over more time runs: the
+    // log's sweep...); a player who left a board unfinished.
     const damaged = 'snackstack-prefs 1\ni Coins 900\ncrc32 00000000\n';
     const body = 'snackstack-prefs 1\ni Concent 1\ni ConsentSet 1\ni Music 1\ni Sound 1\ni MyBalance 125\ni MySelected_Level 3\n' +
                  'i Unlocked_1 1\ni Unlocked_2 1\ni Unlocked_3 1\ni Unlocked_Item1 1\ni MySelected_Item 1\n';
@@ -64,7 +64,7 @@ try {
                  'i Board_Level 26\ni Board_Seed_Low 5\ni Board_Seed_High 0\ni Board_Moves 0\n';
     const unfinished = prefsRecord(left);
     const visits = [
-      { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x' },
+      { shape: phone, visits: [{ query: '' }, { query: '' }, { query: '?seed=3&set=reachable=0&set=privacy_url=x%2Fy' },
                                { query: '', record: damaged }, { query: '?seed=3', record: played },
                                { query: '', record: '', slow: 40 }, { query: '?seed=3', record: played, slow: 40 },
                                { query: '?seed=3', record: unfinished }] },

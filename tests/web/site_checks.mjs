@@ -182,6 +182,19 @@ await checks.run(async () => {
   check(!lines.some((l) => /placeholder function called/.test(l)),
         'a board link has the deferred module joined before the game starts');
   await context.close();
+
+  // An address whose ?set= is percent-encoded is read by the first download alone: its first picture comes without
+  // the page starting again for the deferred module (a fresh tab: a start again is kept for the tab's session).
+  const encoded = await phoneContext(browser);
+  const epage = await encoded.newPage();
+  const said = [];
+  epage.on('console', (msg) => said.push(msg.text()));
+  await epage.goto(server.url + '?seed=3&set=reachable=0&set=privacy_url=x%2Fy');
+  await epage.waitForFunction(() => window.snackFrames >= 1, null, { timeout: 30000 });
+  const again = await epage.evaluate(() => sessionStorage.getItem('snackstack-whole-start'));
+  check(again === null && !said.some((l) => /placeholder function called/.test(l)),
+        `a percent-encoded ?set= starts on the first download (${said.filter((l) => /placeholder|again/.test(l)).join(' | ') || 'no start again'})`);
+  await encoded.close();
 }, async () => {
   await browser.close();
   server.stop();

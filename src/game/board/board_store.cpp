@@ -139,7 +139,7 @@ void write_slot(engine::PrefStore& prefs, int slot, const KeptBoard& b) {
     prefs.set_int(key(slot, "Seed_Low"), seed_low(b.code.seed));
     prefs.set_int(key(slot, "Seed_High"), seed_high(b.code.seed));
     prefs.set_int(key(slot, "Mode"), mode_value(b.timed));
-    if (b.seconds_left) prefs.set_int(key(slot, "Time"), *b.seconds_left);
+    if (b.seconds_left) prefs.set_int_soon(key(slot, "Time"), *b.seconds_left);
     prefs.set_int(key(slot, "Moves"), static_cast<int>(b.moves.size()));
     for (std::size_t i = 0; i < b.moves.size(); ++i)
         prefs.set_int(move_key(slot, "Move", static_cast<int>(i)), encode(b.moves[i]));
@@ -191,7 +191,9 @@ void save(engine::PrefStore& prefs, const PlaySession& s, PlaySession::Change ch
     // A link's board is the player's to keep once they moved on it; until then the visit writes nothing.
     if (linked && !kept && s.moves().empty()) return;
     if (change == PlaySession::Change::Clock && kept) {
-        prefs.set_int(key(slot, "Time"), seconds_of(s));
+        // A second of the clock is no reason to write the store: it goes with the next change, and within a few
+        // seconds at the latest (a killed app gives back those few at the most).
+        prefs.set_int_soon(key(slot, "Time"), seconds_of(s));
         return;
     }
     KeptBoard b{s.code(), s.timed(), s.moves(), std::nullopt, s.redo_moves(), s.played(), s.hints_used()};

@@ -4,6 +4,7 @@
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
 #include "game/frontend/board_code_entry.h"
+#include "game/frontend/script_level_selection.h"
 #include "game/frontend/script_menu.h"
 #include "game/state/look.h"
 
@@ -37,6 +38,7 @@ void Relayout_On_Turn::update() {
             c.panels.push_back(o->name);
     for (Board_Code_Entry* entry : e.find_objects_of_type<Board_Code_Entry>())
         if (entry->Code_Panel && entry->Code_Panel->active_in_hierarchy()) c.typed = entry->Typed;
+    for (Script_LevelSelection* levels : e.find_objects_of_type<Script_LevelSelection>()) c.tray = levels->index;
     carried_ = std::move(c);
     // At the top of the next frame, before anything of it runs or is drawn, as a fresh start would build it.
     e.post([index = here->build_index()] { engine::Engine::current().scenes().load_now(index); });
@@ -53,6 +55,8 @@ void Relayout_On_Turn::take_up() {
             if (o->name == name && o->get_component<engine::ModalPanel>()) o->set_active(true);
     if (c.typed)
         for (Board_Code_Entry* entry : e.find_objects_of_type<Board_Code_Entry>()) entry->Resume(*c.typed);
+    if (c.tray)
+        for (Script_LevelSelection* levels : e.find_objects_of_type<Script_LevelSelection>()) levels->Show_Tray(*c.tray);
     for (Script_Menu* m : e.find_objects_of_type<Script_Menu>()) m->isExit = m->Exit && m->Exit->active_self();
 }
 

@@ -1,6 +1,6 @@
 // Lays a menu screen out again when the window turns between portrait and landscape (or the look changes): the screen is built anew
 // for the new shape at the next frame (its state lives in the stored preferences and the run's record). What the
-// player had open is carried over the rebuild: the panels that were up, and a half-typed board code.
+// player had open is carried over the rebuild: the panels that were up, a half-typed board code and the page of levels.
 #pragma once
 
 #include <optional>
@@ -16,6 +16,7 @@ struct Turn_Carry {
     int scene = -1;
     std::vector<std::string> panels;  // the names of the blocking panels that were up, bottom first
     std::optional<std::string> typed; // the code field's text, while its panel was up
+    std::optional<int> tray;          // the page of levels shown
 };
 
 class Relayout_On_Turn : public engine::ComponentT<Relayout_On_Turn> {

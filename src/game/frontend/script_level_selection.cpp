@@ -73,16 +73,19 @@ void Script_LevelSelection::Reset_Tray() {
 
 void Script_LevelSelection::Next() {
     play_ClickSound();
-    Reset_Tray();
-    if (++index >= static_cast<int>(Level_Tray.size())) index = 0;
-    if (!Level_Tray.empty() && Level_Tray[static_cast<std::size_t>(index)]) Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
+    Show_Tray(index + 1 >= static_cast<int>(Level_Tray.size()) ? 0 : index + 1);
 }
 
 void Script_LevelSelection::Previous() {
     play_ClickSound();
+    Show_Tray(index - 1 < 0 ? static_cast<int>(Level_Tray.size()) - 1 : index - 1);
+}
+
+void Script_LevelSelection::Show_Tray(int tray) {
     Reset_Tray();
-    if (--index < 0) index = static_cast<int>(Level_Tray.size()) - 1;
-    if (index >= 0 && Level_Tray[static_cast<std::size_t>(index)]) Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
+    index = tray;
+    if (index >= 0 && index < static_cast<int>(Level_Tray.size()) && Level_Tray[static_cast<std::size_t>(index)])
+        Level_Tray[static_cast<std::size_t>(index)]->set_active(true);
 }
 
 void Script_LevelSelection::LoadScene(int SceneId) {

@@ -39,6 +39,8 @@ public:
     void Selected_Status();
     void Next();
     void Previous();
+    // Shows page `tray` of `Level_Tray` alone (none when there is no such page), without a click.
+    void Show_Tray(int tray);
     void LoadScene(int SceneId);
     void play_ClickSound();
 

@@ -223,13 +223,10 @@ void levelManager::start() {
         Show_Tutorial();
     }
     if (DisplayLevel_Text) DisplayLevel_Text->text = std::to_string(nextlevel);
-    // A timed board taken up keeps the time it had left; a fresh one has the layout's full clock.
-    if (Level_Data && Level_Data->is_TimeBased)
-        gm.Level_Time = gm.Session.timed() ? gm.Session.time_left() : Level_Data->Level_Time;
-    clock_told_ = gm.Session.time_left();
     if (Level_Data && timer_display) Start_Timer();
-    // The clock reads the level's budget from the first frame, also while the tutorial holds it.
-    if (gm.is_TimeBased) show_clock(gm.Level_Time);
+    // The clock reads the board's time from the first frame, also while the tutorial holds it: a timed board taken
+    // up has the time it had left, a fresh one the layout's full clock (the session was dealt it as this woke).
+    if (gm.is_TimeBased) show_clock(gm.Level_Time());
 }
 
 void levelManager::update() {
@@ -483,33 +480,33 @@ std::string two_digits(long long v) {
 }
 } // namespace
 
-void levelManager::show_clock(float seconds_left) {
+ClockFace clock_face(float seconds_left) {
     // Whole seconds rounded up: a minute left reads 01:00, then 00:59, and 00:00 only once no time is left.
     const long long left = seconds_left > 0.0f ? static_cast<long long>(std::ceil(seconds_left)) : 0;
-    if (min) min->text = two_digits(left / 60);
-    if (sec) sec->text = two_digits(left % 60);
+    return {two_digits(left / 60), two_digits(left % 60)};
+}
+
+void levelManager::show_clock(float seconds_left) {
+    const ClockFace face = clock_face(seconds_left);
+    if (min) min->text = face.min;
+    if (sec) sec->text = face.sec;
 }
 
 void levelManager::TimeBased_Calculation() {
     auto& gm = Game_Manager::Instance();
     if (!gm.is_TimeBased) return;
+    // The board's session keeps the clock; it stands still once the sandwich is ready (a sandwich made in time is
+    // a success).
     board::PlaySession& session = gm.Session;
-    const bool timed_board = session.active() && session.timed();
-    // The board's clock set elsewhere (taken up, laid again from its start) is the clock's.
-    if (timed_board && session.time_left() != clock_told_) gm.Level_Time = session.time_left();
-    // The clock stands still once the sandwich is ready: a sandwich made in time is a success.
     const bool done = session.finished();
-    if (gm.Level_Time > 0.0f && !done) gm.Level_Time -= engine::time().delta;
-    if (timed_board) {
-        session.set_time_left(gm.Level_Time);
-        clock_told_ = session.time_left();
-    }
-    show_clock(gm.Level_Time);
-    if (gm.Level_Time <= 30.0f && !IsOnce_HurryUp) {
+    if (session.time_left() > 0.0f && !done) session.set_time_left(session.time_left() - engine::time().delta);
+    const float left = session.time_left();
+    show_clock(left);
+    if (left <= 30.0f && !IsOnce_HurryUp) {
         IsOnce_HurryUp = true;
         Show_Message(2);
     }
-    if (gm.Level_Time <= 0.0f && !done) {
+    if (left <= 0.0f && !done) {
         Show_Message(0);
         gm.is_TimeBased = false;
         StopAllAudio();

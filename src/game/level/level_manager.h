@@ -20,6 +20,12 @@ class Camera;
 
 namespace game {
 
+// The clock's two labels for the seconds left: whole seconds rounded up, each at least two digits (125 s: "02", "05").
+struct ClockFace {
+    std::string min, sec;
+};
+ClockFace clock_face(float seconds_left);
+
 class levelManager : public engine::ComponentT<levelManager> {
 public:
     // The controller of the current gameplay scene; none once its scene is gone.
@@ -153,7 +159,6 @@ private:
     void show_result();
     bool result_kept_ = false;
     void show_clock(float seconds_left); // the two clock labels, "00" at or below zero
-    float clock_told_ = 0.0f;            // the time left the clock last gave the session
     void show_level_number();
     engine::Routine after_one_second(std::vector<engine::Ref<engine::GameObject>> objs, bool show);
 };

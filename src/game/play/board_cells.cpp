@@ -29,4 +29,10 @@ void BoardCells::update() {
     }
 }
 
+void BoardCells::Recolour(engine::Vec4 colour) {
+    Colour = colour;
+    if (!holder_) return;
+    for (auto* t : holder_->transform().children()) t->game_object().visual.colour = colour;
+}
+
 } // namespace game

@@ -15,6 +15,8 @@ public:
     engine::Vec4 Colour{1.0f};
     engine::Ref<engine::GameObject> Plate; // once it shows, the board is done: the tiles go
     void update() override;
+    // The tiles, laid or still to come, take this colour.
+    void Recolour(engine::Vec4 colour);
 
 private:
     bool laid_ = false;

@@ -14,6 +14,7 @@
 #include "game/board/graph_information.h"
 #include "game/level/board_framing.h"
 #include "game/play/piece_names.h"
+#include "game/state/look.h"
 
 namespace game {
 using engine::Ref;
@@ -105,8 +106,13 @@ void Hint_Behavior::update() {
         Clear();
         return;
     }
-    phase_ += Pulse_Speed * engine::Engine::current().time().unscaled_delta;
-    pulse(1.0f + Pulse_Size * 0.5f * (1.0f - std::cos(phase_)));
+    // Less motion: a still mark, held at the pulse's largest, instead of the pulse.
+    if (look::reduced_motion()) {
+        pulse(1.0f + Pulse_Size);
+    } else {
+        phase_ += Pulse_Speed * engine::Engine::current().time().unscaled_delta;
+        pulse(1.0f + Pulse_Size * 0.5f * (1.0f - std::cos(phase_)));
+    }
     place_arrow();
 }
 

@@ -198,7 +198,7 @@ board::PlaySession::Answer Sandwich_Behavior::ask(const board::Move& move) {
     if (answer.verdict == board::PlaySession::Verdict::Moved) {
         animating_ = true;
         Move_Count = static_cast<int>(session().moves().size());
-        start_routine(jump_move(answer.applied, std::move(before), answer.sandwich));
+        start_routine(jump(answer.applied, std::move(before), Jump::Forth, answer.sandwich));
     } else if (answer.verdict == board::PlaySession::Verdict::Refused) {
         refuse(from, session().position().cells[static_cast<std::size_t>(from)].to(move.dir));
     }
@@ -207,8 +207,12 @@ board::PlaySession::Answer Sandwich_Behavior::ask(const board::Move& move) {
 
 void Sandwich_Behavior::update() {
     if (!bound_) bind_board();
-    // A change of the session made elsewhere (a restart, a replay) shows at once.
-    if (bound_ && !animating_ && laid_out_version_ != session().version() + 1) lay_out();
+    // A change of the session made elsewhere (a restart, "Out of time!", a replay) shows at once, every node turned
+    // as on a board laid out afresh from the session: a restarted board looks as a fresh one.
+    if (bound_ && !animating_ && laid_out_version_ != session().version() + 1) {
+        turned_.assign(turned_.size(), 0);
+        take_turns();
+    }
     if (Is_Once) {
         Is_Once = false;
         GetQuadrants();
@@ -292,41 +296,46 @@ void Sandwich_Behavior::refuse(int from, int onto) {
     }
 }
 
-engine::Routine Sandwich_Behavior::jump_move(board::Applied applied, std::vector<std::vector<int>> before, bool sandwich) {
-    // The move as the session made it, drawn from the stacks before it: the moving stack's nodes jump one by one,
-    // the top first, each onto the top of the target.
-    const auto& from = before[static_cast<std::size_t>(applied.from)];
+engine::Routine Sandwich_Behavior::jump(board::Applied applied, std::vector<std::vector<int>> before, Jump way, bool sandwich) {
+    // Drawn from the stacks before the change. A move: the moving stack's nodes jump one by one, the top first, each
+    // onto the top of the target. An undo: the carried nodes come back the way they went, the target's top first,
+    // the first onto its own cell and each next one onto the one returned before it.
+    const bool back = way == Jump::Back;
     const auto& onto = before[static_cast<std::size_t>(applied.onto)];
+    const auto& carried = back ? onto : before[static_cast<std::size_t>(applied.from)];
+    const std::size_t count = back ? std::min(static_cast<std::size_t>(std::max(applied.count, 0)), onto.size()) : carried.size();
+    const std::size_t floor = back ? 0 : onto.size(); // the layer the first node lands on
+    const Vec3 home = homes_[static_cast<std::size_t>(back ? applied.from : applied.onto)];
     auto name_of = [&](int n) { return node_of_cell(n) ? piece_name(*node_of_cell(n)) : std::string(); };
-    const std::string said = name_of(from.back()) + " onto " + name_of(onto.back());
-    const Vec3 home = homes_[static_cast<std::size_t>(applied.onto)];
+    const std::string said = back || carried.empty() || onto.empty() ? "" : name_of(carried.back()) + " onto " + name_of(onto.back());
     auto& tweens = engine::Engine::current().tweens();
     const bool calm = look::reduced_motion();
-    for (std::size_t j = 0; j < from.size(); ++j) {
-        const int n = from[from.size() - 1 - j];
+    for (std::size_t j = 0; j < count; ++j) {
+        const int n = carried[carried.size() - 1 - j];
         Ref<Transform> node = node_of_cell(n);
         if (!node) continue;
-        const float level = static_cast<float>(onto.size() + j);
-        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * level, 0.0f);
+        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * static_cast<float>(floor + j), 0.0f);
         if (calm) tweens.jump_local(*node, to, 0.0f, 1, kCalmSlide);
         else tweens.jump_local(*node, to, 1.0f, 1, kStep);
         play_through_controller(MoveSfx);
-        Vibration::Vibrate(30);
+        if (!back) Vibration::Vibrate(30);
+        // A carried node lies turned over, and an undo turns it to the same look the other way round.
         if (calm) node->set_rotation(turned_over());
-        else tweens.rotate_world(*node, Vec3(0.0f, 0.0f, board::k_turn_angle), kStep);
+        else tweens.rotate_world(*node, Vec3(0.0f, 0.0f, back ? -board::k_turn_angle : board::k_turn_angle), kStep);
         turned_[static_cast<std::size_t>(n)] = 1;
         if (!calm) co_await engine::wait_seconds(kStep);
     }
     if (calm) co_await engine::wait_seconds(kCalmSlide);
     animating_ = false;
-    const bool redone = std::exchange(redoing_, false);
+    const bool redone = !back && std::exchange(redoing_, false);
     if (sandwich) completion_test(applied.onto);
     lay_out();
-    ++finished_moves_;
+    ++(back ? finished_undos_ : finished_moves_);
     ReSetTouch();
     if (const auto position = position_now()) {
         // The finished sandwich has gone onto the plate, off the board: it is the one stack left.
-        engine::announce((redone ? std::string("Move redone") : said) + ": " + stacks_left(ready_ ? 1 : position->stack_count()));
+        const std::string left = stacks_left(ready_ ? 1 : position->stack_count());
+        engine::announce((back ? std::string("Move undone") : redone ? std::string("Move redone") : said) + ": " + left);
         // A dead end is said by the hint as it shows "No way from here: undo" after the move lands.
         if (ready_) engine::announce("Sandwich ready: tap to eat");
     }
@@ -364,35 +373,7 @@ void Sandwich_Behavior::Undo() {
     animating_ = true;
     if (_TapToEat) _TapToEat->set_active(false);
     Move_Count = static_cast<int>(session().moves().size());
-    start_routine(jump_undo(*undone, std::move(before)));
-}
-
-engine::Routine Sandwich_Behavior::jump_undo(board::Applied applied, std::vector<std::vector<int>> before) {
-    // The carried nodes come back the way they went, the target's top first: the first onto its own cell, each
-    // next one onto the one returned before it.
-    const auto& onto = before[static_cast<std::size_t>(applied.onto)];
-    const Vec3 home = homes_[static_cast<std::size_t>(applied.from)];
-    auto& tweens = engine::Engine::current().tweens();
-    const bool calm = look::reduced_motion();
-    for (int j = 0; j < applied.count && j < static_cast<int>(onto.size()); ++j) {
-        Ref<Transform> node = node_of_cell(onto[onto.size() - 1 - static_cast<std::size_t>(j)]);
-        if (!node) continue;
-        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * static_cast<float>(j), 0.0f);
-        if (calm) {
-            tweens.jump_local(*node, to, 0.0f, 1, kCalmSlide);
-        } else {
-            tweens.jump_local(*node, to, 1.0f, 1, kStep);
-            tweens.rotate_world(*node, Vec3(0.0f, 0.0f, -board::k_turn_angle), kStep);
-        }
-        play_through_controller(MoveSfx);
-        if (!calm) co_await engine::wait_seconds(kStep);
-    }
-    if (calm) co_await engine::wait_seconds(kCalmSlide);
-    animating_ = false;
-    lay_out();
-    ReSetTouch();
-    ++finished_undos_;
-    if (const auto position = position_now()) engine::announce("Move undone: " + stacks_left(position->stack_count()));
+    start_routine(jump(*undone, std::move(before), Jump::Back));
 }
 
 void Sandwich_Behavior::SetReadySandwich() {

@@ -96,8 +96,9 @@ private:
     void lay_out();    // every node where the session has it, at once
     void take_turns(); // the nodes the session's moves carried lie turned over
     void refuse(int from, int onto);
-    engine::Routine jump_move(board::Applied applied, std::vector<std::vector<int>> before, bool sandwich);
-    engine::Routine jump_undo(board::Applied applied, std::vector<std::vector<int>> before);
+    // The jumps of a move (Forth) or of its undo (Back), from the stacks `before` it, then what the change says.
+    enum class Jump { Forth, Back };
+    engine::Routine jump(board::Applied applied, std::vector<std::vector<int>> before, Jump way, bool sandwich = false);
     board::PlaySession::Answer ask(const board::Move& move);
     int finished_moves_ = 0;
     int finished_undos_ = 0;

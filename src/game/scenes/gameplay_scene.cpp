@@ -25,6 +25,7 @@
 #include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
+#include "game/play/board_look.h"
 #include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
@@ -138,7 +139,7 @@ void build_hint(Scene& s, GameObject& canvas, Sandwich_Behavior& play, GameObjec
 
 GameObject& build_play(Scene& s, levelManager& lm, int here) {
     auto& plate = s.create("Plate");
-    plate.visual = {mesh::Plate, {0.96f, 0.96f, 0.94f, 1.0f}};
+    plate.visual = {mesh::Plate, ui::dish()};
     auto& plate_anim = plate.add_component<engine::Animator>(engine::plate_finish_clip());
     plate_anim.set_enabled(false);
     plate.set_active(false);
@@ -481,6 +482,23 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
     for (auto& o : s.objects())
         if (auto* play = o->get_component<Sandwich_Behavior>(); play && play->Plate) cells.Plate = Ref<GameObject>(play->Plate->game_object());
     build_level_ui(s, lm, canvas, options);
+
+    // A look changed while the level runs recolours what the palette painted, at once. The pieces keep their food
+    // colours in both looks: they are what the player reads the board by, and the shop's looks are bought by them.
+    auto& look = s.create("Board_Look").add_component<Board_Look>();
+    auto follow = [&look](GameObject& o, const ui::Shade& shade) { look.Paints.push_back({Ref<GameObject>(o), shade.light, shade.dark}); };
+    follow(cam_obj, ui::kCream);
+    follow(table, ui::kTable);
+    look.Cells = Ref<BoardCells>(cells);
+    look.Cells_Light = ui::kTiles.light;
+    look.Cells_Dark = ui::kTiles.dark;
+    const std::pair<const char*, const ui::Shade*> painted[] = {
+        {"Plate", &ui::kDish},          {"LevelPlate", &ui::kWoodPanel}, {"timer_display", &ui::kWoodPanel},
+        {"NoWay_Label", &ui::kWoodPanel}, {"LevelComplete_Panel", &ui::kSuccess}, {"Loading_Panel", &ui::kCream},
+        {"loading_status", &ui::kInk}};
+    for (const auto& [name, shade] : painted)
+        for (auto& o : s.objects())
+            if (o->name == name) follow(*o, *shade);
 
     // The board in the screen's free area, kept clear of the HUD's rows (columns in landscape) and the banner.
     auto& framing = s.create("Board_Framing").add_component<Board_Framing>();

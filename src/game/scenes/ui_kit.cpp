@@ -8,17 +8,16 @@
 namespace game::ui {
 using engine::GameObject;
 
-namespace {
-engine::Vec4 pick(engine::Vec4 light, engine::Vec4 dark) { return look::dark() ? dark : light; }
-} // namespace
+engine::Vec4 Shade::now() const { return look::dark() ? dark : light; }
 
-engine::Vec4 cream() { return pick({0.98f, 0.91f, 0.78f, 1.0f}, {0.11f, 0.12f, 0.16f, 1.0f}); }
-engine::Vec4 ink() { return pick({0.33f, 0.17f, 0.06f, 1.0f}, {0.95f, 0.90f, 0.82f, 1.0f}); }
-engine::Vec4 wood_panel() { return pick({0.45f, 0.28f, 0.16f, 1.0f}, {0.25f, 0.17f, 0.12f, 1.0f}); }
-engine::Vec4 card() { return pick({0.99f, 0.95f, 0.86f, 1.0f}, {0.17f, 0.18f, 0.23f, 1.0f}); }
-engine::Vec4 success() { return pick({0.14f, 0.45f, 0.24f, 1.0f}, {0.09f, 0.30f, 0.16f, 1.0f}); }
-engine::Vec4 table() { return pick({0.55f, 0.36f, 0.22f, 1.0f}, {0.24f, 0.17f, 0.12f, 1.0f}); }
-engine::Vec4 tiles() { return pick({0.93f, 0.84f, 0.68f, 1.0f}, {0.50f, 0.45f, 0.38f, 1.0f}); }
+engine::Vec4 cream() { return kCream.now(); }
+engine::Vec4 ink() { return kInk.now(); }
+engine::Vec4 wood_panel() { return kWoodPanel.now(); }
+engine::Vec4 card() { return kCard.now(); }
+engine::Vec4 success() { return kSuccess.now(); }
+engine::Vec4 table() { return kTable.now(); }
+engine::Vec4 tiles() { return kTiles.now(); }
+engine::Vec4 dish() { return kDish.now(); }
 
 GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order) {
     auto& c = s.create(name);

@@ -40,13 +40,27 @@ std::string call_text(std::string_view cls, std::string_view op, const A&... arg
 // cream background and cards. Each pair keeps at least 4.5 : 1 contrast, in the light look and in the dark one
 // (game/state/look.h), which a scene takes when it is built.
 inline constexpr engine::Vec4 kButtonFace{0.79f, 0.28f, 0.08f, 1.0f};
-engine::Vec4 cream();      // the screens' background; a night blue in the dark look
-engine::Vec4 ink();        // text straight on that background; a warm white in the dark look
+// A colour of the palette in both looks; `now()` is the one of the look of the moment.
+struct Shade {
+    engine::Vec4 light, dark;
+    engine::Vec4 now() const;
+};
+inline constexpr Shade kCream{{0.98f, 0.91f, 0.78f, 1.0f}, {0.11f, 0.12f, 0.16f, 1.0f}}; // a night blue when dark
+inline constexpr Shade kInk{{0.33f, 0.17f, 0.06f, 1.0f}, {0.95f, 0.90f, 0.82f, 1.0f}};   // a warm white when dark
+inline constexpr Shade kWoodPanel{{0.45f, 0.28f, 0.16f, 1.0f}, {0.25f, 0.17f, 0.12f, 1.0f}};
+inline constexpr Shade kCard{{0.99f, 0.95f, 0.86f, 1.0f}, {0.17f, 0.18f, 0.23f, 1.0f}};
+inline constexpr Shade kSuccess{{0.14f, 0.45f, 0.24f, 1.0f}, {0.09f, 0.30f, 0.16f, 1.0f}};
+inline constexpr Shade kTable{{0.55f, 0.36f, 0.22f, 1.0f}, {0.24f, 0.17f, 0.12f, 1.0f}};
+inline constexpr Shade kTiles{{0.93f, 0.84f, 0.68f, 1.0f}, {0.50f, 0.45f, 0.38f, 1.0f}};
+inline constexpr Shade kDish{{0.96f, 0.96f, 0.94f, 1.0f}, {0.66f, 0.68f, 0.72f, 1.0f}};
+engine::Vec4 cream();      // the screens' background
+engine::Vec4 ink();        // text straight on that background
 engine::Vec4 wood_panel(); // dialogs and the HUD's plates
 engine::Vec4 card();       // the ad cards (ink on them)
 engine::Vec4 success();    // the success panel
 engine::Vec4 table();      // the board's table and its cells
 engine::Vec4 tiles();
+engine::Vec4 dish();       // the plate the finished sandwich stands on
 
 // The bottom strip where the banner lies when it fills: every screen's canvas keeps it free of widgets (and the
 // camera fit keeps the board above it), so a press there is never meant for the game.

@@ -33,7 +33,6 @@ public:
     bool IsTutorial = false;
     bool Is_Story = false;
     bool Is_PlayedBefore = false;
-    float Level_Time = 0.0f;
     std::string Instructions;
     int Total_Items = 0;
     bool SimpleReward = false;
@@ -50,6 +49,9 @@ public:
     // The board in play, kept for the run: a scene that shows it again (after the shop, a resize, a restart)
     // finds it where it was left. It owns the board's code, and writes itself to the store as it changes.
     board::PlaySession Session;
+    // The clock of a timed level: the seconds its board has left. The board's session keeps them (they go with it
+    // across every seam and into the store); this is only their reading.
+    float Level_Time() const { return Session.time_left(); }
     // The board in play was opened by a link (a link, the command line, a typed code): it is kept apart from the
     // player's own boards, and what follows it (Next, the menu) goes on with the player's own level.
     bool Board_Visit = false;

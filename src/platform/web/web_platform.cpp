@@ -328,8 +328,11 @@ EM_BOOL on_key_event(int event_type, const EmscriptenKeyboardEvent* e, void* use
     if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
     const std::optional<engine::Key> key = dom_key(e->key);
     if (!key) return EM_FALSE;
+    auto* p = static_cast<WebPlatform*>(user);
+    if (*key == engine::Key::Tab && event_type == EMSCRIPTEN_EVENT_KEYDOWN && p->tab_leaves && p->tab_leaves(e->shiftKey))
+        return EM_FALSE;
     // A held key repeats nothing, but its repeats must not scroll the page or leave it either.
-    if (!e->repeat) static_cast<WebPlatform*>(user)->on_key(*key, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    if (!e->repeat) p->on_key(*key, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
     return EM_TRUE;
 }
 

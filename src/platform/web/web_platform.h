@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
 
     // The software mixer pulled by a Web Audio node; the context starts suspended until the first tap or key.
     void start_audio(engine::AudioMixer& mixer);
+    // Asked as Tab (Shift+Tab when true) comes: when it says yes the key is the page's, and its focus moves on out of
+    // the game (to the accessible layer, or the browser's own controls) instead of the ring going round.
+    std::function<bool(bool backwards)> tab_leaves;
     // Pointer or key input arrived since the last call (the loop wakes from its idle pace).
     bool take_input();
     // The page was hidden (or is being left): the store must be flushed now.

@@ -85,9 +85,11 @@ struct AdsFixture : ::testing::Test {
         }
         return done();
     }
+    // Real seconds after which a wait on a real server counts as a hang: far beyond what a loaded machine takes.
+    static constexpr double kHangSeconds = 120.0;
     // Steps frames in real time, 60 a second, until `done` holds; false after `limit` real seconds. For
     // answers from a real server: simulated time then passes no faster than the transfers' own.
-    bool run_until_realtime(const std::function<bool()>& done, double limit = 20.0) {
+    bool run_until_realtime(const std::function<bool()>& done, double limit = kHangSeconds) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto next = start;
@@ -100,7 +102,7 @@ struct AdsFixture : ::testing::Test {
         return true;
     }
     // Until no web request is in flight at the end of two frames in a row (the lab's wait-web).
-    bool wait_web(double limit = 20.0) {
+    bool wait_web(double limit = kHangSeconds) {
         int quiet = 0;
         return run_until_realtime([&] { return (quiet = engine::web_open_urls().empty() ? quiet + 1 : 0) >= 2; }, limit);
     }

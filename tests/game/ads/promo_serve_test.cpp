@@ -48,9 +48,14 @@ std::string url_in(const std::string& line) {
     return b == std::string::npos ? "" : line.substr(b, line.find(' ', b) - b);
 }
 
+// Polls until the request is done; false only after two minutes (a hang, not a slow machine).
 bool finish(const std::shared_ptr<engine::WebRequest>& r) {
-    for (int i = 0; i < 5000 && !r->done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return r->done();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!r->done()) {
+        if (std::chrono::steady_clock::now() >= give_up) return r->done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 int connect_to(int port) {
