@@ -22,7 +22,10 @@
 #include "engine/camera.h"
 #include "engine/settings.h"
 #include "engine/prefs.h"
+#include "engine/sprite.h"
 #include "game/level/level_manager.h"
+#include "game/scenes/sprites.h"
+#include "render/scene_view.h"
 #include "x_harness.h"
 
 namespace {
@@ -41,6 +44,14 @@ protected:
         fs::remove_all(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
+    // Level 12, seed 7, on a data folder of the test's own.
+    app::AppOptions level_12() const {
+        app::AppOptions o;
+        o.level = 12;
+        o.seed = 7;
+        o.data_dir = (dir_ / "data").string();
+        return o;
+    }
     static void push_window(Uint8 what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -191,11 +202,7 @@ TEST_F(Desktop, KeysAndAGamePadBecomeTheGamesKeys) {
 
 // Once nothing moves the loop draws nothing and sleeps in the event queue; a change draws again.
 TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     for (int i = 0; i < 120 && !game.idle(); ++i) game.frame();
@@ -212,6 +219,29 @@ TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
     cam->background.x = 1.0f - cam->background.x;
     game.frame();
     EXPECT_TRUE(game.drew_last_frame());
+}
+
+// An icon is painted when a picture first shows it, and once uploaded only its texture is kept: the pixels go, the
+// revision stays (so the texture stays current). Icons no picture showed are not painted at all.
+TEST_F(Desktop, IconsArePaintedWhenShownAndOnlyTheirTexturesKept) {
+    app::DesktopApp game(level_12());
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    for (int i = 0; i < 10; ++i) game.frame();
+    ASSERT_GT(game.frames_drawn(), 0u);
+    const engine::SpriteRegistry& icons = engine::SpriteRegistry::global();
+    int shown = 0;
+    for (const render::UiItem& it : render::collect_view(game.engine()).ui) {
+        if (it.sprite <= 0 || it.sprite > game::sprite::kLastIcon) continue;
+        ++shown;
+        EXPECT_NE(icons.revision(it.sprite), 0u) << it.sprite;
+        EXPECT_EQ(icons.find(it.sprite), nullptr) << it.sprite << ": its pixels are kept";
+        EXPECT_TRUE(game.renderer().holds_sprite(it.sprite, icons.revision(it.sprite))) << it.sprite;
+    }
+    ASSERT_GT(shown, 0) << "the level shows no icon";
+    int painted = 0;
+    for (int id = 1; id <= game::sprite::kLastIcon; ++id) painted += icons.revision(id) != 0;
+    EXPECT_LT(painted, game::sprite::kLastIcon) << "every icon was painted";
 }
 
 // What the desktop could not do is said on the screen, not only in the log: a data folder that cannot be used
@@ -366,11 +396,7 @@ TEST_F(Desktop, SceneOptionOpensEveryBuildIndexAndRefusesOthers) {
 }
 
 TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     game.set_always_draw(true);
@@ -386,11 +412,7 @@ TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
 }
 
 TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     for (int i = 0; i < 5; ++i) game.frame();
@@ -436,6 +458,7 @@ TEST_F(Desktop, TheFirstStartTakesTheBakedAtlasAndAnotherFontBuildsItsOwn) {
         ASSERT_TRUE(game.start(&error)) << error;
         ASSERT_NE(game.renderer().font(), nullptr);
         EXPECT_EQ(game.renderer().font()->from_baked(), chosen.empty());
+        EXPECT_EQ(game.renderer().font()->holds_font_bytes(), !chosen.empty()) << "the baked atlas kerns its own letters";
         EXPECT_EQ(game.renderer().font()->coverage(),
                   chosen.empty() ? render::Font::Coverage::Full : render::Font::Coverage::Basic);
         for (int i = 0; i < 600 && game.renderer().font()->coverage() != render::Font::Coverage::Full; ++i) game.frame();
