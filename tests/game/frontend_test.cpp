@@ -632,6 +632,27 @@ TEST(FrontTurn, ATurnKeepsThePageOfLevels) {
     EXPECT_EQ(shown(), std::vector<std::string>{"Tray3"});
 }
 
+// ... and the menu's music goes on from where it was instead of starting again.
+TEST(FrontTurn, ATurnKeepsTheMenusMusicGoing) {
+    lab::SessionOptions o;
+    o.scene = 0;
+    o.width = 390;
+    o.height = 844;
+    lab::Session s(o);
+    lab::Driver d(s);
+    s.app().frames(5);
+    ASSERT_TRUE(d.click("Script_Menu.Concent_NoThanks()"));
+    s.app().seconds(3.0);
+    auto music = [&] { return s.engine().find("BG_Music")->get_component<engine::AudioSource>(); };
+    ASSERT_TRUE(music()->is_playing());
+    const double before = music()->time();
+    ASSERT_GT(before, 2.5);
+    s.app().platform().set_screen_size({844, 390});
+    s.app().frames(3);
+    ASSERT_TRUE(music()->is_playing());
+    EXPECT_NEAR(music()->time(), before + 3.0 / 60.0, 0.1) << "the turned screen's music";
+}
+
 // The ads answer can be changed later from the privacy panel, both ways: the stored answer, the line the panel
 // shows, the partners' switches and the next ad requests follow it.
 TEST_F(Front, TheAdsConsentCanBeChangedFromThePrivacyPanel) {
