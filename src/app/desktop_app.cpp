@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
-#include <mutex>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -69,29 +68,24 @@ void lower_this_thread(int nice) { setpriority(PRIO_PROCESS, static_cast<id_t>(s
 
 DesktopApp::DesktopApp(AppOptions options) : options_(std::move(options)) {}
 
-bool DesktopApp::take_icons() {
-    bool any = false;
-    {
-        std::lock_guard lock(icons_->mutex);
-        for (std::size_t id = 1; id < icons_->done.size(); ++id)
-            if (icons_->done[id]) {
-                if (!engine::SpriteRegistry::global().find(static_cast<int>(id))) {
-                    engine::SpriteRegistry::global().set(static_cast<int>(id), std::move(*icons_->done[id]));
-                    any |= std::find(shown_sprites_.begin(), shown_sprites_.end(), static_cast<int>(id)) != shown_sprites_.end();
-                }
-                icons_->done[id].reset();
-            }
+void DesktopApp::paint_shown_icons(render::SceneView& view) {
+    auto& icons = engine::SpriteRegistry::global();
+    for (render::UiItem& it : view.ui) {
+        if (it.sprite <= 0 || it.sprite > game::sprite::kLastIcon) continue;
+        const engine::SpriteImage* image = icons.find(it.sprite);
+        if ((image && image->valid()) || renderer_.holds_sprite(it.sprite, icons.revision(it.sprite))) continue;
+        icons.set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
+        // The same item in every later view: this picture is the one with the icon painted.
+        for (render::UiItem& same : view.ui)
+            if (same.sprite == it.sprite) same.sprite_revision = icons.revision(it.sprite);
     }
-    if (icons_->worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        // Whatever it finished after the lock above is taken next frame; with the worker done, this is the last.
-        bool left = false;
-        {
-            std::lock_guard lock(icons_->mutex);
-            for (auto& d : icons_->done) left |= d.has_value();
-        }
-        if (!left) icons_.reset();
-    }
-    return any;
+}
+
+void DesktopApp::drop_uploaded_icons() {
+    auto& icons = engine::SpriteRegistry::global();
+    for (int id : shown_sprites_)
+        if (id > 0 && id <= game::sprite::kLastIcon && icons.find(id) && renderer_.holds_sprite(id, icons.revision(id)))
+            icons.drop_pixels(id);
 }
 
 DesktopApp::~DesktopApp() {
@@ -140,32 +134,21 @@ bool DesktopApp::start(std::string* error) {
         std::string why;
         auto font = std::make_unique<render::Font>();
         const auto coverage = baked_fits ? render::Font::Coverage::Full : render::Font::Coverage::Basic;
-        render::RgbaLevels texture;
+        std::vector<render::MipLevel> levels;
         if (path.empty()) why = "no DejaVu Sans font found: text is not drawn";
         else if (!font->load(path, &why, coverage, cache, render::baked_atlas())) font.reset();
-        else texture = render::white_with_alpha(font->atlas(), font->atlas_width(), font->atlas_height());
-        return std::make_tuple(std::move(font), why, std::move(texture));
+        else levels = render::field_levels(font->atlas(), font->atlas_width(), font->atlas_height());
+        return std::make_tuple(std::move(font), why, std::move(levels));
     });
-    // Models and icons the first picture may not need are made behind the window, the renderer and the
-    // font at a lower priority: on two cores they would otherwise take turns with them.
+    // Models the first picture may not need are made behind the window, the renderer and the font at a lower
+    // priority: on two cores they would otherwise take turns with them. Icons are painted when a picture first
+    // shows them (render_step).
     meshes_ = std::async(std::launch::async, [] {
         lower_this_thread(kArtNice);
         engine::MeshRegistry m;
         game::art::build_meshes(m);
         return m;
     });
-    icons_ = std::make_unique<IconJob>();
-    icons_->done.resize(game::sprite::kLastIcon + 1);
-    // The job outlives its worker: destroying it waits for the worker first (its last member).
-    icons_->worker = std::async(std::launch::async, [job = icons_.get()] {
-        lower_this_thread(kArtNice);
-        for (int id = 1; id <= game::sprite::kLastIcon; ++id) {
-            engine::SpriteImage image = game::art::make_icon(id, kIconSize);
-            std::lock_guard lock(job->mutex);
-            job->done[static_cast<std::size_t>(id)] = std::move(image);
-        }
-    });
-
     platform::WindowOptions w;
     w.width = options_.width;
     w.height = options_.height;
@@ -219,17 +202,11 @@ bool DesktopApp::start(std::string* error) {
     game::start_run(*engine_, options_.scene.value_or(options_.level ? kGameplayScene : kMenuScene), options_.level,
                     options_.seed, game::RunLevel::ThisRunOnly);
     phase("first scene loaded");
-    // The icons the first picture shows: taken from the painter, or painted here if it has not reached them.
-    take_icons();
-    for (const render::UiItem& it : render::collect_view(*engine_).ui)
-        if (it.sprite > 0 && it.sprite <= game::sprite::kLastIcon && !engine::SpriteRegistry::global().find(it.sprite))
-            engine::SpriteRegistry::global().set(it.sprite, game::art::make_icon(it.sprite, kIconSize));
-    phase("art handed over");
-    auto [font, font_error, font_texture] = font_job.get();
+    auto [font, font_error, font_levels] = font_job.get();
     if (font) {
         Log::debug(std::string("font: the atlas ") +
                    (font->from_baked() ? "baked into the program" : font->from_cache() ? "from the cache" : "built now"));
-        renderer_.set_font(std::move(font), std::move(font_texture));
+        renderer_.set_font(std::move(font), std::move(font_levels));
     } else {
         Log::warning("render: " + font_error);
     }
@@ -244,9 +221,10 @@ void DesktopApp::render_step() {
     render::SceneView view = render::collect_view(*engine_);
     // A picture with models waits for them: the level path's first frame, or a menu left early.
     if (view.has_camera && meshes_.valid()) engine::MeshRegistry::global() = meshes_.get();
+    paint_shown_icons(view);
     const std::uint64_t sig = view.signature();
     if (!force_draw_ && !always_draw_ && sig == last_signature_) return;
-    // What the picture needs that may arrive later: icons it shows, letters beyond the first atlas.
+    // The icons it shows (their pixels are let go once uploaded), and whether it needs letters beyond the first atlas.
     shown_sprites_.clear();
     shows_rare_letters_ = false;
     for (const render::UiItem& it : view.ui) {
@@ -254,6 +232,7 @@ void DesktopApp::render_step() {
         for (unsigned char ch : it.text) shows_rare_letters_ |= ch >= 0x80;
     }
     renderer_.draw(view);
+    drop_uploaded_icons();
     if (finish_each_frame_) renderer_.finish();
     platform_.swap();
     last_signature_ = sig;
@@ -309,18 +288,17 @@ bool DesktopApp::frame() {
         if (!font_path_.empty() && renderer_.has_font() && renderer_.font()->coverage() != render::Font::Coverage::Full)
             full_font_ = std::async(std::launch::async, [path = font_path_, cache = cache_dir_] {
                 auto font = std::make_unique<render::Font>();
-                render::RgbaLevels texture;
+                std::vector<render::MipLevel> levels;
                 if (!font->load(path, nullptr, render::Font::Coverage::Full, cache)) font.reset();
-                else texture = render::white_with_alpha(font->atlas(), font->atlas_width(), font->atlas_height());
-                return std::make_pair(std::move(font), std::move(texture));
+                else levels = render::field_levels(font->atlas(), font->atlas_width(), font->atlas_height());
+                return std::make_pair(std::move(font), std::move(levels));
             });
     }
-    // Late art redraws the picture only if the picture shows it (a picture with models waits for them).
-    if (icons_ && take_icons()) force_draw_ = true;
+    // Late models are taken in as they come (a picture with models waits for them).
     if (meshes_.valid() && meshes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         engine::MeshRegistry::global() = meshes_.get();
     if (full_font_.valid() && full_font_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        if (auto [font, texture] = full_font_.get(); font) renderer_.set_font(std::move(font), std::move(texture));
+        if (auto [font, levels] = full_font_.get(); font) renderer_.set_font(std::move(font), std::move(levels));
         force_draw_ |= shows_rare_letters_;
     }
     if (pumped.input || drew_) still_frames_ = 0;

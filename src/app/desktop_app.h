@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,19 +66,13 @@ private:
     std::string font_path_;
     std::string cache_dir_;
     bool shows_rare_letters_ = false;
-    // The icon painter: each icon lands in `done` when painted; the loop moves them into the registry.
-    struct IconJob {
-        std::mutex mutex;
-        std::vector<std::optional<engine::SpriteImage>> done; // by sprite id
-        std::future<void> worker;
-    };
-    // Moves the painted icons into the registry; true if the last picture shows one of them. Drops the
-    // job once all are in.
-    bool take_icons();
-    std::unique_ptr<IconJob> icons_;
+    // Icons are painted when a picture first shows them, and their pixels let go once the renderer holds them (painted
+    // again should it not hold them any more).
+    void paint_shown_icons(render::SceneView& view);
+    void drop_uploaded_icons();
     std::vector<int> shown_sprites_; // by the last picture drawn
     std::future<engine::MeshRegistry> meshes_;
-    std::future<std::pair<std::unique_ptr<render::Font>, render::RgbaLevels>> full_font_; // with its texture
+    std::future<std::pair<std::unique_ptr<render::Font>, std::vector<render::MipLevel>>> full_font_; // with its levels
     int log_sink_ = -1;
     std::string save_failure_; // why the data folder could not be used at start
     bool save_failure_told_ = false;

@@ -31,6 +31,10 @@ const SpriteImage* SpriteRegistry::find(int id) const {
     return it == sprites_.end() ? nullptr : it->second.image.get();
 }
 
+void SpriteRegistry::drop_pixels(int id) {
+    if (auto it = sprites_.find(id); it != sprites_.end()) it->second.image.reset();
+}
+
 std::uint32_t SpriteRegistry::revision(int id) const {
     auto it = sprites_.find(id);
     return it == sprites_.end() ? 0 : it->second.revision;

@@ -36,6 +36,9 @@ public:
     // Shares an image its owner keeps too (a downloaded icon): one copy of the pixels, not two.
     int add(std::shared_ptr<const SpriteImage> image);
     const SpriteImage* find(int id) const;
+    // Lets the pixels go once a GPU copy holds them: find() gives nothing, the id keeps its revision (so the copy
+    // stays current) until set() again.
+    void drop_pixels(int id);
     std::uint32_t revision(int id) const; // 0 for an id that holds nothing
     std::vector<int> ids() const;
     void remove(int id);

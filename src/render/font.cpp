@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -34,6 +35,11 @@ namespace render {
 struct Font::Impl {
     stbtt_fontinfo info{};
     float scale = 1.0f;
+    // A baked atlas taken for a font file (load()) reads the file's bytes only when a letter outside it is kerned.
+    std::string later_path;
+    std::once_flag later_once;
+    std::vector<unsigned char> later_bytes;
+    bool later_read = false;
 };
 
 Font::Font() : impl_(new Impl) {}
@@ -240,6 +246,13 @@ void Font::write_cache(const std::string& file) const {
 bool Font::load(const std::string& path, std::string* error, Coverage coverage, const std::string& cache_dir,
                 std::string_view baked) {
     from_cache_ = from_baked_ = false;
+    // The record baked from this very file (its path, size and time) brings the metrics and the kerning of its letters:
+    // the file's bytes (most of a megabyte) are read only if a letter outside the atlas is kerned.
+    if (!baked.empty() && record_fits(baked, path, coverage) &&
+        load_baked(baked, path, file_made_from(path), coverage)) {
+        impl_->later_path = path;
+        return true;
+    }
     std::vector<unsigned char> data;
     std::string why;
     if (!read_font_file(path, data, why)) {
@@ -274,7 +287,13 @@ bool Font::load_built_in(std::vector<unsigned char> data, const std::string& pat
     return load_impl(std::move(data), path, error, coverage, "", baked, false, true);
 }
 
+void Font::forget_font() {
+    delete impl_;
+    impl_ = new Impl;
+}
+
 bool Font::load_baked(std::string_view baked, const std::string& path, std::string_view made_from, Coverage coverage) {
+    forget_font();
     from_cache_ = from_baked_ = atlas_only_ = false;
     data_.clear();
     key_ = atlas_key(path, std::string(made_from), atlas_px_, coverage);
@@ -287,6 +306,7 @@ bool Font::load_baked(std::string_view baked, const std::string& path, std::stri
 
 bool Font::load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                      const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked) {
+    forget_font();
     from_cache_ = from_baked_ = atlas_only_ = false;
     // The glyph reader follows the font's offsets unchecked: it sees only a font whose tables were checked.
     if (std::string why = checked ? std::string() : check_truetype(data.data(), data.size()); !why.empty()) {
@@ -438,6 +458,10 @@ const Font::Glyph& Font::glyph(std::uint32_t cp) const {
 
 float Font::kerning(std::uint32_t a, std::uint32_t b) const {
     if (data_.empty()) {
+        const bool in_atlas = glyphs_.count(a) && glyphs_.count(b);
+        if (!in_atlas && !impl_->later_path.empty() && read_bytes_later())
+            return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+                   impl_->scale;
         if (a > 0xFFFF || b > 0xFFFF) return 0.0f;
         auto it = kern_.find(kern_key(a, b));
         return it != kern_.end() ? static_cast<float>(it->second) * kern_scale_ : 0.0f;
@@ -445,6 +469,27 @@ float Font::kerning(std::uint32_t a, std::uint32_t b) const {
     return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
            impl_->scale;
 }
+
+bool Font::read_bytes_later() const {
+    Impl& im = *impl_;
+    std::call_once(im.later_once, [&] {
+        std::string why;
+        if (read_font_file(im.later_path, im.later_bytes, why)) why = check_truetype(im.later_bytes.data(), im.later_bytes.size());
+        if (why.empty() && !stbtt_InitFont(&im.info, im.later_bytes.data(), stbtt_GetFontOffsetForIndex(im.later_bytes.data(), 0)))
+            why = "stb_truetype does not read it";
+        if (!why.empty()) {
+            std::vector<unsigned char>().swap(im.later_bytes);
+            engine::Log::warning("font: '" + im.later_path + "' cannot be read again (" + why +
+                                 "): letters outside the atlas are not kerned");
+            return;
+        }
+        im.scale = stbtt_ScaleForPixelHeight(&im.info, atlas_px_);
+        im.later_read = true;
+    });
+    return im.later_read;
+}
+
+bool Font::holds_font_bytes() const { return !data_.empty() || impl_->later_read; }
 
 std::vector<std::uint32_t> Font::decode_utf8(std::string_view s) {
     std::vector<std::uint32_t> out;

@@ -37,7 +37,8 @@ public:
     enum class Coverage { Basic, Full };
     static std::vector<std::uint32_t> codepoints(Coverage coverage);
     // Reads the file (a regular file of at most 8 MB) and builds the atlas; a font whose tables do not check
-    // out is refused before the glyph reader sees it. False with `error` set on failure. With a `cache_dir` the
+    // out is refused before the glyph reader sees it (the file of a `baked` record that fits is read only if a
+    // letter outside the atlas is kerned). False with `error` set on failure. With a `cache_dir` the
     // atlas is kept there between runs (keyed by the font file's path, size and time and the atlas settings):
     // building the distance field is the slowest step of starting the game. `baked` is an atlas record made
     // at build time (atlas_record(), written by snackstack-bake-atlas): it is taken, before the cache, when
@@ -69,6 +70,10 @@ public:
     // Whether `record` is the atlas load(path, ..., coverage) would make: same key. Reads only the file's
     // size and time, so a caller can choose what to load before loading anything.
     static bool record_fits(std::string_view record, const std::string& path, Coverage coverage);
+
+    // Whether the font file's bytes are held: after load() took the record baked from the file, only once a letter
+    // outside the atlas was kerned (they are read then).
+    bool holds_font_bytes() const;
 
     // Glyph of a code point; the replacement glyph (or '?') for what the atlas lacks.
     const Glyph& glyph(std::uint32_t codepoint) const;
@@ -108,6 +113,8 @@ private:
     bool load_impl(std::vector<unsigned char> data, const std::string& path, std::string* error, Coverage coverage,
                    const std::string& cache_dir, std::string_view baked, bool key_from_file, bool checked = false);
     bool read_record(std::string_view bytes);
+    bool read_bytes_later() const;
+    void forget_font(); // the glyph reader's state of an earlier load
     void write_cache(const std::string& file) const;
 
     float atlas_px_ = 32.0f;

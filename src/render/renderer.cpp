@@ -76,8 +76,8 @@ void main() {
 )";
 
 // The UI's programs: shapes (rounded rectangles with a soft edge, for panels, buttons and shadows) sample
-// nothing; pictures (kind 1: a sprite, 2: distance-field text) share one texture state, the same format and
-// filtering for the icons and the font; all kinds in one program (shapes sampling white, no fills) draws
+// nothing; pictures (kind 1: a sprite, 2: distance-field text) share one program, the icons RGBA, the font one
+// byte a texel, both with their levels; all kinds in one program (shapes sampling white, no fills) draws
 // the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first
 // draw with each texture state (5-10 ms each): the first picture builds one, and the split programs, cheaper
 // per pixel, take over from the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
@@ -134,10 +134,14 @@ void main() {
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_shape.z;
     float shape = clamp(0.5 - d / v_extra.z, 0.0, 1.0);
 #endif
+#if PICTURES
+    // Text takes its colour alone: the font's texture holds only the field (its colour channels read 0).
+    vec3 paint = v_shape.w < 1.5 ? t.rgb : vec3(1.0);
+#endif
 #if SHAPES && PICTURES
-    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * (v_shape.w < 0.5 ? shape : picture));
+    vec4 c = vec4(v_colour.rgb * paint, v_colour.a * keep * (v_shape.w < 0.5 ? shape : picture));
 #elif PICTURES
-    vec4 c = vec4(v_colour.rgb * t.rgb, v_colour.a * keep * picture);
+    vec4 c = vec4(v_colour.rgb * paint, v_colour.a * keep * picture);
 #else
     vec4 c = vec4(v_colour.rgb, v_colour.a * keep * shape);
 #endif
@@ -267,37 +271,27 @@ bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     return true;
 }
 
-void Renderer::set_font(std::unique_ptr<Font> font, RgbaLevels texture) {
+void Renderer::set_font(std::unique_ptr<Font> font, std::vector<MipLevel> levels) {
     if (!ready_ || !font || !font->loaded()) return;
     font_ = std::move(font);
     if (!font_tex_) gl_.GenTextures(1, &font_tex_);
-    if (font_texture_ == FontTexture::OneLevel) {
-        // White letters whose alpha is the distance field, in one level.
-        // Through pointers, for the same reason as the index buffer in init().
-        const std::vector<std::uint8_t>& field = font_->atlas();
-        std::unique_ptr<std::uint8_t[]> la(new std::uint8_t[field.size() * 2]);
-        const std::uint8_t* from = field.data();
-        std::uint8_t* to = la.get();
-        for (std::size_t i = 0, n = field.size(); i < n; ++i, to += 2) {
-            to[0] = 255;
-            to[1] = from[i];
-        }
-        gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
-        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, font_->atlas_width(), font_->atlas_height(), 0,
-                       GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.get());
-        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        font_->drop_atlas_texels();
-        return;
-    }
-    // White letters whose alpha is the distance field: the same texture state as the icons.
-    if (texture.width != font_->atlas_width() || texture.height != font_->atlas_height() || texture.rgba.empty())
-        texture = white_with_alpha(font_->atlas(), font_->atlas_width(), font_->atlas_height());
-    upload_ui_texture(font_tex_, texture.rgba, texture.width, texture.height, &texture.levels);
+    // The distance field as it is, one byte a texel (the shader draws letters white with it for alpha): a quarter of
+    // the memory of white RGBA texels, and nothing to convert before the upload.
+    const int w = font_->atlas_width(), h = font_->atlas_height();
+    const bool mip = font_texture_ == FontTexture::WithLevels && is_pot(w) && is_pot(h);
+    if (mip && levels.empty()) levels = field_levels(font_->atlas(), w, h);
+    gl_.BindTexture(GL_TEXTURE_2D, font_tex_);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, w, h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, font_->atlas().data());
+    GLint level = 0;
+    if (mip)
+        for (const MipLevel& l : levels)
+            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_ALPHA, l.width, l.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, l.texels.data());
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // The texture holds the texels now; the font keeps what lays text out.
     font_->drop_atlas_texels();
 }
@@ -322,7 +316,7 @@ void Renderer::upload_ui_texture(GLuint id, const std::vector<std::uint8_t>& rgb
         if (!levels || levels->empty()) levels = &(made = mip_chain(rgba.data(), rgba.size(), width, height));
         GLint level = 0;
         for (const MipLevel& l : *levels)
-            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.rgba.data());
+            gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.texels.data());
     }
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

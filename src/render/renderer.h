@@ -44,14 +44,13 @@ public:
     void check_programs_late() { late_program_check_ = true; }
     // Whether the first UI program was built; false with `error` set (the first draw then draws nothing).
     bool programs_ready(std::string* error) { return !ready_ || ui_program_ready(kAllKinds, error); }
-    // Takes a loaded font (it may have been made on another thread) and uploads its atlas: `texture`, if
-    // it is white_with_alpha() of that atlas (made on that thread too), else made here.
-    void set_font(std::unique_ptr<Font> font, RgbaLevels texture = {});
-    // How the atlas becomes a texture: RGBA with its levels, in the icons' texture state (so a software
-    // rasteriser builds one variant for all pictures), or one luminance-alpha level, quicker to make where
-    // the font is handed over on the thread that draws (the browser's page, where it is the default).
-    // Before set_font().
-    enum class FontTexture { IconState, OneLevel };
+    // Takes a loaded font (it may have been made on another thread) and uploads its atlas, one byte a texel, with
+    // `levels` if they are field_levels() of that atlas (made on that thread too), else made here.
+    void set_font(std::unique_ptr<Font> font, std::vector<MipLevel> levels = {});
+    // Whether the atlas's texture has its levels (text far below the atlas's size drawn from them), or one level,
+    // with nothing to make where the font is handed over on the thread that draws (the browser's page, where it is
+    // the default). Before set_font().
+    enum class FontTexture { WithLevels, OneLevel };
     void set_font_texture(FontTexture kind) { font_texture_ = kind; }
     // Loads and sets the font at `path` (empty: Font::find_default()); false with `error` set.
     bool load_font(const std::string& path, std::string* error);
@@ -99,6 +98,11 @@ public:
     void set_lower_detail_offset(int offset) { lower_detail_offset_ = offset; }
     // Whether whole models take the program without bites (the picture is the same; on by default).
     void set_whole_models_program(bool on) { whole_program_ = on; }
+    // Whether a texture holds sprite `id` at `revision` (uploaded by a draw that showed it, and not released since).
+    bool holds_sprite(int id, std::uint32_t revision) const {
+        auto it = sprites_.find(id);
+        return revision != 0 && it != sprites_.end() && it->second.revision == revision;
+    }
     bool has_font() const { return font_ && font_->loaded(); }
     const Font* font() const { return font_.get(); }
     const std::string& renderer_name() const { return gl_name_; }
@@ -190,7 +194,7 @@ private:
 #ifdef __EMSCRIPTEN__
     FontTexture font_texture_ = FontTexture::OneLevel; // the page hands the font over on the thread that draws
 #else
-    FontTexture font_texture_ = FontTexture::IconState;
+    FontTexture font_texture_ = FontTexture::WithLevels;
 #endif
     std::vector<Batch> batches_;
     std::unique_ptr<Font> font_;

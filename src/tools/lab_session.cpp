@@ -53,12 +53,6 @@ Session::~Session() {
     }
 }
 
-namespace {
-std::vector<engine::Transform*> nodes_of(const game::Graph_Creation* gen) {
-    return gen ? game::board::board_nodes(*gen) : std::vector<engine::Transform*>{};
-}
-} // namespace
-
 game::Graph_Creation* Session::generator() const {
     auto lm = game::levelManager::Instance;
     if (!lm) return nullptr;

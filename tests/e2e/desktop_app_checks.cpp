@@ -22,7 +22,10 @@
 #include "engine/camera.h"
 #include "engine/settings.h"
 #include "engine/prefs.h"
+#include "engine/sprite.h"
 #include "game/level/level_manager.h"
+#include "game/scenes/sprites.h"
+#include "render/scene_view.h"
 #include "x_harness.h"
 
 namespace {
@@ -212,6 +215,33 @@ TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
     cam->background.x = 1.0f - cam->background.x;
     game.frame();
     EXPECT_TRUE(game.drew_last_frame());
+}
+
+// An icon is painted when a picture first shows it, and once uploaded only its texture is kept: the pixels go, the
+// revision stays (so the texture stays current). Icons no picture showed are not painted at all.
+TEST_F(Desktop, IconsArePaintedWhenShownAndOnlyTheirTexturesKept) {
+    app::AppOptions o;
+    o.level = 12;
+    o.seed = 7;
+    o.data_dir = (dir_ / "data").string();
+    app::DesktopApp game(o);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    for (int i = 0; i < 10; ++i) game.frame();
+    ASSERT_GT(game.frames_drawn(), 0u);
+    const engine::SpriteRegistry& icons = engine::SpriteRegistry::global();
+    int shown = 0;
+    for (const render::UiItem& it : render::collect_view(game.engine()).ui) {
+        if (it.sprite <= 0 || it.sprite > game::sprite::kLastIcon) continue;
+        ++shown;
+        EXPECT_NE(icons.revision(it.sprite), 0u) << it.sprite;
+        EXPECT_EQ(icons.find(it.sprite), nullptr) << it.sprite << ": its pixels are kept";
+        EXPECT_TRUE(game.renderer().holds_sprite(it.sprite, icons.revision(it.sprite))) << it.sprite;
+    }
+    ASSERT_GT(shown, 0) << "the level shows no icon";
+    int painted = 0;
+    for (int id = 1; id <= game::sprite::kLastIcon; ++id) painted += icons.revision(id) != 0;
+    EXPECT_LT(painted, game::sprite::kLastIcon) << "every icon was painted";
 }
 
 // What the desktop could not do is said on the screen, not only in the log: a data folder that cannot be used
@@ -436,6 +466,7 @@ TEST_F(Desktop, TheFirstStartTakesTheBakedAtlasAndAnotherFontBuildsItsOwn) {
         ASSERT_TRUE(game.start(&error)) << error;
         ASSERT_NE(game.renderer().font(), nullptr);
         EXPECT_EQ(game.renderer().font()->from_baked(), chosen.empty());
+        EXPECT_EQ(game.renderer().font()->holds_font_bytes(), !chosen.empty()) << "the baked atlas kerns its own letters";
         EXPECT_EQ(game.renderer().font()->coverage(),
                   chosen.empty() ? render::Font::Coverage::Full : render::Font::Coverage::Basic);
         for (int i = 0; i < 600 && game.renderer().font()->coverage() != render::Font::Coverage::Full; ++i) game.frame();

@@ -289,6 +289,50 @@ TEST_F(FontTest, ABakedAtlasIsTakenOnlyForTheFontAndSettingsItWasMadeFrom) {
     fs::remove_all(dir);
 }
 
+// The record baked from the font's file lays the atlas's letters out alone: the file's bytes are read only when a
+// letter outside the atlas is kerned, and then kern as the font does. A file gone by then kerns such letters not at all.
+TEST_F(FontTest, ABakedRecordForItsFileReadsTheFileOnlyToKernALetterOutsideTheAtlas) {
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(font_.holds_font_bytes());
+    const std::string record = font_.atlas_record();
+    // A pair the font kerns whose second letter (Latin-1) the Basic atlas lacks.
+    std::uint32_t first = 0, outside = 0;
+    for (std::uint32_t a : {'T', 'V', 'Y', 'W', 'A', 'L', 'P'})
+        for (std::uint32_t b = 0xC0; b < 0x100 && !outside; ++b)
+            if (font_.kerning(a, b) != 0.0f) first = a, outside = b;
+    ASSERT_NE(outside, 0u) << "the font kerns some capital before a Latin-1 letter";
+    EXPECT_FLOAT_EQ(font_.glyph(outside).u0, font_.glyph(0xFFFD).u0) << "drawn as the replacement glyph";
+    EXPECT_FLOAT_EQ(font_.glyph(outside).v0, font_.glyph(0xFFFD).v0);
+
+    Font baked;
+    ASSERT_TRUE(baked.load(path_, nullptr, Font::Coverage::Basic, "", record));
+    EXPECT_TRUE(baked.from_baked());
+    EXPECT_FALSE(baked.holds_font_bytes());
+    const std::vector<std::uint32_t> letters = Font::codepoints(Font::Coverage::Basic);
+    for (std::uint32_t a : letters)
+        for (std::uint32_t b : letters) ASSERT_EQ(baked.kerning(a, b), font_.kerning(a, b)) << a << " " << b;
+    EXPECT_EQ(baked.measure("AVATAR Tw Yo", 23.0f), font_.measure("AVATAR Tw Yo", 23.0f));
+    EXPECT_FALSE(baked.holds_font_bytes()) << "the atlas's letters kern from the record";
+    EXPECT_EQ(baked.kerning(first, outside), font_.kerning(first, outside));
+    EXPECT_TRUE(baked.holds_font_bytes());
+    EXPECT_EQ(baked.atlas_record(), record);
+
+    const fs::path dir = fs::temp_directory_path() / ("snackstack-later-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string copy = (dir / "copy.ttf").string();
+    fs::copy_file(path_, copy);
+    Font from_copy;
+    ASSERT_TRUE(from_copy.load(copy, nullptr, Font::Coverage::Basic));
+    Font gone;
+    ASSERT_TRUE(gone.load(copy, nullptr, Font::Coverage::Basic, "", from_copy.atlas_record()));
+    EXPECT_TRUE(gone.from_baked());
+    fs::remove_all(dir);
+    EXPECT_EQ(gone.kerning(first, outside), 0.0f);
+    EXPECT_FALSE(gone.holds_font_bytes());
+    EXPECT_EQ(gone.kerning('A', 'V'), font_.kerning('A', 'V')) << "the atlas's letters still kern";
+}
+
 // Whatever a setting names as the font, loading it fails with a reason or works; it never crashes, never
 // reads past the file and never blocks.
 TEST_F(FontTest, FilesThatAreNotFontsAreRefusedWithAReason) {

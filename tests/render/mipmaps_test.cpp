@@ -32,8 +32,8 @@ TEST(MipChain, HalvesEachSideDownToOneTexel) {
         for (std::size_t i = 0; i < levels.size(); ++i) {
             EXPECT_EQ(levels[i].width, c.sizes[i].first);
             EXPECT_EQ(levels[i].height, c.sizes[i].second);
-            ASSERT_EQ(levels[i].rgba.size(), static_cast<std::size_t>(levels[i].width * levels[i].height * 4));
-            for (std::uint8_t v : levels[i].rgba) EXPECT_EQ(v, 7); // a flat picture stays flat
+            ASSERT_EQ(levels[i].texels.size(), static_cast<std::size_t>(levels[i].width * levels[i].height * 4));
+            for (std::uint8_t v : levels[i].texels) EXPECT_EQ(v, 7); // a flat picture stays flat
         }
     }
 }
@@ -47,13 +47,13 @@ TEST(MipChain, AveragesEachBlockPerChannel) {
     });
     auto levels = mip_chain(px.data(), px.size(), 4, 2);
     ASSERT_EQ(levels.size(), 2u);
-    const auto& l1 = levels[0].rgba;
+    const auto& l1 = levels[0].texels;
     EXPECT_EQ(l1[0], 191); // (0 + 3 * 255 + 2) / 4
     EXPECT_EQ(l1[1], 10);
     EXPECT_EQ(l1[4 + 3], 50); // one 200 among four
     EXPECT_EQ(l1[4 + 0], 10);
     // The last level averages the level above, not the picture.
-    EXPECT_EQ(levels[1].rgba[0], (191 + 10 + 1) / 2);
+    EXPECT_EQ(levels[1].texels[0], (191 + 10 + 1) / 2);
 }
 
 TEST(MipChain, RefusesPicturesItCannotRead) {
@@ -66,19 +66,14 @@ TEST(MipChain, RefusesPicturesItCannotRead) {
 
 } // namespace
 
-// The font's distance field becomes white texels carrying it as alpha, with levels only for sides that
-// are powers of two; a field shorter than its size gives nothing.
-TEST(WhiteWithAlpha, KeepsTheFieldAsAlphaAndAddsLevelsForPowerOfTwoSides) {
+// The font's distance field, one byte a texel, gets levels of one byte a texel, only for sides that are powers of two;
+// a field shorter than its size gives none.
+TEST(FieldLevels, AveragesTheFieldAloneAndOnlyForPowerOfTwoSides) {
     const std::vector<std::uint8_t> field = {0, 64, 128, 255, 10, 20, 30, 40};
-    const render::RgbaLevels pot = render::white_with_alpha(field, 4, 2);
-    ASSERT_EQ(pot.rgba.size(), 32u);
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        EXPECT_EQ(pot.rgba[i * 4 + 3], field[i]);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(pot.rgba[i * 4 + static_cast<std::size_t>(c)], 255);
-    }
-    ASSERT_EQ(pot.levels.size(), 2u) << "4x2, then 2x1 and 1x1";
-    EXPECT_EQ(pot.levels[0].rgba[3], (0 + 64 + 10 + 20 + 2) / 4);
-    EXPECT_EQ(pot.levels[0].rgba[0], 255);
-    EXPECT_TRUE(render::white_with_alpha({1, 2, 3, 4, 5, 6}, 3, 2).levels.empty());
-    EXPECT_TRUE(render::white_with_alpha(field, 4, 4).rgba.empty());
+    const std::vector<render::MipLevel> levels = render::field_levels(field, 4, 2);
+    ASSERT_EQ(levels.size(), 2u) << "4x2, then 2x1 and 1x1";
+    EXPECT_EQ(levels[0].texels, (std::vector<std::uint8_t>{(0 + 64 + 10 + 20 + 2) / 4, (128 + 255 + 30 + 40 + 2) / 4}));
+    ASSERT_EQ(levels[1].texels.size(), 1u);
+    EXPECT_TRUE(render::field_levels({1, 2, 3, 4, 5, 6}, 3, 2).empty());
+    EXPECT_TRUE(render::field_levels(field, 4, 4).empty());
 }

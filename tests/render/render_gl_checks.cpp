@@ -535,9 +535,10 @@ TEST_F(GlRender, TextIsDrawnInsideItsRect) {
     t.font_size = 120.0f;
     t.colour = {1, 1, 1, 1};
     const engine::ScreenRect box = r.rect();
-    // The atlas in the icons' texture state, then as the one level the browser uses.
-    for (auto kind : {render::Renderer::FontTexture::IconState, render::Renderer::FontTexture::OneLevel}) {
-        SCOPED_TRACE(kind == render::Renderer::FontTexture::OneLevel ? "one level" : "icons' state");
+    // The atlas with its levels, then as the one level the browser uses: white text on blue either way (the texture
+    // holds the field alone: the colour is the text's).
+    for (auto kind : {render::Renderer::FontTexture::WithLevels, render::Renderer::FontTexture::OneLevel}) {
+        SCOPED_TRACE(kind == render::Renderer::FontTexture::OneLevel ? "one level" : "with levels");
         renderer_.set_font_texture(kind);
         std::string error;
         ASSERT_TRUE(renderer_.load_font("", &error)) << error;

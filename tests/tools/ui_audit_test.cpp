@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "engine/camera.h"
@@ -310,45 +311,52 @@ std::vector<std::string> scene_colours(Session& s) {
     auto put = [](std::ostringstream& line, const char* what, engine::Vec4 c) {
         line << ' ' << what << '=' << c.x << ',' << c.y << ',' << c.z << ',' << c.w;
     };
-    for (const auto& o : s.engine().scenes().active_scene()->objects()) {
-        std::ostringstream line;
-        line << o->name;
-        if (const auto* cam = o->get_component<engine::Camera>()) put(line, "background", cam->background);
-        if (const auto* image = o->get_component<engine::Image>()) put(line, "image", image->colour);
-        if (const auto* text = o->get_component<engine::Text>()) put(line, "text", text->colour);
-        if (o->visual.mesh) put(line, "model", o->visual.colour);
-        out.push_back(line.str());
-    }
+    for (engine::Scene* scene : s.engine().scenes().loaded_scenes())
+        for (const auto& o : scene->objects()) {
+            std::ostringstream line;
+            line << o->name;
+            if (const auto* cam = o->get_component<engine::Camera>()) put(line, "background", cam->background);
+            if (const auto* image = o->get_component<engine::Image>()) put(line, "image", image->colour);
+            if (const auto* text = o->get_component<engine::Text>()) put(line, "text", text->colour);
+            if (o->visual.mesh) put(line, "model", o->visual.colour);
+            out.push_back(line.str());
+        }
     return out;
 }
 } // namespace
 
 // The look changed while a level runs (the system's night look, or Settings): the board's table, cells, plate and
-// background and the HUD's plates take the new look at once, as a level built in that look has them, and the
-// audit passes on it.
-TEST(AuditLook, ALookChangedWhileALevelRunsPaintsItAsALevelBuiltInThatLook) {
-    for (const bool to_dark : {true, false}) {
-        SCOPED_TRACE(to_dark ? "to the dark look" : "to the light look");
-        SessionOptions o;
-        o.level = 160;
-        o.seed = 3;
-        o.width = 390;
-        o.height = 844;
-        auto colours_of = [&](bool dark, bool switched) {
-            engine::Settings::global().set("system.dark", dark != switched ? "1" : "0");
-            Session s(o);
-            Driver d(s);
-            close_tutorial(s, d);
-            if (switched) engine::Settings::global().set("system.dark", dark ? "1" : "0");
-            s.app().frames(2);
-            const json a = ui_audit(render::collect_view(s.engine()), 1.0f);
-            for (const json& t : a["texts"])
-                EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
-            return scene_colours(s);
-        };
-        const std::vector<std::string> built = colours_of(to_dark, false), switched = colours_of(to_dark, true);
-        ASSERT_EQ(switched.size(), built.size());
-        for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(switched[i], built[i]);
+// background and the HUD's plates take the new look at once, as a level built in that look has them, and the audit
+// passes on it. In the menu, which is built again for the new look, the panels kept across scenes (the rewarded
+// videos', the more-games panel) take it too.
+TEST(AuditLook, ALookChangedOnAScreenPaintsItAsAScreenBuiltInThatLook) {
+    for (const int scene : {3, 0}) {
+        for (const bool to_dark : {true, false}) {
+            SCOPED_TRACE(std::string(scene == 0 ? "the menu" : "a level") + (to_dark ? ", to the dark look" : ", to the light look"));
+            SessionOptions o;
+            o.scene = scene;
+            o.level = 160;
+            o.seed = 3;
+            o.width = 390;
+            o.height = 844;
+            auto colours_of = [&](bool dark, bool switched) {
+                engine::Settings::global().set("system.dark", dark != switched ? "1" : "0");
+                Session s(o);
+                Driver d(s);
+                if (scene != 0) close_tutorial(s, d);
+                if (switched) engine::Settings::global().set("system.dark", dark ? "1" : "0");
+                s.app().frames(5);
+                const json a = ui_audit(render::collect_view(s.engine()), 1.0f);
+                for (const json& t : a["texts"])
+                    EXPECT_GE(t["contrast"].get<float>(), required_contrast(t["px"].get<float>())) << t.dump();
+                return scene_colours(s);
+            };
+            // Told apart as sets: a menu built again keeps its rewarded videos' panels beside the first build's.
+            const std::vector<std::string> built = colours_of(to_dark, false), switched = colours_of(to_dark, true);
+            const std::set<std::string> want(built.begin(), built.end()), got(switched.begin(), switched.end());
+            for (const std::string& line : got) EXPECT_TRUE(want.count(line)) << "painted as no screen of that look: " << line;
+            for (const std::string& line : want) EXPECT_TRUE(got.count(line)) << "missing: " << line;
+        }
     }
     engine::Settings::global().erase("system.dark");
 }

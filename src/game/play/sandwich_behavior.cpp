@@ -304,7 +304,7 @@ engine::Routine Sandwich_Behavior::jump(board::Applied applied, std::vector<std:
     const auto& onto = before[static_cast<std::size_t>(applied.onto)];
     const auto& carried = back ? onto : before[static_cast<std::size_t>(applied.from)];
     const std::size_t count = back ? std::min(static_cast<std::size_t>(std::max(applied.count, 0)), onto.size()) : carried.size();
-    const std::size_t floor = back ? 0 : onto.size(); // the layer the first node lands on
+    const std::size_t first_layer = back ? 0 : onto.size(); // where the first node lands
     const Vec3 home = homes_[static_cast<std::size_t>(back ? applied.from : applied.onto)];
     auto name_of = [&](int n) { return node_of_cell(n) ? piece_name(*node_of_cell(n)) : std::string(); };
     const std::string said = back || carried.empty() || onto.empty() ? "" : name_of(carried.back()) + " onto " + name_of(onto.back());
@@ -314,7 +314,7 @@ engine::Routine Sandwich_Behavior::jump(board::Applied applied, std::vector<std:
         const int n = carried[carried.size() - 1 - j];
         Ref<Transform> node = node_of_cell(n);
         if (!node) continue;
-        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * static_cast<float>(floor + j), 0.0f);
+        const Vec3 to = home + Vec3(0.0f, board::k_layer_height * static_cast<float>(first_layer + j), 0.0f);
         if (calm) tweens.jump_local(*node, to, 0.0f, 1, kCalmSlide);
         else tweens.jump_local(*node, to, 1.0f, 1, kStep);
         play_through_controller(MoveSfx);

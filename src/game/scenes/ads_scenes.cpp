@@ -9,6 +9,7 @@
 #include "game/ads/server_icon_ad.h"
 #include "game/ads/zorvan_icon_ads.h"
 #include "game/ads/ad_settings.h"
+#include "game/frontend/look_follow.h"
 #include "game/frontend/screen_helpers.h"
 #include "game/scenes/ui_kit.h"
 #include "engine/ui_scale.h"
@@ -34,13 +35,14 @@ GameObject& ad_manager(Scene& s) {
 }
 
 // A panel on a dimmed backdrop with a message, a label and one button; hidden as authored.
-GameObject& reward_panel(Scene& s, GameObject& parent, const char* name, const char* message, const char* label_name,
-                         engine::Text** label, const char* button_name, const ui::Wire& collect) {
+GameObject& reward_panel(Scene& s, GameObject& parent, Look_Follow& look, const char* name, const char* message,
+                         const char* label_name, engine::Text** label, const char* button_name, const ui::Wire& collect) {
     auto& backdrop = ui::panel(s, name, parent, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::dialog_box(s, "Card", backdrop, 864, 576, ui::card());
-    ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).colour = ui::ink();
+    ui::follow(look, card, ui::kCard);
+    ui::follow(look, ui::label(s, "Message", card, 0.5f, 0.78f, 760, 120, message, 56.0f).game_object(), ui::kInk);
     *label = &ui::label(s, label_name, card, 0.5f, 0.52f, 600, 110, "", 80.0f);
-    (*label)->colour = ui::ink();
+    ui::follow(look, (*label)->game_object(), ui::kInk);
     const bool closes = name == std::string("RewardComplete_Simple"); // the special reward goes on to a level
     ui::button(s, button_name, card, 0.5f, 0.2f, 420, 130, "Collect", collect);
     ui::modal(backdrop, closes ? collect : ui::Wire{});
@@ -52,18 +54,22 @@ void rewarded_video(Scene& s) {
     auto& root = ui::canvas(s, kRewardedVideoObject, 60);
     root.tag = "RewardedVideo";
     auto& rv = root.add_component<RewardedVideo>();
+    // Kept across scenes: its panels follow a new look as the screens built again for it do.
+    auto& look = root.add_component<Look_Follow>();
     RewardedVideo::RewardedVideoUnitID = ad_settings::RewardedVideoUnitID();
     Ref<RewardedVideo> r(&rv);
     engine::Text* simple_text = nullptr;
     engine::Text* special_text = nullptr;
-    auto& simple = reward_panel(s, root, "RewardComplete_Simple", "Thanks for watching!", "RewardText_Simple", &simple_text, "CollectSimple",
+    auto& simple = reward_panel(s, root, look, "RewardComplete_Simple", "Thanks for watching!", "RewardText_Simple", &simple_text, "CollectSimple",
                                 SNACK_WIRE(r, RewardedVideo, Collect, "Simple"));
-    auto& special = reward_panel(s, root, "RewardComplete_Special", "Bonus coins and the next level!", "RewardText_Special",
+    auto& special = reward_panel(s, root, look, "RewardComplete_Special", "Bonus coins and the next level!", "RewardText_Special",
                                  &special_text,
                                  "CollectSpecial", SNACK_WIRE(r, RewardedVideo, Collect, "Special"));
     auto& failed = ui::panel(s, "AdFailed_Available", root, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::dialog_box(s, "Card", failed, 864, 420, ui::card());
-    ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).colour = ui::ink();
+    ui::follow(look, card, ui::kCard);
+    ui::follow(look, ui::label(s, "Message", card, 0.5f, 0.7f, 760, 120, "No video right now. Try again soon.", 52.0f).game_object(),
+               ui::kInk);
     Ref<GameObject> f(&failed);
     ui::button(s, "AdFailedOk", card, 0.5f, 0.25f, 360, 120, "OK", ui::set_active(f, false));
     ui::modal(failed, ui::set_active(f, false));
@@ -79,9 +85,11 @@ void fetcher(Scene& s, GameObject& more_games) {
     auto& root = ui::canvas(s, kFetcherObject, 50);
     auto& f = root.add_component<ServerIconAD>();
     f.fetchURL = ad_settings::fetchURL();
+    auto& look = root.add_component<Look_Follow>(); // kept across scenes, as the rewarded videos' panels are
     auto& panel = ui::panel(s, "AdsPanel", root, engine::Vec2(0), engine::Vec2(1), kDim);
     auto& card = ui::dialog_box(s, "Card", panel, 907, 960, ui::card());
-    ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).colour = ui::ink();
+    ui::follow(look, card, ui::kCard);
+    ui::follow(look, ui::label(s, "Title", card, 0.5f, 0.9f, 700, 110, "More games", 64.0f).game_object(), ui::kInk);
     for (int i = 0; i < kIconPlacements; ++i) {
         const float ax = i % 2 == 0 ? 0.3f : 0.7f, ay = i < 2 ? 0.62f : 0.3f;
         auto& slot = s.create("IconPlacement" + std::to_string(i), &card);

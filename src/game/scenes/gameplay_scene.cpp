@@ -18,6 +18,7 @@
 #include "game/level/board_framing.h"
 #include "game/level/camera_properties_check.h"
 #include "game/frontend/escape_key.h"
+#include "game/frontend/look_follow.h"
 #include "game/frontend/script_item_selection.h"
 #include "game/ads/ad_calls.h"
 #include "game/level/level_music.h"
@@ -25,7 +26,6 @@
 #include "game/play/animator_control.h"
 #include "game/play/bite_sound.h"
 #include "game/play/board_cells.h"
-#include "game/play/board_look.h"
 #include "game/play/board_voice.h"
 #include "game/play/hint_behavior.h"
 #include "game/play/ingridients.h"
@@ -485,10 +485,9 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
 
     // A look changed while the level runs recolours what the palette painted, at once. The pieces keep their food
     // colours in both looks: they are what the player reads the board by, and the shop's looks are bought by them.
-    auto& look = s.create("Board_Look").add_component<Board_Look>();
-    auto follow = [&look](GameObject& o, const ui::Shade& shade) { look.Paints.push_back({Ref<GameObject>(o), shade.light, shade.dark}); };
-    follow(cam_obj, ui::kCream);
-    follow(table, ui::kTable);
+    auto& look = s.create("Look_Follow").add_component<Look_Follow>();
+    ui::follow(look, cam_obj, ui::kCream);
+    ui::follow(look, table, ui::kTable);
     look.Cells = Ref<BoardCells>(cells);
     look.Cells_Light = ui::kTiles.light;
     look.Cells_Dark = ui::kTiles.dark;
@@ -498,7 +497,7 @@ void build_gameplay_scene(Scene& s, const GameplaySceneOptions& options) {
         {"loading_status", &ui::kInk}};
     for (const auto& [name, shade] : painted)
         for (auto& o : s.objects())
-            if (o->name == name) follow(*o, *shade);
+            if (o->name == name) ui::follow(look, *o, *shade);
 
     // The board in the screen's free area, kept clear of the HUD's rows (columns in landscape) and the banner.
     auto& framing = s.create("Board_Framing").add_component<Board_Framing>();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/frontend/look_follow.h"
 #include "game/state/look.h"
 
 namespace game::ui {
@@ -18,6 +19,11 @@ engine::Vec4 success() { return kSuccess.now(); }
 engine::Vec4 table() { return kTable.now(); }
 engine::Vec4 tiles() { return kTiles.now(); }
 engine::Vec4 dish() { return kDish.now(); }
+
+void follow(Look_Follow& look, GameObject& o, const Shade& shade) {
+    look.Paints.push_back({engine::Ref<GameObject>(o), shade.light, shade.dark});
+    look.paint(look.Paints.back(), look::dark());
+}
 
 GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order) {
     auto& c = s.create(name);

@@ -11,6 +11,10 @@
 #include "engine/ui.h"
 #include "sdk/ads/ads.h"
 
+namespace game {
+class Look_Follow;
+}
+
 namespace game::ui {
 
 // A button's wiring: the call as a scene editor shows it, `Class.Operation(args)`, and what it runs.
@@ -61,6 +65,8 @@ engine::Vec4 success();    // the success panel
 engine::Vec4 table();      // the board's table and its cells
 engine::Vec4 tiles();
 engine::Vec4 dish();       // the plate the finished sandwich stands on
+// Paints `o` in `shade` now, and keeps it so through `look` when the look changes (a screen not built again for it).
+void follow(Look_Follow& look, engine::GameObject& o, const Shade& shade);
 
 // The bottom strip where the banner lies when it fills: every screen's canvas keeps it free of widgets (and the
 // camera fit keeps the board above it), so a press there is never meant for the game.
