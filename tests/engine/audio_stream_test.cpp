@@ -45,12 +45,20 @@ TEST(ToneSequence, KeepsNoSamplesAndRendersAnyBlockAsTheHeldClipHasIt) {
     EXPECT_FLOAT_EQ(peak, 1.0f) << "the loud chord clamps";
 }
 
+// An empty scene for sources to play in.
+struct Stage {
+    platform::HeadlessApp app{[] {
+        engine::BuildTable t;
+        t.add(0, "Stage", [](Scene&) {});
+        return t;
+    }()};
+    Scene& scene = (app.engine().scenes().load_now(0), *app.engine().scenes().active_scene());
+};
+
 TEST(ToneSequence, TheMixerPlaysItLoopedAndResampledAsTheHeldClip) {
-    engine::BuildTable t;
-    t.add(0, "Stage", [](Scene&) {});
-    platform::HeadlessApp app(std::move(t));
-    app.engine().scenes().load_now(0);
-    auto& scene = *app.engine().scenes().active_scene();
+    Stage stage;
+    auto& app = stage.app;
+    auto& scene = stage.scene;
     auto& a = scene.create("streamed").add_component<AudioSource>(make_tone_sequence("seq", notes(), 8000));
     auto& b = scene.create("held").add_component<AudioSource>(held_version(8000));
     a.loop = b.loop = true;
@@ -69,11 +77,9 @@ TEST(ToneSequence, TheMixerPlaysItLoopedAndResampledAsTheHeldClip) {
 // A clip played from a point into it: the same sound as played whole from there; a looping clip goes round, a clip
 // asked for past its end has nothing left to play.
 TEST(ToneSequence, PlayedFromAPointItSoundsAsTheWholeFromThere) {
-    engine::BuildTable t;
-    t.add(0, "Stage", [](Scene&) {});
-    platform::HeadlessApp app(std::move(t));
-    app.engine().scenes().load_now(0);
-    auto& scene = *app.engine().scenes().active_scene();
+    Stage stage;
+    auto& app = stage.app;
+    auto& scene = stage.scene;
     auto& a = scene.create("streamed").add_component<AudioSource>(make_tone_sequence("seq", notes(), 8000));
     auto& mixer = app.engine().audio();
     const double length = a.clip->length();
