@@ -79,7 +79,7 @@ void main() {
 // nothing; pictures (kind 1: a sprite, 2: distance-field text) share one program, the icons RGBA, the font one
 // byte a texel, both with their levels; all kinds in one program (shapes sampling white, no fills) draws
 // the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first
-// draw with each texture state (5-10 ms each): the first picture builds one, and the split programs, cheaper
+// draw with each texture state (5-10 ms each): the first picture builds one program's, and the split programs, cheaper
 // per pixel, take over from the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
 // for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from twelve
 // o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
