@@ -119,6 +119,14 @@ EM_JS(int, snack_deferred_joined, (), {
     snackDeferredLoad();
     return 0;
 });
+// The start is cut into tasks of the page's own (the script with the wasm's instantiation, then main's steps), none of
+// which keeps the page from its input for long: the next one is asked for at once, ahead of the page's other tasks
+// where the browser can order them (snackSoon in index.html), and it calls snack_start_step.
+EM_JS(void, snack_next_task, (), {
+    snackSoon(function() {
+        if (!ABORT) _snack_start_step();
+    });
+});
 EM_JS(void, snack_fatal, (const char* text), {
     var l = document.getElementById("loading");
     if (!l) return;
@@ -180,8 +188,11 @@ public:
         settings.set("system.dark", platform::WebPlatform::media_matches("(prefers-color-scheme: dark)") ? "1" : "0");
     }
 
+    // The start in two steps, each a task of the page's own (start_scene() after start()): the first the context, the
+    // renderer and the font, the second the engine and the first scene.
     bool start(std::string* error) {
-        const platform::PageOptions page = platform::WebPlatform::page_options(game::board::k_max_level);
+        page_ = platform::WebPlatform::page_options(game::board::k_max_level);
+        const platform::PageOptions& page = page_;
         for (const std::string& s : page.settings) engine::Settings::global().set_assignment(s);
         // What the system asks of the look: the player's choice in Settings, or --set, goes first.
         follow_system_look();
@@ -212,7 +223,10 @@ public:
         first_atlas_missing_ = !load_first_font();
         for (std::uint32_t cp : render::Font::codepoints(render::Font::Coverage::Basic)) basic_letters_.insert(cp);
         snack_mark("snack:font");
-
+        return true;
+    }
+    void start_scene() {
+        const platform::PageOptions& page = page_;
         sdk::set_vibration_device(std::make_shared<platform::WebVibrationDevice>());
         // The events go where the desktop's file would be: under a key of the page's storage.
         sdk::analytics::set_analytics(std::make_shared<platform::StorageAnalytics>(platform::WebPlatform::local_storage()));
@@ -228,7 +242,6 @@ public:
                         page.board ? std::optional<int>(page.board->level) : std::nullopt, page.seed,
                         game::RunLevel::ThisRunOnly);
         snack_mark("snack:scene");
-        return true;
     }
 
     double next_look_check_ = 0.0;
@@ -530,6 +543,7 @@ private:
         snack_frame_drawn(scale);
     }
 
+    platform::PageOptions page_;
     platform::WebPlatform platform_;
     platform::WebAccess access_;
     render::Renderer renderer_;
@@ -564,8 +578,22 @@ private:
 };
 
 WebGame* g_game = nullptr;
+int g_start_step = 0;
 
 } // namespace
+
+// The start's later steps, each called in a task of its own (snack_next_task).
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_start_step() {
+    WebGame& game = *g_game;
+    if (g_start_step++ == 0) {
+        game.start_scene();
+        snack_next_task();
+        return;
+    }
+    // The first frame at once rather than at the next animation frame: the page is waiting for it.
+    game.frame();
+    if (!game.stopped()) platform::WebPlatform::run_loop([] { g_game->frame(); });
+}
 
 int main() {
     snack_mark("snack:main");
@@ -576,8 +604,6 @@ int main() {
         return 1;
     }
     g_game = &game;
-    // The first frame now rather than at the next animation frame: the page is waiting for it.
-    game.frame();
-    if (!game.stopped()) platform::WebPlatform::run_loop([] { g_game->frame(); });
+    snack_next_task();
     return 0;
 }

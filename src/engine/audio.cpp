@@ -186,7 +186,7 @@ AudioSource::~AudioSource() {
     if (voice_ && Engine::exists()) Engine::current().audio().stop_voice(voice_);
 }
 
-void AudioSource::play() {
+void AudioSource::play(double seconds) {
     if (!is_active_and_enabled()) {
         Log::warning("audio: play() refused: the source on '" + game_object().name + "' is inactive or disabled");
         return;
@@ -200,7 +200,7 @@ void AudioSource::play() {
         Log::warning("audio: '" + game_object().name + "' played without a clip");
         return;
     }
-    voice_ = mixer.start_voice(*this, engine.time());
+    voice_ = mixer.start_voice(*this, engine.time(), seconds);
 }
 
 void AudioSource::stop() {
@@ -328,7 +328,7 @@ void AudioMixer::advance(const Time& time) {
     std::erase_if(voices_, [](const Voice& v) { return v.done; });
 }
 
-std::uint64_t AudioMixer::start_voice(AudioSource& source, const Time& time) {
+std::uint64_t AudioMixer::start_voice(AudioSource& source, const Time& time, double seconds) {
     Voice v;
     v.source = Ref<AudioSource>(source);
     v.clip = source.clip;
@@ -336,6 +336,12 @@ std::uint64_t AudioMixer::start_voice(AudioSource& source, const Time& time) {
     v.volume = source.volume;
     v.loop = source.loop;
     v.done = !v.clip || v.clip->frames() == 0 || v.clip->sample_rate <= 0;
+    if (!v.done && seconds > 0.0) {
+        const double frames = static_cast<double>(v.clip->frames());
+        v.position = seconds * v.clip->sample_rate;
+        if (v.loop) v.position = std::fmod(v.position, frames);
+        else if (v.position >= frames) v.done = true;
+    }
     std::lock_guard lock(mutex_);
     v.id = next_id_++;
     voices_.push_back(std::move(v));

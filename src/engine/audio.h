@@ -90,9 +90,9 @@ public:
     explicit AudioSource(AudioClipPtr c) : clip(std::move(c)) {}
     AudioSource(const AudioSource& other);
 
-    // Restarts the clip from its beginning. Always noted in the mixer's record of plays (a missing
-    // clip is noted too, with a warning, so tools can see the intent).
-    void play();
+    // Restarts the clip from its beginning (from `seconds` into it: a looping clip goes round). Always noted in the
+    // mixer's record of plays (a missing clip is noted too, with a warning, so tools can see the intent).
+    void play(double seconds = 0.0);
     void stop();
     bool is_playing() const;
     // Play position in seconds (0 when not playing).
@@ -137,7 +137,7 @@ public:
     void advance(const Time& time) override;
 
     // Used by AudioSource.
-    std::uint64_t start_voice(AudioSource& source, const Time& time);
+    std::uint64_t start_voice(AudioSource& source, const Time& time, double seconds = 0.0);
     void stop_voice(std::uint64_t id);
     bool voice_playing(std::uint64_t id) const;
     double voice_time(std::uint64_t id) const;

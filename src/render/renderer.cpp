@@ -79,7 +79,7 @@ void main() {
 // nothing; pictures (kind 1: a sprite, 2: distance-field text) share one program, the icons RGBA, the font one
 // byte a texel, both with their levels; all kinds in one program (shapes sampling white, no fills) draws
 // the first picture unless it shows a fill. A software rasteriser builds a variant of a program at its first
-// draw with each texture state (5-10 ms each): the first picture builds one, and the split programs, cheaper
+// draw with each texture state (5-10 ms each): the first picture builds one program's, and the split programs, cheaper
 // per pixel, take over from the second picture (warm_up() builds theirs meanwhile). No branches: such a rasteriser runs every branch
 // for every pixel. Fill 1: the left part up to `amount`; fill 2 and 3: a clockwise sector from twelve
 // o'clock whose far edge points along (x, w) = (sin, cos) of its angle, 3 when that is past half a turn.
@@ -241,8 +241,8 @@ GLuint Renderer::compile(const char* vs, const char* fs, const std::vector<const
 bool Renderer::init(GlLoader loader, bool es_context, std::string* error) {
     if (!gl_.load(loader, es_context, error)) return false;
     if (const GLubyte* name = gl_.GetString(GL_RENDERER)) gl_name_ = reinterpret_cast<const char*>(name);
-    // The models' program waits for the first picture with a camera: the menu a new player starts on has
-    // none. The split UI programs wait for the second picture (or warm_up()).
+    // The models' programs wait for the first picture with models: the menu a new player starts on has none (its
+    // camera draws nothing). The split UI programs wait for the second picture (or warm_up()).
     if (late_program_check_) first_ui_ = start_program(kUiVs, kUiFs, kUiAttributes, kUiDefines[kAllKinds]);
     else if (!ui_program_ready(kAllKinds, error)) return false;
 
@@ -418,7 +418,8 @@ void Renderer::draw(const SceneView& view, glm::ivec2 target) {
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(view.background.x, view.background.y, view.background.z, 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (view.has_camera) draw_models(view);
+    // A camera over no models (the menu's) draws nothing of its own: the models' programs wait for a picture with some.
+    if (view.has_camera && (!view.meshes.empty() || (particle_mesh && !view.particles.empty()))) draw_models(view);
     draw_ui(view);
 }
 

@@ -44,6 +44,14 @@ protected:
         fs::remove_all(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
+    // Level 12, seed 7, on a data folder of the test's own.
+    app::AppOptions level_12() const {
+        app::AppOptions o;
+        o.level = 12;
+        o.seed = 7;
+        o.data_dir = (dir_ / "data").string();
+        return o;
+    }
     static void push_window(Uint8 what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -194,11 +202,7 @@ TEST_F(Desktop, KeysAndAGamePadBecomeTheGamesKeys) {
 
 // Once nothing moves the loop draws nothing and sleeps in the event queue; a change draws again.
 TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     for (int i = 0; i < 120 && !game.idle(); ++i) game.frame();
@@ -220,11 +224,7 @@ TEST_F(Desktop, AStillPictureIsNotDrawnAgainAndTheLoopSleeps) {
 // An icon is painted when a picture first shows it, and once uploaded only its texture is kept: the pixels go, the
 // revision stays (so the texture stays current). Icons no picture showed are not painted at all.
 TEST_F(Desktop, IconsArePaintedWhenShownAndOnlyTheirTexturesKept) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     for (int i = 0; i < 10; ++i) game.frame();
@@ -396,11 +396,7 @@ TEST_F(Desktop, SceneOptionOpensEveryBuildIndexAndRefusesOthers) {
 }
 
 TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     game.set_always_draw(true);
@@ -416,11 +412,7 @@ TEST_F(Desktop, FramesAreCappedAtSixtyASecond) {
 }
 
 TEST_F(Desktop, WithoutFocusNothingIsDrawnAndFocusBringsThePictureBack) {
-    app::AppOptions o;
-    o.level = 12;
-    o.seed = 7;
-    o.data_dir = (dir_ / "data").string();
-    app::DesktopApp game(o);
+    app::DesktopApp game(level_12());
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     for (int i = 0; i < 5; ++i) game.frame();

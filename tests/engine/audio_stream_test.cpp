@@ -45,12 +45,20 @@ TEST(ToneSequence, KeepsNoSamplesAndRendersAnyBlockAsTheHeldClipHasIt) {
     EXPECT_FLOAT_EQ(peak, 1.0f) << "the loud chord clamps";
 }
 
+// An empty scene for sources to play in.
+struct Stage {
+    platform::HeadlessApp app{[] {
+        engine::BuildTable t;
+        t.add(0, "Stage", [](Scene&) {});
+        return t;
+    }()};
+    Scene& scene = (app.engine().scenes().load_now(0), *app.engine().scenes().active_scene());
+};
+
 TEST(ToneSequence, TheMixerPlaysItLoopedAndResampledAsTheHeldClip) {
-    engine::BuildTable t;
-    t.add(0, "Stage", [](Scene&) {});
-    platform::HeadlessApp app(std::move(t));
-    app.engine().scenes().load_now(0);
-    auto& scene = *app.engine().scenes().active_scene();
+    Stage stage;
+    auto& app = stage.app;
+    auto& scene = stage.scene;
     auto& a = scene.create("streamed").add_component<AudioSource>(make_tone_sequence("seq", notes(), 8000));
     auto& b = scene.create("held").add_component<AudioSource>(held_version(8000));
     a.loop = b.loop = true;
@@ -64,6 +72,34 @@ TEST(ToneSequence, TheMixerPlaysItLoopedAndResampledAsTheHeldClip) {
     mixer.mix(out_b.data(), 20000, 2, 11025);
     for (std::size_t i = 0; i < out_a.size(); ++i) ASSERT_NEAR(out_a[i], out_b[i], 1e-4f) << "sample " << i;
     EXPECT_TRUE(b.is_playing()) << "a looping clip plays on";
+}
+
+// A clip played from a point into it: the same sound as played whole from there; a looping clip goes round, a clip
+// asked for past its end has nothing left to play.
+TEST(ToneSequence, PlayedFromAPointItSoundsAsTheWholeFromThere) {
+    Stage stage;
+    auto& app = stage.app;
+    auto& scene = stage.scene;
+    auto& a = scene.create("streamed").add_component<AudioSource>(make_tone_sequence("seq", notes(), 8000));
+    auto& mixer = app.engine().audio();
+    const double length = a.clip->length();
+    const int rate = 8000, skip = 2000; // a quarter second in, at the clip's own rate
+    std::vector<float> whole(2 * 6000), from(2 * 4000);
+    a.play();
+    mixer.mix(whole.data(), 6000, 2, rate);
+    a.play(0.25);
+    mixer.mix(from.data(), 4000, 2, rate);
+    for (std::size_t i = 0; i < from.size(); ++i) ASSERT_NEAR(from[i], whole[2 * skip + i], 1e-4f) << "sample " << i;
+    const struct {
+        bool loop;
+        double at, time; // where it is asked to start, and where it then stands (0: not playing)
+    } cases[] = {{true, length + 0.25, 0.25}, {false, length + 0.25, 0.0}, {false, 0.25, 0.25}};
+    for (const auto& c : cases) {
+        a.loop = c.loop;
+        a.play(c.at);
+        EXPECT_EQ(a.is_playing(), c.time > 0.0) << "loop " << c.loop << " from " << c.at;
+        EXPECT_NEAR(a.time(), c.time, 1e-6) << "loop " << c.loop << " from " << c.at;
+    }
 }
 
 } // namespace

@@ -602,15 +602,24 @@ TEST(FrontTurn, ATurnKeepsOpenPanelsAndTypedText) {
     }
 }
 
+// A screen on an upright phone, five frames in.
+struct Upright {
+    static lab::SessionOptions options(int scene) {
+        lab::SessionOptions o;
+        o.scene = scene;
+        o.width = 390;
+        o.height = 844;
+        return o;
+    }
+    explicit Upright(int scene) : s(options(scene)), d(s) { s.app().frames(5); }
+    lab::Session s;
+    lab::Driver d;
+};
+
 // ... and the page of levels the player had turned to.
 TEST(FrontTurn, ATurnKeepsThePageOfLevels) {
-    lab::SessionOptions o;
-    o.scene = 2;
-    o.width = 390;
-    o.height = 844;
-    lab::Session s(o);
-    lab::Driver d(s);
-    s.app().frames(5);
+    Upright u(2);
+    auto& [s, d] = u;
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(d.click("Script_LevelSelection.Next()"));
         s.app().frames(1);
@@ -630,6 +639,22 @@ TEST(FrontTurn, ATurnKeepsThePageOfLevels) {
     ASSERT_TRUE(d.click("Script_LevelSelection.Next()")) << "and the pages go on from there";
     s.app().frames(1);
     EXPECT_EQ(shown(), std::vector<std::string>{"Tray3"});
+}
+
+// ... and the menu's music goes on from where it was instead of starting again.
+TEST(FrontTurn, ATurnKeepsTheMenusMusicGoing) {
+    Upright u(0);
+    auto& [s, d] = u;
+    ASSERT_TRUE(d.click("Script_Menu.Concent_NoThanks()"));
+    s.app().seconds(3.0);
+    auto music = [&] { return s.engine().find("BG_Music")->get_component<engine::AudioSource>(); };
+    ASSERT_TRUE(music()->is_playing());
+    const double before = music()->time();
+    ASSERT_GT(before, 2.5);
+    s.app().platform().set_screen_size({844, 390});
+    s.app().frames(3);
+    ASSERT_TRUE(music()->is_playing());
+    EXPECT_NEAR(music()->time(), before + 3.0 / 60.0, 0.1) << "the turned screen's music";
 }
 
 // The ads answer can be changed later from the privacy panel, both ways: the stored answer, the line the panel

@@ -429,6 +429,10 @@ TEST_F(GlRender, LaterProgramsAreTakenInWithoutWaitingAndKeepThePicture) {
     render::SceneView filled = ui;
     item(filled, render::UiItem::Kind::Panel, {30, 580, 300, 40}, {0.2f, 0.6f, 0.3f, 1.0f}).fill_amount = 0.4f;
     camera({0, 0, -10}, {0, 0, 0}, true, 3.0f);
+    // A camera over no models, as the menu's: it draws none and needs no program of theirs.
+    render::SceneView no_models = render::collect_view(app_->engine());
+    no_models.ui = ui.ui;
+    ASSERT_TRUE(no_models.has_camera && no_models.meshes.empty());
     model(kCube, {0, 0, 0});
     const render::SceneView models = render::collect_view(app_->engine());
     ASSERT_TRUE(models.has_camera);
@@ -438,7 +442,7 @@ TEST_F(GlRender, LaterProgramsAreTakenInWithoutWaitingAndKeepThePicture) {
         return r.read_pixels(screen_);
     };
     const std::vector<std::uint8_t> want_ui = picture(renderer_, ui), want_models = picture(renderer_, models),
-                                    want_filled = picture(renderer_, filled);
+                                    want_filled = picture(renderer_, filled), want_no_models = picture(renderer_, no_models);
 
     render::Renderer late;
     late.check_programs_late();
@@ -452,6 +456,8 @@ TEST_F(GlRender, LaterProgramsAreTakenInWithoutWaitingAndKeepThePicture) {
     EXPECT_TRUE(late.poll_programs(10.0));
     EXPECT_EQ(picture(late, ui), want_ui) << "the second picture, by the first program";
     EXPECT_EQ(late.programs_building(), 4) << "a picture the first program can draw waited for a later one";
+    EXPECT_EQ(picture(late, no_models), want_no_models) << "a camera over no models";
+    EXPECT_EQ(late.programs_building(), 4) << "a camera over no models took the models' programs";
     EXPECT_TRUE(late.poll_programs(10.0 + render::Renderer::kLaterProgramWait * 0.5));
     EXPECT_EQ(late.programs_building(), 4) << "a program was asked about before its wait was over";
     EXPECT_EQ(picture(late, models), want_models) << "models drawn while their programs were building";

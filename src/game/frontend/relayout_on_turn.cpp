@@ -1,6 +1,7 @@
 // The turn: what was open is noted, the scene is built anew, and the new one opens the same panels again.
 #include "game/frontend/relayout_on_turn.h"
 
+#include "engine/audio.h"
 #include "engine/ui.h"
 #include "engine/ui_scale.h"
 #include "game/frontend/board_code_entry.h"
@@ -39,6 +40,8 @@ void Relayout_On_Turn::update() {
     for (Board_Code_Entry* entry : e.find_objects_of_type<Board_Code_Entry>())
         if (entry->Code_Panel && entry->Code_Panel->active_in_hierarchy()) c.typed = entry->Typed;
     for (Script_LevelSelection* levels : e.find_objects_of_type<Script_LevelSelection>()) c.tray = levels->index;
+    for (Script_Menu* m : e.find_objects_of_type<Script_Menu>())
+        if (m->BG_Music && m->BG_Music->is_playing()) c.music = m->BG_Music->time();
     carried_ = std::move(c);
     // At the top of the next frame, before anything of it runs or is drawn, as a fresh start would build it.
     e.post([index = here->build_index()] { engine::Engine::current().scenes().load_now(index); });
@@ -57,7 +60,11 @@ void Relayout_On_Turn::take_up() {
         for (Board_Code_Entry* entry : e.find_objects_of_type<Board_Code_Entry>()) entry->Resume(*c.typed);
     if (c.tray)
         for (Script_LevelSelection* levels : e.find_objects_of_type<Script_LevelSelection>()) levels->Show_Tray(*c.tray);
-    for (Script_Menu* m : e.find_objects_of_type<Script_Menu>()) m->isExit = m->Exit && m->Exit->active_self();
+    for (Script_Menu* m : e.find_objects_of_type<Script_Menu>()) {
+        m->isExit = m->Exit && m->Exit->active_self();
+        // The music the new screen started goes on from where the old one was.
+        if (c.music && m->BG_Music && m->BG_Music->is_playing()) m->BG_Music->play(*c.music);
+    }
 }
 
 } // namespace game
