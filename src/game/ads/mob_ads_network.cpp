@@ -7,6 +7,7 @@
 #include "engine/url.h"
 #include "engine/web.h"
 #include "game/ads/ad_settings.h"
+#include "game/ads/kept_once.h"
 #include "game/state/pref_keys.h"
 #include "sdk/analytics/analytics.h"
 
@@ -34,16 +35,7 @@ AdHandlers& MobAdsNetwork::rewarded_handlers() {
     return h;
 }
 
-void MobAdsNetwork::awake() {
-    if (!instance) {
-        instance = Ref<MobAdsNetwork>(this);
-        engine::Engine::current().scenes().keep_across_loads(game_object());
-        return;
-    }
-    // A later copy never runs: switched off now (no start, no update), gone at the end of the frame.
-    game_object().set_active(false);
-    engine::destroy(game_object());
-}
+void MobAdsNetwork::awake() { keep_once(instance, *this); }
 
 void MobAdsNetwork::start() {
     if (instance && instance->initialized) return;

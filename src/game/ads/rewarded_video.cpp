@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/routine.h"
+#include "game/ads/kept_once.h"
 #include "game/state/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/start_run.h"
@@ -34,17 +35,8 @@ AdHandlers& RewardedVideo::handlers() {
     return h;
 }
 
-void RewardedVideo::awake() {
-    if (!instance) {
-        instance = Ref<RewardedVideo>(this);
-        engine::Engine::current().scenes().keep_across_loads(game_object());
-        return;
-    }
-    // A later copy, with its panels, never runs: switched off now (out of the menu's tag lookup), gone at the end
-    // of the frame.
-    game_object().set_active(false);
-    engine::destroy(game_object());
-}
+// A later copy gives way with its panels, so the menu's tag lookup and the offers reach the kept one.
+void RewardedVideo::awake() { keep_once(instance, *this); }
 
 void RewardedVideo::start() {
     if (FirstTimeFlag) return;

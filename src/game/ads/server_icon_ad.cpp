@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "engine/url.h"
 #include "engine/web.h"
+#include "game/ads/kept_once.h"
 #include "game/ads/mob_ads_network.h"
 
 namespace game {
@@ -38,13 +39,7 @@ double ServerIconAD::retry_pause(int failures) {
 } // namespace
 
 void ServerIconAD::awake() {
-    if (serverAdInstance) {
-        game_object().set_active(false); // a later copy never runs
-        engine::destroy(game_object());
-        return;
-    }
-    serverAdInstance = Ref<ServerIconAD>(this);
-    engine::Engine::current().scenes().keep_across_loads(game_object());
+    if (!keep_once(serverAdInstance, *this)) return;
     for (auto& p : iconsPlacements)
         if (p) p->set_active(false);
     start_routine(FetchAds(fetchURL));
