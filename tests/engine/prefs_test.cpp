@@ -477,7 +477,9 @@ TEST(PrefStore, AValueSetToBeSavedSoonWaitsItsPauseUnlessSomethingElseIsSaved) {
             store.set_int_soon("clock", ++value); // a new value every frame
             EXPECT_TRUE(store.dirty()) << c.what;
             if (now >= start + 1.0 && c.then == Then::OtherChange) store.set_int("coins", saves);
-            if (now >= start + 1.0 && c.then == Then::FlushIfDirty) EXPECT_TRUE(store.flush_if_dirty());
+            if (now >= start + 1.0 && c.then == Then::FlushIfDirty) {
+                EXPECT_TRUE(store.flush_if_dirty());
+            }
             store.flush_when_due(now);
             if (backend->save_count() > saves) saved_at = now;
         }
